@@ -1,0 +1,42 @@
+// Helpers shared by the tests: temporary directories and running the
+// command-line host as a separate process.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh empty directory under the system temporary directory, removed when
+// the object goes out of scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// What a child process produced.
+struct RunResult {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs the command-line host with `args` in directory `cwd`, with `env`
+// entries ("NAME=value") added to the environment.
+RunResult RunCli(const std::vector<std::string>& args, const std::string& cwd,
+                 const std::vector<std::string>& env = {});
+
+// Whole contents of a file ("" when it cannot be read).
+std::string ReadFile(const std::string& path);
+
+// Writes `data` to `path`, replacing it.
+void WriteFile(const std::string& path, const std::string& data);
+
+}  // namespace testsupport

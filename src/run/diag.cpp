@@ -1,0 +1,212 @@
+// Diagnostics destinations, reporters, PostError and fixed-level trace lines.
+#include "run/diag.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "jni/error_post.h"
+#include "run/parms.h"
+#include "run/run_state.h"
+
+DiagState g_diag;
+
+int DebugLevel() { return g_diag.debugLevel; }
+
+void SetDebugLevel(int level) { g_diag.debugLevel = static_cast<int16_t>(level); }
+
+const char* ProgramName() { return g_parms.programName; }
+
+void SetDiagDest(const char* name) {
+  std::snprintf(g_diag.destName, sizeof g_diag.destName, "%s", name);
+  g_diag.resolved = 0;
+}
+
+// Resolves the destination name to a stream: the standard streams by their
+// names, any other name a file opened for writing. A file that cannot be
+// opened is reported on standard error and diagnostics go to standard output.
+static FILE* ResolveDest() {
+  if (g_diag.resolved != 0 && g_diag.dest != nullptr) return g_diag.dest;
+  if (g_diag.destOwned && g_diag.dest != nullptr) std::fclose(g_diag.dest);
+  g_diag.destOwned = false;
+  const char* name = g_diag.destName;
+  if (std::strcmp(name, "stdout") == 0 || std::strcmp(name, "-") == 0 ||
+      std::strcmp(name, "1") == 0) {
+    g_diag.dest = stdout;
+  } else if (std::strcmp(name, "stderr") == 0 || std::strcmp(name, "2") == 0) {
+    g_diag.dest = stderr;
+  } else {
+    g_diag.dest = std::fopen(name, "w");
+    if (g_diag.dest != nullptr) {
+      g_diag.destOwned = true;
+    } else {
+      std::fprintf(stderr, "%s: *** Error. cannot open diagnostics file %s; using stdout\n",
+                   ProgramName(), name);
+      g_diag.dest = stdout;
+    }
+  }
+  g_diag.resolved = 1;
+  return g_diag.dest;
+}
+
+// Writes `format` to `out` with `text` in place of its first "%s"; "%%"
+// stands for one percent sign. A format without "%s" is followed by the text.
+static void WriteSubstituted(FILE* out, const char* format, const char* text) {
+  bool substituted = false;
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == '%') {
+      std::fputc('%', out);
+      ++p;
+    } else if (!substituted && p[0] == '%' && p[1] == 's') {
+      std::fputs(text, out);
+      substituted = true;
+      ++p;
+    } else {
+      std::fputc(*p, out);
+    }
+  }
+  if (!substituted) std::fputs(text, out);
+}
+
+void WriteDiag(const char* format, const char* text) {
+  FILE* out = ResolveDest();
+  WriteSubstituted(out, format, text);
+  std::fputc('\n', out);
+  std::fflush(out);
+}
+
+void WriteTrace(const char* line) { WriteDiag("%s", line); }
+
+void ReportNote(const char* text, const char* /*routine*/) {
+  if (g_parms.postErrors == 0) {
+    WriteDiag("%s", text);
+  } else {
+    PostError(0, text);
+  }
+}
+
+void ReportWarning(const char* text, const char* /*routine*/) {
+  if (g_parms.postErrors == 0) {
+    WriteDiag("** Warning. %s", text);
+  } else {
+    PostError(1, text);
+  }
+}
+
+void ReportError(const char* text, const char* /*routine*/) {
+  if (g_parms.postErrors == 0) {
+    WriteDiag("*** Error. %s", text);
+  } else {
+    PostError(2, text);
+  }
+}
+
+void ReportUnexpected(const char* text, const char* routine) {
+  if (g_parms.postErrors == 0) {
+    // A long routine name cuts the prefix; WriteDiag then appends the text.
+    int n = std::snprintf(g_diag.unexpectedPrefix, sizeof g_diag.unexpectedPrefix,
+                          "*** Unexpected Error in %s.%s. %%s", ProgramName(), routine);
+    if (n < 0) g_diag.unexpectedPrefix[0] = '\0';
+    WriteDiag(g_diag.unexpectedPrefix, text);
+  } else {
+    PostError(3, text);
+  }
+}
+
+void dxprint_msg(size_t fullLength, size_t maximum) {
+  // Own buffer: the caller's text is still in the message or trace buffers.
+  char text[128];
+  std::snprintf(text, sizeof text, "message string size (%zu) overflowed maximum (%zu)",
+                fullLength, maximum);
+  ReportUnexpected(text, "dxprint_msg");
+}
+
+// vsnprintf into `buf` with the overflow report; returns the full length.
+static int FormatCheckedV(char* buf, size_t size, const char* fmt, va_list ap) {
+  int n = std::vsnprintf(buf, size, fmt, ap);
+  if (n < 0) {
+    buf[0] = '\0';
+    return 0;
+  }
+  if (static_cast<size_t>(n) >= size) dxprint_msg(static_cast<size_t>(n), size);
+  return n;
+}
+
+int FormatChecked(char* buf, size_t size, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = FormatCheckedV(buf, size, fmt, ap);
+  va_end(ap);
+  return n;
+}
+
+// Formats the reporters' text into a copy of the message buffer; the copy
+// keeps the text intact if the report itself formats a message.
+#define DIAG_REPORT_F(reporter)                                     \
+  do {                                                              \
+    char text[kMsgBufSize];                                         \
+    va_list ap;                                                     \
+    va_start(ap, fmt);                                              \
+    FormatCheckedV(g_diag.msg, sizeof g_diag.msg, fmt, ap);         \
+    va_end(ap);                                                     \
+    std::memcpy(text, g_diag.msg, sizeof text);                     \
+    reporter(text, routine);                                        \
+  } while (0)
+
+void ReportNoteF(const char* routine, const char* fmt, ...) { DIAG_REPORT_F(ReportNote); }
+
+void ReportWarningF(const char* routine, const char* fmt, ...) { DIAG_REPORT_F(ReportWarning); }
+
+void ReportErrorF(const char* routine, const char* fmt, ...) { DIAG_REPORT_F(ReportError); }
+
+void ReportUnexpectedF(const char* routine, const char* fmt, ...) {
+  DIAG_REPORT_F(ReportUnexpected);
+}
+
+#undef DIAG_REPORT_F
+
+void TraceF(int level, const char* routine, const char* fmt, ...) {
+  if (g_diag.debugLevel < level) return;
+  char text[kMsgBufSize];
+  va_list ap;
+  va_start(ap, fmt);
+  FormatCheckedV(g_diag.traceText, sizeof g_diag.traceText, fmt, ap);
+  va_end(ap);
+  std::memcpy(text, g_diag.traceText, sizeof text);
+  FormatChecked(g_diag.traceLine, sizeof g_diag.traceLine, "(%d)%s.%s %s", level,
+                ProgramName(), routine, text);
+  char line[kMsgBufSize];
+  std::memcpy(line, g_diag.traceLine, sizeof line);
+  WriteTrace(line);
+}
+
+void HandErrorToJava(int /*level*/, const char* text) {
+  if (g_run.javaSwitch != 0) {
+    PostErrorToJNI(text);
+  } else {
+    std::fputs("PostError() msg aleady printed\n", stdout);
+    std::fflush(stdout);
+  }
+}
+
+void PostError(int level, const char* text) {
+  if (g_diag.postErrorGuard != 0) {
+    std::fprintf(stdout, "Recursive entry into %s Error routine", "PostError");
+    std::fprintf(stdout, "Message: %s", text);
+    std::fflush(stdout);
+    return;
+  }
+  g_diag.postErrorGuard = 1;
+  TraceF(2, "PostError", "\"Message:%s\"", text);
+  if (level >= 2) {
+    HandErrorToJava(level, text);
+  } else if (g_diag.debugLevel < 2) {
+    std::fprintf(stdout, "PostError(not): %s\n", text);
+    std::fflush(stdout);
+  }
+  g_diag.postErrorGuard = 0;
+}
+
+int TerminalError(int code) {
+  ReportErrorF("TerminalError", "%s: *** Error encountered (%d)\n", ProgramName(), code);
+  return code;
+}

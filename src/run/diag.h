@@ -1,0 +1,124 @@
+// Diagnostics: notes, warnings, errors, fixed-level trace lines and the
+// routine entry/exit trace. Every subsystem reports through these routines.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Size of every message and trace buffer (511 characters and the NUL).
+constexpr size_t kMsgBufSize = 512;
+// Size of the save area that holds the names of the open routines.
+constexpr size_t kTraceSaveSize = 8192;
+// Number of entries of the depth table of the routine trace.
+constexpr int kTraceDepthMax = 256;
+
+// Process-wide diagnostics state; none of it is reset between calls.
+struct DiagState {
+  int16_t debugLevel = 0;           // 0..9, set by the debug option
+  char destName[256] = "stdout";    // diagnostics destination name
+  FILE* dest = nullptr;             // the stream it resolved to
+  bool destOwned = false;           // dest is a file we opened
+  int16_t resolved = 0;             // 1 once destName has been resolved
+  int32_t postErrorGuard = 0;       // 1 while PostError runs
+  char msg[kMsgBufSize] = {};       // general message buffer (the F reporters)
+  char traceText[kMsgBufSize] = {}; // text part of a trace line
+  char traceLine[kMsgBufSize] = {}; // whole trace line
+  char unexpectedPrefix[64] = {};   // prefix of an unexpected-error line
+  int32_t depth = 0;                // routine nesting depth
+  char saveArea[kTraceSaveSize] = {};       // names of open routines
+  int32_t innermost = 0;                    // offset of innermost name (0: empty)
+  int32_t depthTable[kTraceDepthMax] = {};  // name offset per depth
+  bool depthSaved[kTraceDepthMax] = {};     // whether that depth's name was saved
+};
+extern DiagState g_diag;
+
+// Current debug level (0 to 9).
+int DebugLevel();
+// Sets the debug level (the parser's debug option).
+void SetDebugLevel(int level);
+// The program name carried by every message line ("dbprobe").
+const char* ProgramName();
+
+// Names the diagnostics destination ("stdout", "-", "1", "stderr", "2" or a
+// file name); it is resolved on the next output.
+void SetDiagDest(const char* name);
+// Writes `format` with `text` substituted for its one "%s", and a newline, to
+// the diagnostics destination.
+void WriteDiag(const char* format, const char* text);
+// Writes a finished trace line to the diagnostics destination.
+void WriteTrace(const char* line);
+
+// Reports a note: printed directly before the parameters are parsed, posted after.
+void ReportNote(const char* text, const char* routine);
+// Reports a warning ("** Warning. " prefix when printed directly).
+void ReportWarning(const char* text, const char* routine);
+// Reports an error ("*** Error. " prefix when printed directly).
+void ReportError(const char* text, const char* routine);
+// Reports an unexpected error ("*** Unexpected Error in dbprobe.<routine>. ").
+void ReportUnexpected(const char* text, const char* routine);
+
+// printf-style reporters: format into the message buffer (checked for
+// overflow and cut to fit), then report as above.
+void ReportNoteF(const char* routine, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// printf-style ReportWarning.
+void ReportWarningF(const char* routine, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// printf-style ReportError.
+void ReportErrorF(const char* routine, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// printf-style ReportUnexpected.
+void ReportUnexpectedF(const char* routine, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// Writes the trace line "(level)dbprobe.routine text" when the debug level is
+// at least `level`; formats nothing below it.
+void TraceF(int level, const char* routine, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
+// Formats into `buf` of `size` bytes; a text that does not fit is reported
+// through dxprint_msg and cut. Returns the full length of the formatted text.
+int FormatChecked(char* buf, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
+// Reports a formatted text of `fullLength` characters that did not fit its
+// buffer of `maximum` bytes (an unexpected error of routine dxprint_msg).
+void dxprint_msg(size_t fullLength, size_t maximum);
+
+// The error routine: level 0 note, 1 warning, 2 error, 3 unexpected error.
+void PostError(int level, const char* text);
+// Hands an error of PostError to the Java error posting (or says it was printed).
+void HandErrorToJava(int level, const char* text);
+
+// Records the entry of `routine` in the routine trace.
+void rtnentry1(int level, const char* routine, const char* args);
+// Records the exit of `routine` with its result.
+void rtnexit1(int level, const char* routine, int32_t result);
+
+// Reports "*** Error encountered (code)" and returns `code`; the caller ends
+// its run with that status. It never ends the process.
+int TerminalError(int code);
+
+// Entry/exit pair of the routine trace for one routine activation:
+//   RoutineTrace rt("OpenMon"); ... return rt.Exit(rc);
+// The destructor records an exit with result 0 when Exit was not called.
+class RoutineTrace {
+ public:
+  explicit RoutineTrace(const char* routine, const char* args = "");
+  ~RoutineTrace();
+  RoutineTrace(const RoutineTrace&) = delete;
+  RoutineTrace& operator=(const RoutineTrace&) = delete;
+
+  // Records the exit with `result` and hands it back.
+  template <typename T>
+  T Exit(T result) {
+    Done(static_cast<int32_t>(result));
+    return result;
+  }
+  // Records the exit with `traced` as result and hands back `value` (for
+  // routines that return a pointer).
+  template <typename T>
+  T* ExitPtr(T* value, int32_t traced) {
+    Done(traced);
+    return value;
+  }
+
+ private:
+  void Done(int32_t result);
+  const char* routine_;
+  bool exited_ = false;
+};

@@ -1,0 +1,54 @@
+// The monitor context and its per-record bookkeeping.
+#include "acquire/mon_info.h"
+
+#include <cstring>
+
+#include "stream/record.h"
+
+MonInfo g_monInfo;
+
+void ResetEvtRecStat(MonInfo* info) {
+  std::memset(info->typeCount, 0, sizeof info->typeCount);
+}
+
+void InitMonInfo(MonInfo* info, int32_t memorySize) {
+  info->recordCount = 0;
+  for (int32_t& mark : info->selectType) mark = 1;
+  ResetEvtRecStat(info);
+  switch (info->sourceKind) {
+    case SRC_EVENT_PIPE:
+    case SRC_EVENT_FILES:
+    case SRC_CONFIG:
+    case SRC_PERF:
+      info->outSize = kEventOutSize;
+      break;
+    case SRC_SNAPSHOT:
+    case SRC_HEALTH:
+    case SRC_ALERT_CFG:
+      // A negative Memory Size cannot come from the parser; keep it harmless.
+      info->outSize = memorySize > 0 ? static_cast<uint32_t>(memorySize) : 0;
+      break;
+    default:
+      break;
+  }
+}
+
+int TypeSlot(uint32_t type) {
+  if (type < 100) return static_cast<int>(type);
+  if (type < 200) return static_cast<int>(type - 100);
+  return -1;
+}
+
+void CountRecordType(MonInfo* info, uint32_t type) {
+  const int slot = TypeSlot(type);
+  if (slot < 0) return;
+  if (info->typeCount[slot] == 0) info->typeSeen[slot] = static_cast<int32_t>(type);
+  ++info->typeCount[slot];
+}
+
+void CountRecord(MonInfo* info, const void* record) {
+  dxm_header header;
+  std::memcpy(&header, record, sizeof header);
+  ++info->recordCount;
+  CountRecordType(info, header.type);
+}

@@ -1,0 +1,168 @@
+// The monitor context: one process-wide record that the main run hands by
+// pointer to the source readers, the line printer, the record statistics and
+// the row builder. It says which source this run reads, what version of
+// monitor data that source delivers, how many records have been produced,
+// and it owns the output record buffer every source writes the current
+// record into.
+//
+// Lifetime: g_monInfo lives for the process. InitMonInfo runs once, on the
+// first call that gets past the request check; later calls continue its
+// counters. The record buffer and the kept header copies are made once and
+// reused by later runs (see source_dispatch.h).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+
+// Source kinds: which reader serves the run. Chosen by the request check of
+// the main run and stored in MonInfo::sourceKind.
+enum SourceKind : int32_t {
+  SRC_EVENT_PIPE = 0,   // event monitor writing into a named pipe
+  SRC_EVENT_FILES = 1,  // numbered event monitor files in a directory
+  SRC_SNAPSHOT = 2,     // DB2 snapshot, counter reset, monitor switches, snapshot file
+  SRC_HEALTH = 3,       // DB2 health snapshot
+  SRC_ALERT_CFG = 4,    // health alert configuration
+  SRC_CONFIG = 5,       // configuration and database directory
+  SRC_PERF = 6,         // performance counters
+};
+
+// Number of source kinds (valid kinds are 0 to kSourceKindCount - 1).
+constexpr int kSourceKindCount = 7;
+
+// Number of per-type slots and per-type selection marks.
+constexpr int kTypeSlots = 100;
+
+// Room for the event file name: a 255-character path, a separator, the
+// 12-character file name "nnnnnnnn.evt" and the terminating NUL.
+constexpr int kEvtFileNameSize = 272;
+
+// Output record buffer size for the event and configuration kinds (0, 1, 5, 6).
+constexpr uint32_t kEventOutSize = 0x2000B0;  // 2,097,328 bytes
+
+// The summary of the monitored instance, as the first snapshot fills it.
+// Field names are those of DB2's collected-data structure; this becomes that
+// structure (sqlm_collected of platform/db2/db2api.h) once the client layer
+// declares it, so code written against these names keeps compiling.
+struct MonInstanceInfo {
+  uint32_t size;                  // size of the structure / stream header record
+  uint32_t server_db2_type;       // server type
+  struct {
+    uint32_t seconds;
+    uint32_t microsec;
+  } time_stamp;                   // collection time
+  char server_prdid[20];          // product id, e.g. "SQL08020"
+  char server_nname[20];          // node name
+  char server_instance_name[20];  // instance name
+  uint16_t node_number;           // node number
+  int32_t time_zone_disp;         // time-zone displacement
+  uint32_t server_version;        // server monitor version
+};
+
+// A private copy of one record (dxMemcpy): the record's bytes, as long as its
+// size word says, in storage aligned for any record structure.
+struct RecordCopy {
+  std::unique_ptr<unsigned char[]> bytes;  // null when there is no copy
+  uint32_t size = 0;                       // length of the copy in bytes
+  // The copied record, or nullptr.
+  void* get() const { return bytes.get(); }
+  explicit operator bool() const { return bytes != nullptr; }
+};
+
+// The monitor context. Field order follows the stored layout; the fields
+// after `evtFileName` are this system's own additions.
+struct MonInfo {
+  // The open output file (set by openOutFile, written by the line printer).
+  FILE* outFile = nullptr;
+  // Event file directory or pipe name: the run options' Path (request check).
+  const char* sourceName = nullptr;
+  // The event file being read (event file reader); nullptr when none.
+  FILE* evtFile = nullptr;
+  // File descriptor of the named pipe (event pipe reader); -1 when not connected.
+  int pipe = -1;
+  // Version of the monitor data being read: 5 and above means the
+  // self-describing stream, below 5 the fixed version 5 event records.
+  // Set by the snapshot reader (server version, stream version) and the
+  // event reader (log header version).
+  uint32_t dataVersion = 0;
+  // Records produced so far (every record a reader completed); see CountRecord.
+  int32_t recordCount = 0;
+  // Per type slot: the record type that first used the slot (see TypeSlot).
+  int32_t typeSeen[kTypeSlots] = {};
+  // Per type slot: number of records counted in the slot.
+  int32_t typeCount[kTypeSlots] = {};
+  // Output record buffer size wanted for this run, in bytes. The snapshot
+  // reader also sets it to its snapshot length after each snapshot. The
+  // buffer actually held is recordBufferSize, never smaller than a record
+  // can grow.
+  uint32_t outSize = 0;
+  // Per record type 0..99: 1 when records of that type are processed.
+  // InitMonInfo sets every mark to 1; the main run then copies the run
+  // options' type marks over them.
+  int32_t selectType[kTypeSlots] = {};
+  // Summary of the monitored instance (snapshot reader).
+  MonInstanceInfo instanceInfo = {};
+  // Two database configuration values (tokens 102 and 15), snapshot reader.
+  uint16_t dbRelease[2] = {};
+  // 1 when the event log was written in the other byte order (event reader).
+  uint16_t swapBytes = 0;
+  // The source kind of this run (SourceKind); set by the request check.
+  int32_t sourceKind = SRC_EVENT_FILES;
+  // Name of the event file being read (event file reader).
+  char evtFileName[kEvtFileNameSize] = {};
+
+  // --- Record buffer and dispatch state (owned by source_dispatch.cpp) ---
+
+  // The output record buffer: allocated by the first OpenMon of the process,
+  // zeroed, grown (never shrunk) when a later run needs more. Every reader
+  // writes the current record at its start.
+  std::unique_ptr<unsigned char[]> recordBuffer;
+  // Its size in bytes (0 until allocated).
+  uint32_t recordBufferSize = 0;
+
+  // First Database Header (108), Start Monitor (109) and Connection Header
+  // (110) records seen by ReadMon; kept for the life of the process.
+  RecordCopy keptDbHeader;
+  RecordCopy keptStartMonitor;
+  RecordCopy keptConnHeader;
+  // Copy of the event log header record (the first record of kinds 0 and 1),
+  // replaced by every event run.
+  RecordCopy keptLogHeader;
+
+  // Progress word of the source: a reader adds to it whenever it consumes
+  // input (a record, bytes of a file, a group of a stream). ReadMon uses it
+  // to tell a reader that fails while moving on (the failed record is
+  // skipped) from one that fails in place (the run ends).
+  uint64_t sourceProgress = 0;
+  // Status that ended the run early: 0 while the run is sound; otherwise the
+  // failure status of OpenMon or ReadMon (see source_dispatch.h). Reset by
+  // OpenMon.
+  int32_t failStatus = 0;
+};
+
+// The process-wide monitor context.
+extern MonInfo g_monInfo;
+
+// Resets the context for the first run of the process: record counter 0,
+// every selection mark 1, per-type counters cleared (ResetEvtRecStat), and
+// outSize by source kind: kEventOutSize for kinds 0, 1, 5 and 6,
+// `memorySize` (the run options' Memory Size in bytes) for kinds 2, 3 and 4,
+// unchanged for any other kind. Set sourceKind before calling it.
+void InitMonInfo(MonInfo* info, int32_t memorySize);
+
+// Zeroes the per-type record counters (typeCount).
+void ResetEvtRecStat(MonInfo* info);
+
+// Slot of a record type in typeSeen/typeCount: 0..99 as is, 100..199 minus
+// 100; -1 for other types (not counted).
+int TypeSlot(uint32_t type);
+
+// Counts one record type in its slot (typeSeen set on the slot's first use).
+// Does not touch recordCount; a reader that drops a record it could not
+// convert counts it with this.
+void CountRecordType(MonInfo* info, uint32_t type);
+
+// Bookkeeping of one completed record: record statistics when asked for,
+// recordCount + 1, the record's type counted in its slot. The dispatcher
+// calls it for every record a reader produces; readers never call it.
+void CountRecord(MonInfo* info, const void* record);

@@ -1,0 +1,26 @@
+// The walker's process-wide state and its resets.
+#include <cstdio>
+
+#include "output/hex_dump.h"
+#include "stream/stream_bounds.h"
+#include "stream/stream_walker.h"
+
+StreamCursor g_stream;
+
+void ResetStream() {
+  g_stream.collected = false;
+  g_stream.position = nullptr;
+}
+
+void SetStreamBuffer(const void* buffer, size_t length) {
+  const uint8_t* p = static_cast<const uint8_t*>(buffer);
+  g_stream.bufferStart = p;
+  g_stream.bufferEnd = p != nullptr ? p + length : nullptr;
+}
+
+void DumpStreamBytes(FILE* out, const uint8_t* p, size_t n) {
+  const size_t left = BytesLeft(p);
+  if (n > left) n = left;
+  if (n == 0) return;
+  HexDump(out, p, n);
+}

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/db2/db2api.h"
+
 
 // Source kinds: which reader serves the run. Chosen by the request check of
 // the main run and stored in MonInfo::sourceKind.
@@ -40,24 +42,9 @@ constexpr int kEvtFileNameSize = 272;
 // Output record buffer size for the event and configuration kinds (0, 1, 5, 6).
 constexpr uint32_t kEventOutSize = 0x2000B0;  // 2,097,328 bytes
 
-// The summary of the monitored instance, as the first snapshot fills it.
-// Field names are those of DB2's collected-data structure; this becomes that
-// structure (sqlm_collected of platform/db2/db2api.h) once the client layer
-// declares it, so code written against these names keeps compiling.
-struct MonInstanceInfo {
-  uint32_t size;                  // size of the structure / stream header record
-  uint32_t server_db2_type;       // server type
-  struct {
-    uint32_t seconds;
-    uint32_t microsec;
-  } time_stamp;                   // collection time
-  char server_prdid[20];          // product id, e.g. "SQL08020"
-  char server_nname[20];          // node name
-  char server_instance_name[20];  // instance name
-  uint16_t node_number;           // node number
-  int32_t time_zone_disp;         // time-zone displacement
-  uint32_t server_version;        // server monitor version
-};
+// The summary of the monitored instance, as the first snapshot fills it:
+// DB2's collected-data structure.
+using MonInstanceInfo = sqlm_collected;
 
 // A private copy of one record (dxMemcpy): the record's bytes, as long as its
 // size word says, in storage aligned for any record structure.

@@ -1,0 +1,84 @@
+#include "output/file_access.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "output/file_errors.h"
+#include "run/diag.h"
+
+namespace {
+
+// The process's standard streams belong to the host: they are flushed, not closed.
+bool IsStandardStream(FILE* stream) {
+  return stream == stdin || stream == stdout || stream == stderr;
+}
+
+// The error number of a failed stream call; EIO when the library left errno unset.
+int ErrorNumber() { return errno != 0 ? errno : EIO; }
+
+}  // namespace
+
+FILE* FileOpenMode(const char* name, const char* mode) {
+  RoutineTrace rt("FileOpenMode", name ? name : "");
+  if (name == nullptr || mode == nullptr) {
+    errno = EINVAL;
+    rt.Exit(0);
+    return nullptr;
+  }
+  FILE* stream = std::fopen(name, mode);
+  rt.Exit(stream ? 0 : 1);
+  return stream;
+}
+
+int FileClose(FILE* stream) {
+  RoutineTrace rt("FileClose");
+  if (stream == nullptr) return rt.Exit(0);
+  if (IsStandardStream(stream)) return rt.Exit(std::fflush(stream) == 0 ? 0 : -1);
+  return rt.Exit(std::fclose(stream) == 0 ? 0 : -1);
+}
+
+int FileRead(void* buffer, size_t length, FILE* stream) {
+  RoutineTrace rt("FileRead");
+  if (stream == nullptr || (buffer == nullptr && length != 0)) return rt.Exit(EINVAL);
+  if (length == 0) return rt.Exit(0);
+  errno = 0;
+  if (std::fread(buffer, length, 1, stream) == 1) return rt.Exit(0);
+  if (std::feof(stream)) return rt.Exit(-1);
+  return rt.Exit(ErrorNumber());
+}
+
+int FileSeek(FILE* stream, long offset) {
+  RoutineTrace rt("FileSeek");
+  if (stream == nullptr) return rt.Exit(EINVAL);
+  errno = 0;
+  if (std::fseek(stream, offset, SEEK_CUR) == 0) return rt.Exit(0);
+  return rt.Exit(ErrorNumber());
+}
+
+int LineRead(char* buffer, int size, FILE* stream) {
+  RoutineTrace rt("LineRead");
+  if (stream == nullptr || buffer == nullptr || size < 2) return rt.Exit(EINVAL);
+  errno = 0;
+  if (std::fgets(buffer, size, stream) == nullptr) {
+    buffer[0] = '\0';
+    if (std::feof(stream)) return rt.Exit(-1);
+    return rt.Exit(ErrorNumber());
+  }
+  size_t n = std::strlen(buffer);
+  if (n > 0 && buffer[n - 1] == '\n') buffer[n - 1] = '\0';
+  return rt.Exit(0);
+}
+
+int FileWrite(const void* buffer, size_t length, FILE* stream, const char* name) {
+  RoutineTrace rt("FileWrite");
+  if (length == 0) return rt.Exit(0);
+  int err = 0;
+  if (stream == nullptr || buffer == nullptr) {
+    err = EINVAL;
+  } else {
+    errno = 0;
+    if (std::fwrite(buffer, length, 1, stream) != 1) err = ErrorNumber();
+  }
+  if (err != 0) FileError(name ? name : "", "writing", err);
+  return rt.Exit(err);
+}

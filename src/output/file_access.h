@@ -1,0 +1,42 @@
+// File access wrappers shared by every part of the library that touches a file:
+// thin layers over the standard streams that trace entry and exit and turn each
+// outcome into one result convention.
+//   FileOpenMode: the stream, or nullptr (nothing reported).
+//   FileClose:    0, or -1 when the close failed.
+//   FileRead, LineRead: 0, -1 at end of file, else the system error number.
+//   FileWrite:    0, else the system error number (reported first).
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+
+// Opens `name` with a standard open mode ("w", "wt", "wb", "ab", "rb", ...).
+FILE* FileOpenMode(const char* name, const char* mode);
+
+// Closes `stream`; a null stream gives 0. The process's standard streams are
+// flushed, never closed: a library must not close its host's stdin/stdout/stderr.
+int FileClose(FILE* stream);
+
+// Reads exactly `length` bytes as one item: 0 when all arrived, -1 at end of
+// file (a short read counts as nothing), otherwise the system error number.
+int FileRead(void* buffer, size_t length, FILE* stream);
+
+// Moves the position of `stream` by `offset` bytes from the current position;
+// 0, or the system error number.
+int FileSeek(FILE* stream, long offset);
+
+// Reads one line of at most `size - 1` characters into `buffer`, dropping a
+// trailing line feed: 0, -1 at end of file, otherwise the system error number.
+int LineRead(char* buffer, int size, FILE* stream);
+
+// Writes `length` bytes as one item. A length of 0 writes nothing and gives 0.
+// On failure reports it through FileError under `name` and returns the error number.
+int FileWrite(const void* buffer, size_t length, FILE* stream, const char* name);
+
+// Closes a stream through FileClose when it goes out of scope.
+struct FileCloser {
+  void operator()(FILE* stream) const { FileClose(stream); }
+};
+
+// An open stream owned by one scope.
+using FileHandle = std::unique_ptr<FILE, FileCloser>;

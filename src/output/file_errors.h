@@ -1,0 +1,17 @@
+// Reports of failed file and platform operations, each with the system's text
+// for the error (strerror of the error number).
+#pragma once
+
+// Reports "Error <action> file <name>", then ": <text of errnum>"; with an
+// errnum of 0 the text of the current errno goes to standard error as ": : <text>".
+void FileError(const char* name, const char* action, int errnum);
+
+// Reports "Error <action> using <name>", then writes " : <text of errno>" to
+// standard error.
+void IoError(const char* name, const char* action);
+
+// Reports a failed platform call on an object that is not a stream (a named
+// pipe: kind "pipe"): "(<code>) executing <action> function to <kind> on <name>"
+// and then the system's text for the current errno ("error code (<code>)" when
+// the system has none). The third argument is kept for callers and not used.
+void FileError1(const char* name, const char* action, int unused, const char* kind);

@@ -1,0 +1,89 @@
+#include "output/snap_save_file.h"
+
+#include <cerrno>
+
+#include "output/file_access.h"
+#include "output/file_errors.h"
+#include "run/diag.h"
+
+SaveFileState g_saveFile;
+
+namespace {
+
+bool IsStandardName(const char* name) {
+  return name == nullptr || name[0] == '\0' || (name[0] == '-' && name[1] == '\0');
+}
+
+// Drops a save file left open by an earlier use, so no stream leaks.
+void CloseLeftover() {
+  if (g_saveFile.stream != nullptr) FileClose(g_saveFile.stream);
+  g_saveFile.stream = nullptr;
+}
+
+}  // namespace
+
+int SnapFileOpenWrite(const char* name) {
+  RoutineTrace rt("SnapFileOpenWrite", name ? name : "");
+  CloseLeftover();
+  if (IsStandardName(name)) {
+    g_saveFile.stream = stdout;
+    return rt.Exit(0);
+  }
+  FILE* stream;
+  if (g_saveFile.created) {
+    stream = FileOpenMode(name, "ab");
+    if (stream == nullptr) {
+      FileError(name, "opening (a)", 0);
+      return rt.Exit(kSaveFileFailed);
+    }
+  } else {
+    g_saveFile.created = 1;
+    stream = FileOpenMode(name, "wb");
+    if (stream == nullptr) {
+      FileError(name, "opening (w)", 0);
+      return rt.Exit(kSaveFileFailed);
+    }
+  }
+  g_saveFile.stream = stream;
+  return rt.Exit(0);
+}
+
+int SnapFileOpenRead(const char* name) {
+  RoutineTrace rt("SnapFileOpenRead", name ? name : "");
+  CloseLeftover();
+  if (IsStandardName(name)) {
+    g_saveFile.stream = stdin;
+    return rt.Exit(0);
+  }
+  FILE* stream = FileOpenMode(name, "rb");
+  if (stream == nullptr) {
+    FileError(name, "opening", 0);
+    return rt.Exit(kSaveFileFailed);
+  }
+  g_saveFile.stream = stream;
+  return rt.Exit(0);
+}
+
+int SnapFileWrite(const char* name, const void* buffer, size_t length) {
+  RoutineTrace rt("SnapFileWrite", name ? name : "");
+  int err = FileWrite(buffer, length, g_saveFile.stream, name);
+  if (err == 0 && length != 0 && g_saveFile.stream != nullptr && std::fflush(g_saveFile.stream) != 0) {
+    err = errno != 0 ? errno : EIO;
+    FileError(name, "writing", err);
+  }
+  if (err != 0) {
+    FileError(name, "writing", err);
+    return rt.Exit(kSaveFileFailed);
+  }
+  return rt.Exit(0);
+}
+
+int SnapFileClose(const char* name) {
+  RoutineTrace rt("SnapFileClose", name ? name : "");
+  if (name == nullptr || name[0] == '\0') return rt.Exit(0);
+  int rc = FileClose(g_saveFile.stream);
+  g_saveFile.stream = nullptr;
+  return rt.Exit(rc);
+}
+
+FILE* SnapFileStream() { return g_saveFile.stream; }

@@ -1,0 +1,282 @@
+// File wrappers, their error reports, the output file and the snapshot save file.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "acquire/mon_info.h"
+#include "output/file_access.h"
+#include "output/file_errors.h"
+#include "output/out_file.h"
+#include "output/snap_save_file.h"
+#include "run/parms.h"
+#include "support/test_support.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+struct ReadCase {
+  const char* what;
+  std::string content;
+  size_t length;
+  int first;
+  int second;
+};
+
+TEST(FileRead, WholeItemOrEndOfFile) {
+  const ReadCase cases[] = {
+      {"five bytes, eight wanted", "12345", 8, -1, -1},
+      {"exactly eight", "12345678", 8, 0, -1},
+      {"twelve bytes", "123456789abc", 8, 0, -1},
+      {"sixteen bytes", "123456789abcdefg", 8, 0, 0},
+      {"empty file", "", 4, -1, -1},
+  };
+  for (const ReadCase& c : cases) {
+    TempDir dir;
+    WriteFile(dir.file("f"), c.content);
+    FileHandle f(FileOpenMode(dir.file("f").c_str(), "rb"));
+    ASSERT_TRUE(f) << c.what;
+    char buf[32] = {};
+    EXPECT_EQ(FileRead(buf, c.length, f.get()), c.first) << c.what;
+    EXPECT_EQ(FileRead(buf, c.length, f.get()), c.second) << c.what;
+  }
+}
+
+TEST(FileRead, NullStreamIsAnErrorNumber) {
+  char buf[4];
+  EXPECT_EQ(FileRead(buf, 4, nullptr), EINVAL);
+}
+
+TEST(LineRead, DropsLineFeedAndEndsWithMinusOne) {
+  TempDir dir;
+  WriteFile(dir.file("f"), "abc\nlast");
+  FileHandle f(FileOpenMode(dir.file("f").c_str(), "rb"));
+  char buf[64];
+  ASSERT_EQ(LineRead(buf, sizeof buf, f.get()), 0);
+  EXPECT_STREQ(buf, "abc");
+  ASSERT_EQ(LineRead(buf, sizeof buf, f.get()), 0);
+  EXPECT_STREQ(buf, "last");
+  EXPECT_EQ(LineRead(buf, sizeof buf, f.get()), -1);
+}
+
+TEST(LineRead, LongLineComesInPieces) {
+  TempDir dir;
+  WriteFile(dir.file("f"), "abcdefgh\n");
+  FileHandle f(FileOpenMode(dir.file("f").c_str(), "rb"));
+  char buf[5];
+  ASSERT_EQ(LineRead(buf, sizeof buf, f.get()), 0);
+  EXPECT_STREQ(buf, "abcd");
+  ASSERT_EQ(LineRead(buf, sizeof buf, f.get()), 0);
+  EXPECT_STREQ(buf, "efgh");
+}
+
+TEST(FileSeek, MovesFromCurrentPosition) {
+  TempDir dir;
+  WriteFile(dir.file("f"), "0123456789");
+  FileHandle f(FileOpenMode(dir.file("f").c_str(), "rb"));
+  char c[2] = {};
+  ASSERT_EQ(FileRead(c, 1, f.get()), 0);
+  EXPECT_EQ(FileSeek(f.get(), 3), 0);
+  ASSERT_EQ(FileRead(c, 1, f.get()), 0);
+  EXPECT_EQ(c[0], '4');
+}
+
+TEST(FileWrite, ZeroLengthWritesAndReportsNothing) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(FileWrite("x", 0, nullptr, "none"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(FileWrite, FullDiskIsReportedWithSystemText) {
+  FileHandle f(FileOpenMode("/dev/full", "w"));
+  ASSERT_TRUE(f);
+  std::setvbuf(f.get(), nullptr, _IONBF, 0);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(FileWrite("abc", 3, f.get(), "/dev/full"), ENOSPC);
+  std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("Error writing file /dev/full"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::strerror(ENOSPC)), std::string::npos) << out;
+}
+
+TEST(FileOpenMode, MissingFileGivesNullAndReportsNothing) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(FileOpenMode("/nonexistent-dir/x", "rb"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(FileClose, NullAndStandardStreams) {
+  EXPECT_EQ(FileClose(nullptr), 0);
+  EXPECT_EQ(FileClose(stdout), 0);
+  // stdout is still usable: it was flushed, not closed.
+  EXPECT_GE(std::fputs("", stdout), 0);
+}
+
+TEST(FileErrors, IoErrorAndFileErrorTexts) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  errno = ENOENT;
+  IoError("a.del", "open");
+  FileError("b.snp", "opening (w)", 0);
+  FileError("c.snp", "writing", EACCES);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("Error open using a.del"), std::string::npos) << out;
+  EXPECT_NE(out.find("Error opening (w) file b.snp"), std::string::npos) << out;
+  EXPECT_NE(out.find("Error writing file c.snp"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::string(": ") + std::strerror(EACCES)), std::string::npos) << out;
+  EXPECT_NE(err.find(std::string(" : ") + std::strerror(ENOENT)), std::string::npos) << err;
+  EXPECT_NE(err.find(std::string(": : ") + std::strerror(ENOENT)), std::string::npos) << err;
+}
+
+TEST(FileErrors, FileError1WithAndWithoutSystemText) {
+  testing::internal::CaptureStdout();
+  errno = ENOENT;
+  FileError1("/tmp/pipe", "CreateNamedPipe", 0, "pipe");
+  errno = 99999;
+  FileError1("/tmp/pipe", "ConnectNamedPipe", 0, "pipe");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("(2) executing CreateNamedPipe function to pipe on /tmp/pipe"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::strerror(ENOENT)), std::string::npos) << out;
+  EXPECT_NE(out.find("error code (99999)"), std::string::npos) << out;
+}
+
+// Run options with the given output file name; the output state starts closed.
+class OutFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetParmsDefault(&g_parms);
+    g_output = OutputState();
+    g_monInfo.outFile = nullptr;
+  }
+  void TearDown() override {
+    if (g_output.open) closeOutFile(&g_parms);
+    g_output = OutputState();
+    g_monInfo.outFile = nullptr;
+  }
+};
+
+TEST_F(OutFileTest, OpensEmptiesAndCloses) {
+  TempDir dir;
+  std::string name = dir.file("dxcsv.del");
+  WriteFile(name, "old contents");
+  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", name.c_str());
+  ASSERT_EQ(openOutFile(&g_parms), 0);
+  ASSERT_NE(g_monInfo.outFile, nullptr);
+  FILE* first = g_monInfo.outFile;
+  EXPECT_EQ(openOutFile(&g_parms), 0);  // a second open keeps the stream
+  EXPECT_EQ(g_monInfo.outFile, first);
+  std::fputs("line\n", g_monInfo.outFile);
+  EXPECT_EQ(closeOutFile(&g_parms), 0);
+  EXPECT_EQ(g_monInfo.outFile, nullptr);
+  EXPECT_EQ(ReadFile(name), "line\n");
+}
+
+TEST_F(OutFileTest, EmptyNameUsesStandardOutput) {
+  g_parms.outputFile[0] = '\0';
+  EXPECT_EQ(openOutFile(&g_parms), 0);
+  EXPECT_EQ(g_monInfo.outFile, stdout);
+  EXPECT_EQ(g_output.open, 0);
+  EXPECT_EQ(closeOutFile(&g_parms), 0);
+}
+
+TEST_F(OutFileTest, OpenFailureIsReportedAndFailsTheRun) {
+  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", "/nonexistent-dir/dxcsv.del");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(openOutFile(&g_parms), kOutputFailedStatus);
+  std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("Error open using /nonexistent-dir/dxcsv.del"), std::string::npos) << out;
+  EXPECT_EQ(g_monInfo.outFile, nullptr);
+  EXPECT_TRUE(OutputFailed());
+  EXPECT_EQ(closeOutFile(&g_parms), kOutputFailedStatus);
+}
+
+TEST_F(OutFileTest, WriteFailureIsReportedOnceAndFailsTheClose) {
+  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", "/dev/full");
+  ASSERT_EQ(openOutFile(&g_parms), 0);
+  testing::internal::CaptureStdout();
+  NoteOutputFailure(g_monInfo.outFile, ENOSPC);
+  NoteOutputFailure(g_monInfo.outFile, ENOSPC);
+  std::string out = testing::internal::GetCapturedStdout();
+  size_t first = out.find("Error writing file /dev/full");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("Error writing file", first + 1), std::string::npos) << out;
+  EXPECT_TRUE(OutputFailed());
+  EXPECT_EQ(closeOutFile(&g_parms), kOutputFailedStatus);
+  // The next run starts sound.
+  EXPECT_EQ(openOutFile(&g_parms), 0);
+  EXPECT_FALSE(OutputFailed());
+}
+
+class SaveFileTest : public testing::Test {
+ protected:
+  void SetUp() override { g_saveFile = SaveFileState(); }
+  void TearDown() override {
+    if (g_saveFile.stream && g_saveFile.stream != stdout && g_saveFile.stream != stdin) FileClose(g_saveFile.stream);
+    g_saveFile = SaveFileState();
+  }
+};
+
+TEST_F(SaveFileTest, FirstFileIsEmptiedLaterOnesAppended) {
+  TempDir dir;
+  std::string a = dir.file("dx.inst.snp"), b = dir.file("dx.node.inst.snp");
+  WriteFile(a, "old");
+  WriteFile(b, "keep");
+  ASSERT_EQ(SnapFileOpenWrite(a.c_str()), 0);
+  ASSERT_EQ(SnapFileWrite(a.c_str(), "one", 3), 0);
+  ASSERT_EQ(SnapFileClose(a.c_str()), 0);
+  ASSERT_EQ(SnapFileOpenWrite(b.c_str()), 0);
+  ASSERT_EQ(SnapFileWrite(b.c_str(), "two", 3), 0);
+  ASSERT_EQ(SnapFileClose(b.c_str()), 0);
+  ASSERT_EQ(SnapFileOpenWrite(a.c_str()), 0);
+  ASSERT_EQ(SnapFileWrite(a.c_str(), "three", 5), 0);
+  ASSERT_EQ(SnapFileClose(a.c_str()), 0);
+  EXPECT_EQ(ReadFile(a), "onethree");
+  EXPECT_EQ(ReadFile(b), "keeptwo");
+}
+
+TEST_F(SaveFileTest, ReadBackAndOpenFailures) {
+  TempDir dir;
+  std::string a = dir.file("dx.snp");
+  WriteFile(a, "12345678");
+  ASSERT_EQ(SnapFileOpenRead(a.c_str()), 0);
+  char buf[8];
+  EXPECT_EQ(FileRead(buf, 8, SnapFileStream()), 0);
+  EXPECT_EQ(SnapFileClose(a.c_str()), 0);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(SnapFileOpenRead(dir.file("missing").c_str()), kSaveFileFailed);
+  EXPECT_EQ(SnapFileOpenWrite("/nonexistent-dir/x.snp"), kSaveFileFailed);
+  std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("Error opening file"), std::string::npos) << out;
+  EXPECT_NE(out.find("Error opening (w) file /nonexistent-dir/x.snp"), std::string::npos) << out;
+}
+
+TEST_F(SaveFileTest, DashIsStandardOutputAndIsNotClosed) {
+  ASSERT_EQ(SnapFileOpenWrite("-"), 0);
+  EXPECT_EQ(SnapFileStream(), stdout);
+  EXPECT_EQ(SnapFileClose("-"), 0);
+  EXPECT_GE(std::fputs("", stdout), 0);
+  ASSERT_EQ(SnapFileOpenRead(""), 0);
+  EXPECT_EQ(SnapFileStream(), stdin);
+}
+
+TEST_F(SaveFileTest, FullDiskWriteFails) {
+  g_saveFile.created = 1;  // appending mode, as after the first save file
+  ASSERT_EQ(SnapFileOpenWrite("/dev/full"), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(SnapFileWrite("/dev/full", "abc", 3), kSaveFileFailed);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Error writing file /dev/full"), std::string::npos) << out;
+  SnapFileClose("/dev/full");
+}
+
+}  // namespace

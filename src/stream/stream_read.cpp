@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "output/hex_dump.h"
 #include "run/diag.h"
 #include "run/parms.h"
 #include "stream/record.h"
@@ -77,7 +76,7 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
 
   const uint8_t* buf = static_cast<const uint8_t*>(buffer);
   if (g_parms.printInput == 1 && buf != nullptr && length >= kElemHeaderSize) {
-    HexDump(stdout, buf, std::min<size_t>(ReadElemHeader(buf).size, length));
+    DumpBytes(stdout, buf, std::min<size_t>(ReadElemHeader(buf).size, length));
   }
 
   if (g_stream.position == nullptr) {
@@ -107,11 +106,12 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
     }
   } else {
     group = g_stream.next;
-    g_stream.position = group;
     if (group == nullptr) {
-      g_stream.next = nullptr;
+      // Exhausted: the stream stays active (position kept) so that every later
+      // call answers 2 until ResetStream, instead of handing the buffer out again.
       return rt.Exit<int16_t>(2);
     }
+    g_stream.position = group;
     const ElemHeader h = ReadElemHeader(group);  // inside the buffer: the splitter checked it
     TraceF(3, "ReadStream", "Hdr: %hu. Size=%hu", h.element, static_cast<unsigned short>(h.size));
     const int32_t len = getLenToNextSnapHdr(group, g_stream.remaining);

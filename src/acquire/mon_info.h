@@ -132,10 +132,10 @@ extern MonInfo g_monInfo;
 
 // Resets the context for the first run of the process: record counter 0,
 // every selection mark 1, per-type counters cleared (ResetEvtRecStat), and
-// outSize by source kind: kEventOutSize for kinds 0, 1, 5 and 6,
-// `memorySize` (the run options' Memory Size in bytes) for kinds 2, 3 and 4,
+// outSize by source kind: kEventOutSize for kinds 0, 1, 5 and 6, the run
+// options' Memory Size (g_parms.memorySize, bytes) for kinds 2, 3 and 4,
 // unchanged for any other kind. Set sourceKind before calling it.
-void InitMonInfo(MonInfo* info, int32_t memorySize);
+void InitMonInfo(MonInfo* info);
 
 // Zeroes the per-type record counters (typeCount).
 void ResetEvtRecStat(MonInfo* info);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "acquire/mon_info.h"
+#include "run/parms.h"
 #include "stream/record.h"
 
 namespace {
@@ -25,7 +26,8 @@ TEST(InitMonInfo, SetsOutSizeBySourceKind) {
     auto info = std::make_unique<MonInfo>();
     info->sourceKind = c.kind;
     info->outSize = 777;
-    InitMonInfo(info.get(), c.memorySize);
+    g_parms.memorySize = c.memorySize;
+    InitMonInfo(info.get());
     EXPECT_EQ(info->outSize, c.expected) << "kind " << c.kind;
   }
 }
@@ -36,7 +38,7 @@ TEST(InitMonInfo, ResetsCountersAndSelectsEveryType) {
   info->typeCount[5] = 3;
   info->typeSeen[5] = 5;
   info->selectType[7] = 0;
-  InitMonInfo(info.get(), 64000);
+  InitMonInfo(info.get());
   EXPECT_EQ(info->recordCount, 0);
   for (int i = 0; i < kTypeSlots; ++i) {
     EXPECT_EQ(info->typeCount[i], 0);

@@ -3,15 +3,26 @@
 
 #include <cstring>
 
+#include "run/diag.h"
+#include "run/parms.h"
 #include "stream/record.h"
+#include "stream/record_init.h"
 
 MonInfo g_monInfo;
 
+void RecordBufferRelease::operator()(unsigned char* buffer) const {
+  UnregisterRecordBuffer(buffer);
+  delete[] reinterpret_cast<uint64_t*>(buffer);
+}
+
 void ResetEvtRecStat(MonInfo* info) {
+  RoutineTrace rt("ResetEvtRecStat");
   std::memset(info->typeCount, 0, sizeof info->typeCount);
 }
 
-void InitMonInfo(MonInfo* info, int32_t memorySize) {
+void InitMonInfo(MonInfo* info) {
+  RoutineTrace rt("InitMonInfo");
+  const int32_t memorySize = g_parms.memorySize;
   info->recordCount = 0;
   for (int32_t& mark : info->selectType) mark = 1;
   ResetEvtRecStat(info);

@@ -1,10 +1,21 @@
 #include "stream/record_desc.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
 
-#define RECORD(TYPE, NAME, HDR, KEEP) const FieldDesc NAME##_fields[] = {
+// Number of text fields in a field table.
+template <size_t N>
+constexpr uint16_t CountTexts(const FieldDesc (&fields)[N]) {
+  uint16_t n = 0;
+  for (size_t i = 0; i < N; ++i) {
+    if (fields[i].storage == StorageKind::STRING) ++n;
+  }
+  return n;
+}
+
+#define RECORD(TYPE, NAME, HDR, KEEP) constexpr FieldDesc NAME##_fields[] = {
 #define FIELD(REC, NAME, SK, CK, EID) \
   {#NAME, static_cast<uint16_t>(offsetof(REC, NAME)), StorageKind::SK, ColumnKind::CK, EID},
 #define END_RECORD(NAME) };
@@ -16,7 +27,8 @@ namespace {
 #define RECORD(TYPE, NAME, HDR, KEEP)                                                   \
   {TYPE, #NAME, HDR != 0, KEEP, static_cast<uint16_t>(sizeof(NAME)),                     \
    static_cast<uint16_t>(offsetof(NAME, status)),                                        \
-   static_cast<uint16_t>(sizeof(NAME##_fields) / sizeof(FieldDesc)), NAME##_fields},
+   static_cast<uint16_t>(sizeof(NAME##_fields) / sizeof(FieldDesc)), NAME##_fields,       \
+   CountTexts(NAME##_fields)},
 #define FIELD(REC, NAME, SK, CK, EID)
 #define END_RECORD(NAME)
 const RecordDesc kRecords[] = {
@@ -30,11 +42,12 @@ constexpr int kRecordCount = static_cast<int>(sizeof(kRecords) / sizeof(kRecords
 
 }  // namespace
 
+// The table is in ascending type order (a test checks it), so a binary search finds a type.
 const RecordDesc* FindRecordDesc(uint32_t type) {
-  for (const RecordDesc& d : kRecords) {
-    if (d.type == type) return &d;
-  }
-  return nullptr;
+  const RecordDesc* end = kRecords + kRecordCount;
+  const RecordDesc* it = std::lower_bound(
+      kRecords, end, type, [](const RecordDesc& d, uint32_t t) { return d.type < t; });
+  return (it != end && it->type == type) ? it : nullptr;
 }
 
 const RecordDesc* AllRecordDescs(int* count) {

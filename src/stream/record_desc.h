@@ -25,6 +25,7 @@ struct RecordDesc {
   uint16_t statusOffset;     // offset of the status array (one mark per field)
   uint16_t fieldCount;
   const FieldDesc* fields;   // fieldCount entries, in record order
+  uint16_t textFieldCount;   // fields of storage STRING (0: no string area needed)
 };
 
 // The descriptor of a record type, or nullptr when the type has no structure.

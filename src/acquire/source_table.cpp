@@ -1,0 +1,14 @@
+// The reader of each source kind. A kind whose functions are nullptr has no
+// reader in this build: OpenMon ends such a run with an error naming the kind.
+// A reader module adds its functions to its kind's entry here.
+#include "acquire/source_dispatch.h"
+
+SourceTable g_sourceTable = {{
+    {"event pipe", nullptr, nullptr},           // SRC_EVENT_PIPE
+    {"event files", nullptr, nullptr},          // SRC_EVENT_FILES
+    {"snapshot", nullptr, nullptr},             // SRC_SNAPSHOT
+    {"health snapshot", nullptr, nullptr},      // SRC_HEALTH
+    {"alert configuration", nullptr, nullptr},  // SRC_ALERT_CFG
+    {"configuration", nullptr, nullptr},        // SRC_CONFIG
+    {"performance counters", nullptr, nullptr}, // SRC_PERF
+}};

@@ -1,0 +1,186 @@
+#include "stream/record_init.h"
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <new>
+
+#include "run/diag.h"
+
+RecordState g_record;
+
+namespace {
+
+constexpr size_t kHeaderBytes = sizeof(dxm_header);
+
+// Whether `p` lies inside the span (compared as addresses, never by arithmetic
+// on a pointer that might not belong to the span).
+bool SpanHolds(const RecordBufferSpan& s, const void* p) {
+  std::less_equal<const void*> le;
+  std::less<const void*> lt;
+  return le(s.begin, p) && lt(p, s.begin + s.size);
+}
+
+// Writes one 32-bit header word at `offset`.
+void PutWord(unsigned char* rec, size_t offset, uint32_t value) {
+  std::memcpy(rec + offset, &value, sizeof value);
+}
+
+// Clears a switch list in place: zero values, every mark '-'.
+void ClearSwitchList(unsigned char* at) {
+  dxm_switch_list list;
+  std::memset(&list, 0, sizeof list);
+  for (dxm_switch_entry& e : list.sw) std::memset(e.status, kMarkUnset, sizeof e.status);
+  std::memset(list.status, kMarkUnset, sizeof list.status);
+  std::memcpy(at, &list, sizeof list);
+}
+
+}  // namespace
+
+bool RegisterRecordBuffer(void* buffer, size_t capacity) {
+  if (buffer == nullptr || capacity == 0) return false;
+  auto* begin = static_cast<unsigned char*>(buffer);
+  for (int i = 0; i < g_record.bufferCount; ++i) {
+    if (g_record.buffers[i].begin == begin) {
+      g_record.buffers[i].size = capacity;
+      return true;
+    }
+  }
+  if (g_record.bufferCount >= kMaxRecordBuffers) {
+    ReportErrorF("RegisterRecordBuffer", "too many record buffers (%d)", kMaxRecordBuffers);
+    return false;
+  }
+  g_record.buffers[g_record.bufferCount++] = RecordBufferSpan{begin, capacity};
+  return true;
+}
+
+void UnregisterRecordBuffer(const void* buffer) {
+  for (int i = 0; i < g_record.bufferCount; ++i) {
+    if (g_record.buffers[i].begin != buffer) continue;
+    if (g_record.current != nullptr && SpanHolds(g_record.buffers[i], g_record.current)) {
+      g_record.current = nullptr;
+      g_record.currentCapacity = 0;
+    }
+    g_record.buffers[i] = g_record.buffers[--g_record.bufferCount];
+    g_record.buffers[g_record.bufferCount] = RecordBufferSpan{};
+    return;
+  }
+}
+
+size_t RecordCapacity(const void* record) {
+  if (record == nullptr) return 0;
+  if (record == g_record.current) return g_record.currentCapacity;
+  return RegisteredCapacity(record);
+}
+
+size_t RegisteredCapacity(const void* record) {
+  if (record == nullptr) return 0;
+  for (int i = 0; i < g_record.bufferCount; ++i) {
+    const RecordBufferSpan& s = g_record.buffers[i];
+    if (SpanHolds(s, record)) {
+      return s.size - static_cast<size_t>(static_cast<const unsigned char*>(record) - s.begin);
+    }
+  }
+  return 0;
+}
+
+void InitRecordFields(const RecordDesc& desc, void* record, size_t capacity) {
+  auto* rec = static_cast<unsigned char*>(record);
+  // Everything after the header up to the status array becomes zero: every
+  // number, time, sqlca and padding byte. The leading fields whose marks stay as
+  // they were (the log header's byte_order and version) still get zero values,
+  // since byte_order is printed whatever its mark says.
+  const size_t start = desc.hasHeader ? kHeaderBytes : 0;
+  if (desc.hasHeader) {
+    PutWord(rec, offsetof(dxm_header, size), desc.fixedSize);
+  } else {
+    // A bare switch entry is written over the place of the header words.
+    std::memset(rec, 0, kHeaderBytes);
+  }
+  std::memset(rec + start, 0, desc.statusOffset - start);
+  std::memset(rec + desc.statusOffset + desc.untouchedLeading, kMarkUnset,
+              desc.fieldCount - desc.untouchedLeading);
+  // The padding after the status array belongs to the fixed part too.
+  const size_t statusEnd = desc.statusOffset + desc.fieldCount;
+  std::memset(rec + statusEnd, 0, desc.fixedSize - statusEnd);
+
+  // Kinds whose default is not all zero bytes.
+  uint16_t emptyText = 0;
+  bool haveEmpty = false;
+  for (uint16_t i = 0; i < desc.fieldCount; ++i) {
+    const FieldDesc& f = desc.fields[i];
+    switch (f.storage) {
+      case StorageKind::CHAR:
+        rec[f.offset] = ' ';
+        break;
+      case StorageKind::STRING:
+        if (!haveEmpty && desc.fixedSize + 1u <= capacity) {
+          // One empty text at the start of the string area, shared by every text field.
+          emptyText = desc.fixedSize;
+          rec[emptyText] = '\0';
+          PutWord(rec, offsetof(dxm_header, size), desc.fixedSize + 1u);
+          haveEmpty = true;
+        }
+        std::memcpy(rec + f.offset, &emptyText, sizeof emptyText);
+        break;
+      case StorageKind::SWITCHES:
+        ClearSwitchList(rec + f.offset);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+int16_t xdinit(uint32_t type, void* record) {
+  const RecordDesc* desc = FindRecordDesc(type);
+  if (desc == nullptr) {
+    TraceF(2, "xdinit", "No processing routine in xdinit for type (%d)", static_cast<int>(type));
+    std::fprintf(stderr, "%s: unknown type %d\n", " ", static_cast<int>(type));
+    return 1;
+  }
+  size_t capacity = RecordCapacity(record);
+  if (capacity == 0) capacity = desc->fixedSize + 1u;
+  const size_t needed = desc->fixedSize + (desc->textFieldCount > 0 ? 1u : 0u);
+  if (capacity < needed) {
+    ReportErrorF("xdinit", "record buffer of %zu bytes cannot hold a record of type %u (%zu bytes)",
+                 capacity, type, needed);
+    return 1;
+  }
+  InitRecordFields(*desc, record, capacity);
+  return 0;
+}
+
+int16_t InitRecord(void* record, uint32_t type, size_t capacity) {
+  if (record == nullptr || capacity < kHeaderBytes) {
+    ReportErrorF("InitRecord", "no room for a record of type %u (%zu bytes)", type, capacity);
+    return 1;
+  }
+  auto* rec = static_cast<unsigned char*>(record);
+  g_record.current = rec;
+  g_record.currentCapacity = capacity;
+  PutWord(rec, offsetof(dxm_header, size), 0);
+  PutWord(rec, offsetof(dxm_header, type), type);
+  PutWord(rec, offsetof(dxm_header, next_type), 0);
+  return xdinit(type, record);
+}
+
+int16_t InitRecord(void* record, uint32_t type) {
+  size_t capacity = RegisteredCapacity(record);
+  if (capacity == 0) {
+    const RecordDesc* desc = FindRecordDesc(type);
+    capacity = desc != nullptr ? desc->fixedSize + 1u : kHeaderBytes;
+  }
+  return InitRecord(record, type, capacity);
+}
+
+RecordBuffer::RecordBuffer(size_t capacity)
+    : data_(reinterpret_cast<unsigned char*>(new uint64_t[(capacity + 7) / 8 + 1]())),
+      capacity_(capacity) {
+  RegisterRecordBuffer(data_, capacity_);
+}
+
+RecordBuffer::~RecordBuffer() {
+  UnregisterRecordBuffer(data_);
+  delete[] reinterpret_cast<uint64_t*>(data_);
+}

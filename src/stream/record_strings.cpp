@@ -1,0 +1,142 @@
+#include "stream/record_strings.h"
+
+#include <cstring>
+
+#include "run/diag.h"
+#include "stream/record_init.h"
+
+namespace {
+
+uint32_t GetSize(const unsigned char* rec) {
+  uint32_t v;
+  std::memcpy(&v, rec + offsetof(dxm_header, size), sizeof v);
+  return v;
+}
+
+void PutSize(unsigned char* rec, uint32_t v) {
+  std::memcpy(rec + offsetof(dxm_header, size), &v, sizeof v);
+}
+
+void PutOffset(unsigned char* rec, size_t fieldOffset, size_t textOffset) {
+  const auto v = static_cast<uint16_t>(textOffset);
+  std::memcpy(rec + fieldOffset, &v, sizeof v);
+}
+
+// The descriptor of the field at `fieldOffset` of the record, for messages.
+const FieldDesc* FieldAt(const unsigned char* rec, size_t fieldOffset, const char** structName) {
+  uint32_t type;
+  std::memcpy(&type, rec + offsetof(dxm_header, type), sizeof type);
+  const RecordDesc* desc = FindRecordDesc(type);
+  *structName = desc != nullptr ? desc->structName : "record";
+  if (desc == nullptr) return nullptr;
+  for (uint16_t i = 0; i < desc->fieldCount; ++i) {
+    if (desc->fields[i].offset == fieldOffset) return &desc->fields[i];
+  }
+  return nullptr;
+}
+
+// Names a field in a message: "struct.field", or "offset N" when unknown.
+struct FieldName {
+  char text[128];
+  FieldName(const unsigned char* rec, size_t fieldOffset, const FieldDesc* known) {
+    const char* structName = "record";
+    const FieldDesc* f = FieldAt(rec, fieldOffset, &structName);
+    if (f == nullptr) f = known;
+    if (f != nullptr) {
+      std::snprintf(text, sizeof text, "%s.%s", structName, f->name);
+    } else {
+      std::snprintf(text, sizeof text, "%s at offset %zu", structName, fieldOffset);
+    }
+  }
+};
+
+// The used length of the record that reads and appends may rely on: its size
+// word, bounded by kRecordMaxBytes and, when known, by its capacity.
+size_t UsedBound(const unsigned char* rec) {
+  size_t bound = GetSize(rec);
+  if (bound > kRecordMaxBytes) bound = kRecordMaxBytes;
+  const size_t cap = RecordCapacity(rec);
+  if (cap != 0 && bound > cap) bound = cap;
+  return bound;
+}
+
+AppendStatus Append(void* record, size_t fieldOffset, const FieldDesc* known, const char* data,
+                    size_t n) {
+  static const char* const kRoutine = "AppendText";
+  if (record == nullptr || (data == nullptr && n > 0)) {
+    ReportUnexpected("no record or no text to append", kRoutine);
+    return AppendStatus::kRefused;
+  }
+  auto* rec = static_cast<unsigned char*>(record);
+  const size_t size = GetSize(rec);
+  const size_t cap = RecordCapacity(rec);
+  size_t limit = cap == 0 ? size : cap;  // a record of unknown capacity cannot grow
+  if (limit > kRecordMaxBytes) limit = kRecordMaxBytes;
+  if (size > limit || fieldOffset + sizeof(dxm_string) > size) {
+    ReportUnexpectedF(kRoutine, "field %s does not lie in a record of %zu bytes (limit %zu)",
+                      FieldName(rec, fieldOffset, known).text, size, limit);
+    return AppendStatus::kRefused;
+  }
+  const size_t room = limit - size;
+  if (n + 1 <= room) {
+    if (n > 0) std::memcpy(rec + size, data, n);
+    rec[size + n] = '\0';
+    PutOffset(rec, fieldOffset, size);
+    PutSize(rec, static_cast<uint32_t>(size + n + 1));
+    return AppendStatus::kWhole;
+  }
+  if (room >= 1) {
+    const size_t keep = room - 1;
+    if (keep > 0) std::memcpy(rec + size, data, keep);
+    rec[size + keep] = '\0';
+    PutOffset(rec, fieldOffset, size);
+    PutSize(rec, static_cast<uint32_t>(limit));
+    ReportWarningF(kRoutine, "text of %zu bytes for field %s cut to %zu bytes: record full at %zu bytes",
+                   n, FieldName(rec, fieldOffset, known).text, keep, limit);
+    return AppendStatus::kCut;
+  }
+  // No room left: the last byte of a record with texts is the NUL of its last
+  // text, which is an empty text of its own.
+  if (size > 0 && rec[size - 1] == '\0') {
+    PutOffset(rec, fieldOffset, size - 1);
+    ReportWarningF(kRoutine, "text of %zu bytes for field %s dropped: record full at %zu bytes", n,
+                   FieldName(rec, fieldOffset, known).text, limit);
+    return AppendStatus::kEmpty;
+  }
+  ReportWarningF(kRoutine, "text of %zu bytes for field %s not stored: record full at %zu bytes", n,
+                 FieldName(rec, fieldOffset, known).text, limit);
+  return AppendStatus::kRefused;
+}
+
+}  // namespace
+
+AppendStatus AppendText(void* record, const FieldDesc& field, const char* data, size_t n) {
+  if (field.storage != StorageKind::STRING) {
+    ReportUnexpectedF("AppendText", "field %s is not a text field", field.name);
+    return AppendStatus::kRefused;
+  }
+  return Append(record, field.offset, &field, data, n);
+}
+
+AppendStatus AppendText(void* record, size_t fieldOffset, const char* data, size_t n) {
+  return Append(record, fieldOffset, nullptr, data, n);
+}
+
+const char* RecordText(const void* record, size_t offset) {
+  if (record == nullptr) return "";
+  const auto* rec = static_cast<const unsigned char*>(record);
+  const size_t bound = UsedBound(rec);
+  if (offset >= bound) return "";
+  const void* nul = std::memchr(rec + offset, '\0', bound - offset);
+  if (nul == nullptr) return "";
+  return reinterpret_cast<const char*>(rec + offset);
+}
+
+const char* RecordFieldText(const void* record, const FieldDesc& field) {
+  if (record == nullptr || field.storage != StorageKind::STRING) return "";
+  const auto* rec = static_cast<const unsigned char*>(record);
+  if (field.offset + sizeof(dxm_string) > UsedBound(rec)) return "";
+  dxm_string offset;
+  std::memcpy(&offset, rec + field.offset, sizeof offset);
+  return RecordText(record, offset);
+}

@@ -1,0 +1,35 @@
+// The string area of a record: bounded appends of texts and checked reads.
+// Texts are NUL-terminated, addressed by 16-bit offsets from the record's first
+// byte, and always lie inside the record's used length (its `size` word), which
+// never passes the record's capacity or kRecordMaxBytes (see record_init.h).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "stream/record_desc.h"
+
+// Outcome of an append.
+enum class AppendStatus : uint8_t {
+  kWhole,    // the whole text was appended
+  kCut,      // only its first bytes fitted (a warning named the field)
+  kEmpty,    // no room at all: the field now points at an empty text (warned)
+  kRefused,  // nothing stored: bad arguments or no usable text (reported); the
+             // field keeps its previous offset
+};
+
+// Appends `n` bytes of `data` and a NUL at the record's used length, stores the
+// text's offset in the string field `field` and advances `size` by the bytes
+// written. A text that would pass the record's capacity or kRecordMaxBytes is
+// cut to fit. Bytes are copied whole (a NUL inside the text cuts it for readers).
+AppendStatus AppendText(void* record, const FieldDesc& field, const char* data, size_t n);
+
+// The same for the string field at byte offset `fieldOffset` of the record
+// (warnings name the field when the record's type has a descriptor).
+AppendStatus AppendText(void* record, size_t fieldOffset, const char* data, size_t n);
+
+// The NUL-terminated text at `offset` of the record, or "" when the offset does
+// not point at a terminated text inside the record's used length.
+const char* RecordText(const void* record, size_t offset);
+
+// The text of the string field `field` of the record (checked as RecordText).
+const char* RecordFieldText(const void* record, const FieldDesc& field);

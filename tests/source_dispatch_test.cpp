@@ -1,0 +1,341 @@
+// Source dispatch: readers plugged in by kind, bookkeeping, failed reads,
+// record buffer sizing and the order checks of the event header records.
+// A scripted fake reader stands in for the real sources.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "acquire/mon_info.h"
+#include "acquire/source_dispatch.h"
+#include "run/parms.h"
+#include "stream/record.h"
+#include "stream/record_catalog.h"
+#include "stream/record_desc.h"
+#include "stream/record_init.h"
+
+namespace {
+
+// One step of a scripted source.
+struct Step {
+  enum Kind { kRecord, kFail, kEnd } kind;
+  uint32_t value;     // kRecord: record type; kFail: status
+  bool moves = true;  // the step consumes input (advances sourceProgress)
+  uint32_t extra = 0; // kRecord: bytes of text past the record header
+};
+
+Step Rec(uint32_t type, uint32_t extra = 0) { return {Step::kRecord, type, true, extra}; }
+Step Fail(int status, bool moves) { return {Step::kFail, static_cast<uint32_t>(status), moves}; }
+Step End() { return {Step::kEnd, 0, false}; }
+
+// The script the fake reader plays, and what it saw.
+struct FakeSource {
+  std::vector<Step> steps;
+  size_t next = 0;
+  int calls = 0;
+  uint32_t lastCapacity = 0;
+};
+FakeSource g_fake;
+
+// Plays the next step of the script into `record`.
+int FakeStep(MonInfo* info, void* record, uint32_t capacity) {
+  ++g_fake.calls;
+  g_fake.lastCapacity = capacity;
+  if (g_fake.next >= g_fake.steps.size()) return -1;  // the script ran out: end
+  const Step step = g_fake.steps[g_fake.next++];
+  if (step.moves) ++info->sourceProgress;
+  switch (step.kind) {
+    case Step::kRecord: {
+      const uint32_t size = static_cast<uint32_t>(sizeof(dxm_header)) + step.extra;
+      if (size > capacity) return 3;
+      dxm_header header = {size, step.value, 0};
+      std::memcpy(record, &header, sizeof header);
+      std::memset(static_cast<unsigned char*>(record) + sizeof header, 'x', step.extra);
+      return 0;
+    }
+    case Step::kFail: {
+      // A failing reader may leave a half-written record behind.
+      dxm_header header = {sizeof(dxm_header), 999, 0};
+      std::memcpy(record, &header, sizeof header);
+      return static_cast<int>(step.value);
+    }
+    case Step::kEnd:
+      return -1;
+  }
+  return -1;
+}
+
+// Puts the fake reader in the table for one kind while it lives and gives
+// each test a fresh monitor context.
+class DispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = g_sourceTable;
+    g_parms.postErrors = 0;  // reports print directly
+    g_fake = FakeSource{};
+    info_ = std::make_unique<MonInfo>();
+  }
+  void TearDown() override { g_sourceTable = saved_; }
+
+  // Installs the fake for `kind` with `steps` (the first step answers OpenMon).
+  void Install(int32_t kind, std::vector<Step> steps) {
+    g_sourceTable.readers[kind] = {"fake", FakeStep, FakeStep};
+    g_fake.steps = std::move(steps);
+    info_->sourceKind = kind;
+    info_->outSize = 64000;
+  }
+
+  // Runs the source as the main run does; returns the types handed out, and
+  // in `outcome` "end" or "fail <status>".
+  std::vector<uint32_t> Drain(std::string* outcome) {
+    std::vector<uint32_t> types;
+    void* rec = OpenMon(info_.get());
+    while (rec != nullptr && rec != MonEnd()) {
+      dxm_header header;
+      std::memcpy(&header, rec, sizeof header);
+      types.push_back(header.type);
+      if (types.size() > 100) break;  // a looping dispatcher fails the test
+      rec = ReadMon(info_.get());
+    }
+    *outcome = rec == MonEnd() ? "end" : "fail " + std::to_string(info_->failStatus);
+    return types;
+  }
+
+  SourceTable saved_;
+  std::unique_ptr<MonInfo> info_;
+};
+
+TEST_F(DispatchTest, KindWithoutReaderEndsTheRunNamingTheKind) {
+  const int32_t kinds[] = {SRC_EVENT_PIPE, SRC_EVENT_FILES, SRC_SNAPSHOT, SRC_HEALTH,
+                           SRC_ALERT_CFG, SRC_CONFIG, SRC_PERF, 7, -1};
+  for (int32_t kind : kinds) {
+    if (kind >= 0 && kind < kSourceKindCount) g_sourceTable.readers[kind].open = nullptr;
+    auto info = std::make_unique<MonInfo>();
+    info->sourceKind = kind;
+    testing::internal::CaptureStdout();
+    void* rec = OpenMon(info.get());
+    fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rec, nullptr) << kind;
+    EXPECT_NE(info->failStatus, 0) << kind;
+    EXPECT_NE(out.find("Source kind " + std::to_string(kind) + " ("), std::string::npos) << out;
+    EXPECT_NE(out.find(SourceKindName(kind)), std::string::npos) << out;
+    EXPECT_EQ(info->recordCount, 0);
+    // ReadMon after a failed OpenMon never pretends a record came.
+    EXPECT_EQ(ReadMon(info.get()), nullptr);
+  }
+}
+
+struct ScriptCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::vector<uint32_t> handedOut;  // record types the main run sees, in order
+  std::string outcome;              // "end" or "fail <status>"
+  int maxCalls;                     // reader calls allowed (no endless retry)
+};
+
+TEST_F(DispatchTest, FailedRecordsAreNeverHandedOnAndStalledSourcesEndTheRun) {
+  const ScriptCase cases[] = {
+      {"plain run", {Rec(5), Rec(4), Rec(5), End()}, {5, 4, 5}, "end", 4},
+      {"empty source", {End()}, {}, "end", 1},
+      {"open fails", {Fail(4, false)}, {}, "fail 4", 1},
+      {"failure that moves on is skipped", {Rec(5), Fail(1, true), Rec(4), End()}, {5, 4}, "end", 4},
+      {"many failures that move on", {Rec(5), Fail(1, true), Fail(1, true), Fail(1, true), Rec(4), End()},
+       {5, 4}, "end", 6},
+      {"one stalled failure is retried", {Rec(5), Fail(4, false), Rec(4), End()}, {5, 4}, "end", 4},
+      {"repeated stalled failure ends the run", {Rec(5), Fail(4, false), Fail(4, false), Rec(4), End()},
+       {5}, "fail 4", 3},
+      {"stall after progress", {Rec(5), Fail(1, true), Fail(4, false), Fail(12, false)}, {5}, "fail 12", 4},
+  };
+  for (const ScriptCase& c : cases) {
+    SetUp();
+    Install(SRC_CONFIG, c.steps);
+    std::string outcome;
+    testing::internal::CaptureStdout();
+    const std::vector<uint32_t> types = Drain(&outcome);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(types, c.handedOut) << c.name;
+    EXPECT_EQ(outcome, c.outcome) << c.name;
+    EXPECT_LE(g_fake.calls, c.maxCalls) << c.name;
+    EXPECT_EQ(info_->recordCount, static_cast<int32_t>(c.handedOut.size())) << c.name;
+    TearDown();
+  }
+}
+
+TEST_F(DispatchTest, BookkeepingCountsEveryProducedRecordBySlot) {
+  Install(SRC_PERF, {Rec(81), Rec(82), Rec(82), Fail(1, true), Rec(181), Rec(250), End()});
+  std::string outcome;
+  testing::internal::CaptureStdout();
+  Drain(&outcome);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(outcome, "end");
+  EXPECT_EQ(info_->recordCount, 5);  // the failed read is not a record
+  EXPECT_EQ(info_->typeCount[81], 2);
+  EXPECT_EQ(info_->typeSeen[81], 81);
+  EXPECT_EQ(info_->typeCount[82], 2);
+  EXPECT_EQ(info_->typeCount[99], 0);
+}
+
+TEST_F(DispatchTest, RecordBufferNeverSmallerThanARecordCanGrow) {
+  // -M 1: a Memory Size of 1,024 bytes for a snapshot run.
+  g_parms.memorySize = 1024;
+  info_->sourceKind = SRC_SNAPSHOT;
+  InitMonInfo(info_.get());
+  ASSERT_EQ(info_->outSize, 1024u);
+
+  int count = 0;
+  const RecordDesc* descs = AllRecordDescs(&count);
+  uint32_t largest = 0;
+  for (int i = 0; i < count; ++i) largest = std::max<uint32_t>(largest, descs[i].fixedSize);
+  EXPECT_GE(MinRecordBufferSize(), largest + 32767u);
+
+  // A record with the whole string area filled fits.
+  const uint32_t extra = largest + 32767u - static_cast<uint32_t>(sizeof(dxm_header));
+  g_sourceTable.readers[SRC_SNAPSHOT] = {"fake", FakeStep, FakeStep};
+  g_fake.steps = {Rec(5, extra), End()};
+  void* rec = OpenMon(info_.get());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_NE(rec, MonEnd());
+  EXPECT_GE(info_->recordBufferSize, MinRecordBufferSize());
+  EXPECT_EQ(g_fake.lastCapacity, info_->recordBufferSize);
+  EXPECT_EQ(ReadMon(info_.get()), MonEnd());
+}
+
+TEST_F(DispatchTest, RecordBufferStartsZeroedAndGrowsForALaterRun) {
+  Install(SRC_CONFIG, {Rec(97), End()});
+  info_->outSize = 1024;
+  void* rec = OpenMon(info_.get());
+  ASSERT_NE(rec, nullptr);
+  const unsigned char* bytes = info_->recordBuffer.get();
+  size_t nonZero = 0;
+  for (uint32_t i = sizeof(dxm_header); i < info_->recordBufferSize; ++i) nonZero += bytes[i] != 0;
+  EXPECT_EQ(nonZero, 0u);
+  const uint32_t first = info_->recordBufferSize;
+
+  // The same size again keeps the buffer; a larger need gets a larger one.
+  EXPECT_EQ(EnsureRecordBuffer(info_.get(), first), 0);
+  EXPECT_EQ(info_->recordBufferSize, first);
+  Install(SRC_CONFIG, {Rec(97), End()});
+  info_->outSize = kEventOutSize;
+  ASSERT_NE(OpenMon(info_.get()), nullptr);
+  EXPECT_GE(info_->recordBufferSize, kEventOutSize);
+  // A later smaller run keeps the larger buffer.
+  EXPECT_EQ(EnsureRecordBuffer(info_.get(), 1024), 0);
+  EXPECT_GE(info_->recordBufferSize, kEventOutSize);
+}
+
+TEST_F(DispatchTest, RecordBufferIsKnownToTheRecordModelWhileItLives) {
+  const int before = g_record.bufferCount;
+  Install(SRC_CONFIG, {Rec(97), End()});
+  void* rec = OpenMon(info_.get());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(RecordCapacity(rec), info_->recordBufferSize);
+  EXPECT_EQ(g_record.bufferCount, before + 1);
+  // Growing replaces the registration rather than adding one.
+  ASSERT_EQ(EnsureRecordBuffer(info_.get(), info_->recordBufferSize * 2), 0);
+  EXPECT_EQ(RecordCapacity(info_->recordBuffer.get()), info_->recordBufferSize);
+  EXPECT_EQ(g_record.bufferCount, before + 1);
+  info_.reset();
+  EXPECT_EQ(g_record.bufferCount, before);
+}
+
+TEST_F(DispatchTest, RecordLongerThanItsBufferIsDropped) {
+  Install(SRC_CONFIG, {Rec(97), Rec(97), End()});
+  // A reader that claims a record longer than the buffer: patch the size word.
+  g_sourceTable.readers[SRC_CONFIG].read = [](MonInfo* info, void* record, uint32_t capacity) {
+    const int status = FakeStep(info, record, capacity);
+    if (status == 0) {
+      const uint32_t size = capacity + 1;
+      std::memcpy(record, &size, sizeof size);
+    }
+    return status;
+  };
+  std::string outcome;
+  testing::internal::CaptureStdout();
+  const std::vector<uint32_t> types = Drain(&outcome);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(types, std::vector<uint32_t>{97});
+  EXPECT_EQ(outcome, "end");
+  EXPECT_NE(out.find("outside its buffer"), std::string::npos) << out;
+}
+
+TEST_F(DispatchTest, EventRunKeepsACopyOfTheLogHeader) {
+  Install(SRC_EVENT_FILES, {Rec(100, 20), End()});
+  void* rec = OpenMon(info_.get());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_TRUE(info_->keptLogHeader);
+  EXPECT_EQ(info_->keptLogHeader.size, sizeof(dxm_header) + 20);
+  EXPECT_EQ(std::memcmp(info_->keptLogHeader.get(), rec, info_->keptLogHeader.size), 0);
+}
+
+struct OrderCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::vector<std::string> warnings;  // expected warning texts, in order
+};
+
+TEST_F(DispatchTest, EventHeaderRecordsOrderWarnings) {
+  const std::string db =
+      std::string("record 5; expected Database Header type, not: ") + RecordTypeDesc(108);
+  const OrderCase cases[] = {
+      {"in order", {Rec(100), Rec(108), Rec(109), Rec(110), Rec(104), End()}, {}},
+      {"database header fifth", {Rec(100), Rec(104), Rec(104), Rec(104), Rec(108), End()}, {db}},
+      {"start monitor second", {Rec(100), Rec(109), End()},
+       {"record 2; expected Start Monitor type, not: "}},
+      {"connection header late", {Rec(100), Rec(108), Rec(109), Rec(104), Rec(110), End()},
+       {"record 5; using Connection Header"}},
+      {"second start monitor not checked", {Rec(100), Rec(108), Rec(109), Rec(104), Rec(109), End()}, {}},
+  };
+  for (const OrderCase& c : cases) {
+    SetUp();
+    Install(SRC_EVENT_FILES, c.steps);
+    std::string outcome;
+    testing::internal::CaptureStdout();
+    Drain(&outcome);
+    fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(outcome, "end") << c.name;
+    size_t warnings = 0;
+    for (size_t at = out.find("** Warning. "); at != std::string::npos;
+         at = out.find("** Warning. ", at + 1))
+      ++warnings;
+    EXPECT_EQ(warnings, c.warnings.size()) << c.name << "\n" << out;
+    for (const std::string& w : c.warnings) EXPECT_NE(out.find(w), std::string::npos) << c.name << out;
+    TearDown();
+  }
+}
+
+TEST_F(DispatchTest, HeaderCopiesAreKeptOnceAndMatchTheRecord) {
+  Install(SRC_EVENT_FILES, {Rec(100), Rec(108, 8), Rec(108, 40), End()});
+  std::string outcome;
+  Drain(&outcome);
+  ASSERT_TRUE(info_->keptDbHeader);
+  EXPECT_EQ(info_->keptDbHeader.size, sizeof(dxm_header) + 8);  // the first, not the second
+  EXPECT_FALSE(info_->keptStartMonitor);
+  EXPECT_FALSE(info_->keptConnHeader);
+}
+
+TEST(DxMemcpy, RefusesLengthWordsOutsideTheRecord) {
+  g_parms.postErrors = 0;
+  alignas(8) unsigned char block[64] = {};
+  struct Case {
+    uint32_t size;
+    uint32_t capacity;
+    bool copied;
+  } cases[] = {{12, 64, true}, {64, 64, true}, {11, 64, false}, {0, 64, false},
+               {65, 64, false}, {0xFFFFFFFFu, 64, false}, {12, 8, false}};
+  for (const Case& c : cases) {
+    std::memcpy(block, &c.size, sizeof c.size);
+    testing::internal::CaptureStdout();
+    RecordCopy copy = dxMemcpy(c.capacity, block, "test");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(static_cast<bool>(copy), c.copied) << c.size << "/" << c.capacity;
+    if (copy) {
+      EXPECT_EQ(copy.size, c.size);
+      EXPECT_EQ(std::memcmp(copy.get(), block, c.size), 0);
+    }
+  }
+}
+
+}  // namespace

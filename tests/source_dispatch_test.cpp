@@ -11,7 +11,9 @@
 #include "acquire/source_dispatch.h"
 #include "run/parms.h"
 #include "stream/record.h"
+#include "stream/record_catalog.h"
 #include "stream/record_desc.h"
+#include "stream/record_init.h"
 
 namespace {
 
@@ -223,6 +225,21 @@ TEST_F(DispatchTest, RecordBufferStartsZeroedAndGrowsForALaterRun) {
   EXPECT_GE(info_->recordBufferSize, kEventOutSize);
 }
 
+TEST_F(DispatchTest, RecordBufferIsKnownToTheRecordModelWhileItLives) {
+  const int before = g_record.bufferCount;
+  Install(SRC_CONFIG, {Rec(97), End()});
+  void* rec = OpenMon(info_.get());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(RecordCapacity(rec), info_->recordBufferSize);
+  EXPECT_EQ(g_record.bufferCount, before + 1);
+  // Growing replaces the registration rather than adding one.
+  ASSERT_EQ(EnsureRecordBuffer(info_.get(), info_->recordBufferSize * 2), 0);
+  EXPECT_EQ(RecordCapacity(info_->recordBuffer.get()), info_->recordBufferSize);
+  EXPECT_EQ(g_record.bufferCount, before + 1);
+  info_.reset();
+  EXPECT_EQ(g_record.bufferCount, before);
+}
+
 TEST_F(DispatchTest, RecordLongerThanItsBufferIsDropped) {
   Install(SRC_CONFIG, {Rec(97), Rec(97), End()});
   // A reader that claims a record longer than the buffer: patch the size word.
@@ -259,7 +276,8 @@ struct OrderCase {
 };
 
 TEST_F(DispatchTest, EventHeaderRecordsOrderWarnings) {
-  const std::string db = std::string("record 5; expected Database Header type, not: ");
+  const std::string db =
+      std::string("record 5; expected Database Header type, not: ") + RecordTypeDesc(108);
   const OrderCase cases[] = {
       {"in order", {Rec(100), Rec(108), Rec(109), Rec(110), Rec(104), End()}, {}},
       {"database header fifth", {Rec(100), Rec(104), Rec(104), Rec(104), Rec(108), End()}, {db}},

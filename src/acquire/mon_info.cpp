@@ -6,8 +6,14 @@
 #include "run/diag.h"
 #include "run/parms.h"
 #include "stream/record.h"
+#include "stream/record_init.h"
 
 MonInfo g_monInfo;
+
+void RecordBufferRelease::operator()(unsigned char* buffer) const {
+  UnregisterRecordBuffer(buffer);
+  delete[] reinterpret_cast<uint64_t*>(buffer);
+}
 
 void ResetEvtRecStat(MonInfo* info) {
   RoutineTrace rt("ResetEvtRecStat");

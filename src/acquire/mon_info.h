@@ -56,6 +56,12 @@ struct RecordCopy {
   explicit operator bool() const { return bytes != nullptr; }
 };
 
+// Releases the output record buffer: forgets its registration with the
+// record model, then frees it.
+struct RecordBufferRelease {
+  void operator()(unsigned char* buffer) const;
+};
+
 // The monitor context. Field order follows the stored layout; the fields
 // after `evtFileName` are this system's own additions.
 struct MonInfo {
@@ -101,9 +107,11 @@ struct MonInfo {
   // --- Record buffer and dispatch state (owned by source_dispatch.cpp) ---
 
   // The output record buffer: allocated by the first OpenMon of the process,
-  // zeroed, grown (never shrunk) when a later run needs more. Every reader
-  // writes the current record at its start.
-  std::unique_ptr<unsigned char[]> recordBuffer;
+  // zeroed, aligned for any record, grown (never shrunk) when a later run
+  // needs more. Every reader writes the current record at its start. It is
+  // registered with the record model, so InitRecord(record, type) and text
+  // appends know its capacity.
+  std::unique_ptr<unsigned char[], RecordBufferRelease> recordBuffer;
   // Its size in bytes (0 until allocated).
   uint32_t recordBufferSize = 0;
 

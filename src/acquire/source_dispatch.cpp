@@ -8,7 +8,9 @@
 
 #include "run/diag.h"
 #include "stream/record.h"
+#include "stream/record_catalog.h"
 #include "stream/record_desc.h"
+#include "stream/record_init.h"
 
 namespace {
 
@@ -24,12 +26,6 @@ constexpr int kMaxStalledFailures = 2;
 constexpr uint32_t kTypeDbHeader = 108;
 constexpr uint32_t kTypeStartMonitor = 109;
 constexpr uint32_t kTypeConnHeader = 110;
-
-// Printable name of a header record type (until the record catalogue lands).
-const char* RecordTypeName(uint32_t type) {
-  const RecordDesc* desc = FindRecordDesc(type);
-  return desc ? desc->structName : "unknown";
-}
 
 // The header words of the record at the start of `buffer`.
 dxm_header ReadHeader(const void* buffer) {
@@ -85,11 +81,11 @@ int KeepHeader(MonInfo* info, uint32_t type) {
   switch (type) {
     case kTypeDbHeader:
       ReportWarningF("ReadMon", "record %u; expected Database Header type, not: %s", count,
-                     RecordTypeName(type));
+                     RecordTypeDesc(type));
       break;
     case kTypeStartMonitor:
       ReportWarningF("ReadMon", "record %u; expected Start Monitor type, not: %s", count,
-                     RecordTypeName(type));
+                     RecordTypeDesc(type));
       break;
     default:
       ReportWarningF("ReadMon", "record %u; using Connection Header", count);
@@ -111,22 +107,29 @@ uint32_t MinRecordBufferSize() {
     const RecordDesc* descs = AllRecordDescs(&count);
     uint32_t largest = 0;
     for (int i = 0; i < count; ++i) largest = std::max<uint32_t>(largest, descs[i].fixedSize);
-    const uint32_t total = largest + 32767u;
+    const uint32_t total = largest + static_cast<uint32_t>(kRecordMaxBytes);
     return (total + 7u) & ~7u;  // whole 8-byte words
   }();
   return size;
 }
 
 int EnsureRecordBuffer(MonInfo* info, uint32_t wanted) {
-  const uint32_t size = std::max(wanted, MinRecordBufferSize());
+  // Whole 8-byte words, at least the smallest size a record needs.
+  const uint32_t size = std::max((std::min(wanted, 0xFFFFFFF8u) + 7u) & ~7u, MinRecordBufferSize());
   if (info->recordBuffer && info->recordBufferSize >= size) return 0;
   TraceF(5, "OpenMon", "\"output buffer malloc(%u)\"", size);
-  // Value-initialised: the buffer starts zeroed, so nothing uninitialised is ever printed.
-  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[size]());
-  if (!block) {
+  // Whole 64-bit words, value-initialised: aligned for any record, and
+  // zeroed so nothing uninitialised is ever printed.
+  auto* words = new (std::nothrow) uint64_t[size / 8]();
+  if (words == nullptr) {
     ReportErrorF("OpenMon", "malloc(%u) failed", size);
     return kStatusNoMemory;
   }
+  std::unique_ptr<unsigned char[], RecordBufferRelease> block(
+      reinterpret_cast<unsigned char*>(words));
+  info->recordBuffer.reset();  // the old buffer and its registration go first
+  info->recordBufferSize = 0;
+  if (!RegisterRecordBuffer(block.get(), size)) return kStatusNoReader;  // reported
   info->recordBuffer = std::move(block);
   info->recordBufferSize = size;
   return 0;

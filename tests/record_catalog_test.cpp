@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "stream/record_catalog.h"
+#include "stream/record_desc.h"
+
+namespace {
+
+// Columns a field takes on a data line.
+int Columns(const FieldDesc& f) {
+  if (f.column == ColumnKind::NONE) return 0;
+  return f.column == ColumnKind::SWITCH_BLOCK ? 15 : 1;
+}
+
+// Per record type: the field count of the catalogue and the column count of
+// its data line (the two header columns, one per field, 15 for a switch block).
+struct Counts {
+  uint32_t type;
+  int fields;
+  int columns;
+};
+
+constexpr Counts kCounts[] = {
+      {1, 34, 50},
+      {2, 5, 7},
+      {4, 28, 30},
+      {5, 113, 115},
+      {6, 25, 27},
+      {7, 23, 25},
+      {8, 20, 22},
+      {10, 1, 3},
+      {11, 14, 16},
+      {12, 22, 24},
+      {13, 150, 152},
+      {15, 12, 14},
+      {16, 11, 13},
+      {17, 53, 55},
+      {18, 51, 53},
+      {20, 9, 25},
+      {28, 5, 7},
+      {29, 5, 7},
+      {31, 12, 14},
+      {32, 6, 8},
+      {33, 42, 44},
+      {34, 28, 30},
+      {38, 2, 2},  // no data line of its own; an entry is two columns of a switch block,
+      {40, 5, 7},
+      {42, 10, 12},
+      {43, 9, 11},
+      {44, 1, 3},
+      {45, 27, 29},
+      {46, 5, 7},
+      {47, 4, 6},
+      {48, 5, 7},
+      {57, 6, 8},
+      {81, 22, 24},
+      {82, 6, 8},
+      {83, 6, 8},
+      {84, 6, 8},
+      {85, 6, 8},
+      {90, 13, 15},
+      {97, 14, 16},
+      {98, 81, 83},
+      {99, 71, 73},
+      {100, 129, 131},
+      {101, 98, 100},
+      {102, 18, 20},
+      {103, 43, 45},
+      {104, 18, 20},
+      {105, 8, 10},
+      {107, 41, 43},
+      {108, 3, 5},
+      {109, 1, 3},
+      {110, 17, 19},
+      {112, 47, 49},
+      {114, 6 + 2, 10},  // plus the two leading fields byte_order and version,
+      {117, 36, 38},
+      {50001, 4, 6},
+      {50020, 8, 10},
+};
+
+}  // namespace
+
+TEST(RecordCatalog, EveryTableMatchesItsFieldAndColumnCounts) {
+  int count = 0;
+  AllRecordDescs(&count);
+  ASSERT_EQ(count, static_cast<int>(sizeof kCounts / sizeof kCounts[0]));
+  for (const Counts& c : kCounts) {
+    SCOPED_TRACE(c.type);
+    const RecordDesc* d = FindRecordDesc(c.type);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->fieldCount, c.fields);
+    int columns = d->hasHeader ? 2 : 0;
+    for (uint16_t i = 0; i < d->fieldCount; ++i) columns += Columns(d->fields[i]);
+    EXPECT_EQ(columns, c.columns);
+  }
+}
+
+TEST(RecordCatalog, FieldCountOfLargestRecord) {
+  EXPECT_EQ(FindRecordDesc(13)->fieldCount, 150);
+  EXPECT_EQ(FindRecordDesc(38)->hasHeader, false);
+  EXPECT_EQ(FindRecordDesc(114)->untouchedLeading, 2);
+  // Produced by the version 5 converter only, without an initialiser.
+  EXPECT_EQ(FindRecordDesc(106), nullptr);
+  EXPECT_EQ(FindRecordDesc(111), nullptr);
+  EXPECT_EQ(FindRecordDesc(113), nullptr);
+}
+
+TEST(RecordCatalog, NamesAndAbbreviations) {
+  struct Name {
+    uint32_t type;
+    const char* desc;
+    const char* abbrev;
+  };
+  const Name names[] = {
+      {1, "DB2 Instance", "DB2"},
+      {3, "FCM Node", "FCMn"},
+      {7, "DCS Application", "DCSApp"},
+      {13, "Database", "DB"},
+      {30, "Dynamic SQL Statement", "SQLh"},
+      {34, "Remote Data Source Information by DB", "DbRem"},
+      {58, "Storage Path Info group", "SGInf"},
+      {81, "Windows Server", "Server"},
+      {85, "Windows Network Interface", "NetIF"},
+      {99, "Database Configuration", "DbCfg"},
+      {100, "Database Event", "DB "},
+      {106, "Deadlocked Connection Event", "Rol"},
+      {114, "Log Header Event", "LgH"},
+      {121, "Parameter Values in Stmt History", "Prm"},
+  };
+  for (const Name& n : names) {
+    SCOPED_TRACE(n.type);
+    EXPECT_STREQ(RecordTypeDesc(n.type), n.desc);
+    EXPECT_STREQ(RecordTypeAbbrev(n.type), n.abbrev);
+  }
+}
+
+TEST(RecordCatalog, UnknownTypesShowTheirNumber) {
+  for (uint32_t type : {0u, 59u, 94u, 122u, 50001u, 50020u, 65535u}) {
+    SCOPED_TRACE(type);
+    const std::string n = std::to_string(type);
+    EXPECT_EQ(RecordTypeDesc(type), n);
+    EXPECT_EQ(RecordTypeAbbrev(type), n);
+  }
+  // One shared static text: the next call overwrites the last number.
+  const char* first = RecordTypeDesc(50001);
+  const char* second = RecordTypeAbbrev(50020);
+  EXPECT_EQ(first, second);
+  EXPECT_STREQ(first, "50020");
+}
+
+TEST(RecordCatalog, EveryStructureHasANameExceptTheHealthRecords) {
+  int count = 0;
+  const RecordDesc* all = AllRecordDescs(&count);
+  for (int i = 0; i < count; ++i) {
+    const std::string number = std::to_string(all[i].type);
+    const bool named = number != RecordTypeAbbrev(all[i].type);
+    EXPECT_EQ(named, all[i].type < 50000) << all[i].structName;
+  }
+}
+
+TEST(RecordCatalog, VersionFiveLabels) {
+  const char* labels[] = {"DB ", "Con", "Tab", "Stm", "Txt", "Txn", "Ded", "Rol",
+                          "Tsp", "DBh", "EvB", "CnH", "Ovf", "Buf", "Sub"};
+  for (uint32_t i = 1; i <= 15; ++i) EXPECT_STREQ(V5TypeLabel(i), labels[i - 1]) << i;
+  EXPECT_STREQ(V5TypeLabel(0), "0");
+  EXPECT_STREQ(V5TypeLabel(16), "16");
+  EXPECT_STREQ(V5TypeLabel(99), "99");
+}

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "run/diag.h"
+#include "stream/record_desc.h"
+#include "stream/record_init.h"
+#include "stream/record_strings.h"
+
+namespace {
+
+uint32_t Size(const void* rec) {
+  uint32_t v;
+  std::memcpy(&v, rec, sizeof v);
+  return v;
+}
+
+void SetSize(void* rec, uint32_t v) { std::memcpy(rec, &v, sizeof v); }
+
+dxm_string Offset(const void* rec, const FieldDesc& f) {
+  dxm_string v;
+  std::memcpy(&v, static_cast<const unsigned char*>(rec) + f.offset, sizeof v);
+  return v;
+}
+
+const FieldDesc& Field(uint32_t type, int index) { return FindRecordDesc(type)->fields[index]; }
+
+const FieldDesc& ApplName() { return Field(4, static_cast<int>(dxm_appl_info_field::appl_name)); }
+
+// An appl_info record in a buffer of `capacity` bytes whose used length is
+// brought to `used` by one long text.
+void Fill(RecordBuffer& buf, uint32_t used) {
+  ASSERT_EQ(InitRecord(buf.data(), 4), 0);
+  const FieldDesc& f = Field(4, static_cast<int>(dxm_appl_info_field::appl_id));
+  const size_t n = used - Size(buf.data()) - 1;
+  const std::string filler(n, 'f');
+  ASSERT_EQ(AppendText(buf.data(), f, filler.data(), filler.size()), AppendStatus::kWhole);
+  ASSERT_EQ(Size(buf.data()), used);
+}
+
+// What an append at a limit does.
+struct LimitCase {
+  const char* what;
+  size_t capacity;      // record buffer size
+  uint32_t used;        // used length before the append
+  size_t length;        // text length
+  AppendStatus status;  // expected outcome
+  size_t kept;          // bytes of the text kept
+  uint32_t sizeAfter;   // used length after
+};
+
+}  // namespace
+
+TEST(RecordStrings, AppendsAreBoundedByTheOffsetLimitAndTheBufferEnd) {
+  const LimitCase cases[] = {
+      {"fits exactly under the offset limit", 40000, 32700, 66, AppendStatus::kWhole, 66, 32767},
+      {"one byte too long for the offset limit", 40000, 32700, 67, AppendStatus::kCut, 66, 32767},
+      {"far too long for the offset limit", 40000, 32700, 5000, AppendStatus::kCut, 66, 32767},
+      {"only the NUL fits", 40000, 32766, 10, AppendStatus::kCut, 0, 32767},
+      {"full: points at the last text's NUL", 40000, 32767, 10, AppendStatus::kEmpty, 0, 32767},
+      {"fits exactly at the buffer end", 1000, 900, 99, AppendStatus::kWhole, 99, 1000},
+      {"cut at the buffer end", 1000, 900, 150, AppendStatus::kCut, 99, 1000},
+      {"full buffer", 1000, 1000, 1, AppendStatus::kEmpty, 0, 1000},
+      {"an empty text in a full buffer", 1000, 1000, 0, AppendStatus::kEmpty, 0, 1000},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordBuffer buf(c.capacity);
+    Fill(buf, c.used);
+    const std::string text(c.length, 'x');
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(AppendText(buf.data(), ApplName(), text.data(), text.size()), c.status);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Size(buf.data()), c.sizeAfter);
+    EXPECT_EQ(std::strlen(RecordFieldText(buf.data(), ApplName())), c.kept);
+    EXPECT_LT(Offset(buf.data(), ApplName()), c.sizeAfter);
+    if (c.status == AppendStatus::kWhole) {
+      EXPECT_EQ(out, "");
+    } else {
+      EXPECT_NE(out.find("dxm_appl_info.appl_name"), std::string::npos) << out;
+    }
+  }
+}
+
+TEST(RecordStrings, OffsetFormNamesTheFieldToo) {
+  RecordBuffer buf(1000);
+  Fill(buf, 1000);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(AppendText(buf.data(), ApplName().offset, "abc", 3), AppendStatus::kEmpty);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("dxm_appl_info.appl_name"), std::string::npos) << out;
+}
+
+TEST(RecordStrings, TextsAreCopiedWholeAndReplacedByAppending) {
+  RecordBuffer buf(4096);
+  ASSERT_EQ(InitRecord(buf.data(), 4), 0);
+  const char withNul[] = {'a', 'b', '\0', 'c'};
+  ASSERT_EQ(AppendText(buf.data(), ApplName(), withNul, 4), AppendStatus::kWhole);
+  const dxm_string first = Offset(buf.data(), ApplName());
+  EXPECT_STREQ(RecordFieldText(buf.data(), ApplName()), "ab");  // readers cut at the NUL
+  ASSERT_EQ(AppendText(buf.data(), ApplName(), "second", 6), AppendStatus::kWhole);
+  EXPECT_EQ(Offset(buf.data(), ApplName()), first + 5);
+  EXPECT_STREQ(RecordFieldText(buf.data(), ApplName()), "second");
+  EXPECT_STREQ(RecordText(buf.data(), first), "ab");
+}
+
+TEST(RecordStrings, ExplicitCapacityBoundsTheCurrentRecord) {
+  alignas(8) unsigned char raw[512];
+  std::memset(raw, 0, sizeof raw);
+  const size_t fixed = FindRecordDesc(4)->fixedSize;
+  ASSERT_LT(fixed + 10, sizeof raw);
+  ASSERT_EQ(InitRecord(raw, 4, fixed + 10), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(AppendText(raw, ApplName(), "0123456789", 10), AppendStatus::kCut);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Size(raw), fixed + 10);
+  EXPECT_STREQ(RecordFieldText(raw, ApplName()), "01234567");
+}
+
+TEST(RecordStrings, UnregisteredRecordHoldsOnlyItsFixedPartAndOneByte) {
+  const size_t fixed = FindRecordDesc(4)->fixedSize;
+  alignas(8) unsigned char raw[1024];
+  std::memset(raw, 0x5a, sizeof raw);
+  ASSERT_EQ(InitRecord(raw, 4), 0);
+  EXPECT_EQ(raw[fixed + 1], 0x5a);  // nothing written past the empty text
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(AppendText(raw, ApplName(), "abc", 3), AppendStatus::kEmpty);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Size(raw), fixed + 1);
+  EXPECT_EQ(raw[fixed + 1], 0x5a);
+}
+
+TEST(RecordStrings, CapacityTooSmallForTheFixedPartIsRefused) {
+  alignas(8) unsigned char raw[64];
+  std::memset(raw, 0x5a, sizeof raw);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(InitRecord(raw, 5, sizeof raw), 1);
+  EXPECT_EQ(InitRecord(raw, 5, 8), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("type 5"), std::string::npos) << out;
+  for (size_t i = 12; i < sizeof raw; ++i) ASSERT_EQ(raw[i], 0x5a) << i;
+}
+
+TEST(RecordStrings, ReaderNeverLeavesTheRecord) {
+  RecordBuffer buf(4096);
+  ASSERT_EQ(InitRecord(buf.data(), 4), 0);
+  ASSERT_EQ(AppendText(buf.data(), ApplName(), "abc", 3), AppendStatus::kWhole);
+  const uint32_t size = Size(buf.data());
+  EXPECT_STREQ(RecordText(buf.data(), size - 4), "abc");
+  EXPECT_STREQ(RecordText(buf.data(), size), "");        // at the used length
+  EXPECT_STREQ(RecordText(buf.data(), 60000), "");       // far outside
+  EXPECT_STREQ(RecordText(nullptr, 0), "");
+  // A text whose NUL lies past the used length is not a text of the record.
+  SetSize(buf.data(), size - 1);
+  EXPECT_STREQ(RecordText(buf.data(), size - 4), "");
+  // A used length beyond the buffer is bounded by the buffer.
+  std::memset(buf.bytes() + size, 'z', 4096 - size);
+  SetSize(buf.data(), 100000);
+  EXPECT_STREQ(RecordText(buf.data(), size), "");
+}
+
+TEST(RecordStrings, BadArgumentsAreRefused) {
+  RecordBuffer buf(4096);
+  ASSERT_EQ(InitRecord(buf.data(), 4), 0);
+  const uint32_t size = Size(buf.data());
+  const dxm_string before = Offset(buf.data(), ApplName());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(AppendText(buf.data(), ApplName(), nullptr, 3), AppendStatus::kRefused);
+  EXPECT_EQ(AppendText(nullptr, ApplName(), "a", 1), AppendStatus::kRefused);
+  EXPECT_EQ(AppendText(buf.data(), Field(4, 0), "a", 1), AppendStatus::kRefused);  // a number
+  EXPECT_EQ(AppendText(buf.data(), size_t{60000}, "a", 1), AppendStatus::kRefused);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Size(buf.data()), size);
+  EXPECT_EQ(Offset(buf.data(), ApplName()), before);
+}
+
+TEST(RecordStrings, XdinitTracesATypeWithoutInitialiser) {
+  RecordBuffer buf(256);
+  const int saved = DebugLevel();
+  SetDebugLevel(2);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(xdinit(9, buf.data()), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string out = testing::internal::GetCapturedStdout();
+  SetDebugLevel(saved);
+  EXPECT_EQ(err, " : unknown type 9\n");
+  EXPECT_NE(out.find("(2)dbprobe.xdinit No processing routine in xdinit for type (9)"),
+            std::string::npos)
+      << out;
+}

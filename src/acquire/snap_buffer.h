@@ -1,0 +1,21 @@
+// The snapshot buffer: allocation and its growth policy.
+#pragma once
+#include <cstdint>
+
+// Smallest snapshot buffer: a Memory Size below it (or none) is raised to it,
+// so that doubling always makes progress.
+constexpr uint32_t kSnapBufferMin = 1024;
+
+// The buffer may be doubled while its size in whole megabytes is at most this.
+constexpr uint32_t kSnapGrowLimitMB = 128;
+
+// True when a buffer of `size` bytes may still be doubled.
+bool SnapBufferMayGrow(uint32_t size);
+
+// The largest size a buffer now `size` bytes long can reach by doubling.
+uint64_t SnapBufferCeiling(uint32_t size);
+
+// Allocates the buffer on first use (the Memory Size), keeps it when `request`
+// fits, otherwise doubles it (warning "Increasing size of snapshot buffer to %d").
+// 0, or 12 after "malloc(%d) failed"; the contents are not carried over.
+int allocSnapshot(int32_t request);

@@ -1,0 +1,181 @@
+// Saving snapshots to the snapshot file and reading them back.
+#include "acquire/snap_file.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "acquire/mon_info.h"
+#include "acquire/snap_buffer.h"
+#include "acquire/snap_state.h"
+#include "output/file_access.h"
+#include "output/file_errors.h"
+#include "output/snap_save_file.h"
+#include "run/diag.h"
+#include "run/parms.h"
+
+namespace {
+
+// Length of a snapshot's first element header.
+constexpr uint32_t kSnapHeaderSize = 8;
+
+// The 32-bit word at the start of `p` (the byte order of this machine).
+uint32_t LoadWord(const unsigned char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Appends `text` (at most `n` characters) to `out`, keeping the terminator
+// within `size`; characters that would leave the current directory become '_'.
+void AppendName(char* out, size_t size, const char* text, size_t n) {
+  size_t len = std::strlen(out);
+  for (size_t i = 0; i < n && text[i] != '\0' && len + 1 < size; ++i) {
+    char c = text[i];
+    out[len++] = (c == '/' || c == '\\') ? '_' : c;
+  }
+  out[len] = '\0';
+}
+
+}  // namespace
+
+void SnapFileName(char* out, size_t size, const char* node, const char* instanceField) {
+  if (size == 0) return;
+  out[0] = '\0';
+  AppendName(out, size, "dx.", 3);
+  if (node != nullptr && node[0] != '\0') {
+    AppendName(out, size, node, std::strlen(node));
+    AppendName(out, size, ".", 1);
+  }
+  // The first 8 characters, cut at the first blank in positions 2 to 8.
+  size_t n = 0;
+  while (n < 8 && instanceField[n] != '\0' && !(n >= 1 && instanceField[n] == ' ')) ++n;
+  AppendName(out, size, instanceField, n);
+  AppendName(out, size, ".snp", 4);
+}
+
+int SaveSnapshot(const unsigned char* buffer, uint32_t capacity) {
+  RoutineTrace rt("SaveSnapshot");
+  if (capacity < kSnapHeaderSize) {
+    ReportErrorF("SaveSnapshot", "snapshot buffer of %u bytes holds no snapshot", capacity);
+    return rt.Exit(4);
+  }
+  uint64_t length = uint64_t{LoadWord(buffer)} + kSnapHeaderSize;
+  if (length > capacity) {
+    ReportErrorF("SaveSnapshot",
+                 "snapshot of %" PRIu64 " bytes is larger than the snapshot buffer (%u)", length,
+                 capacity);
+    return rt.Exit(4);
+  }
+  char name[64];
+  SnapFileName(name, sizeof name, g_parms.nodeName, g_monInfo.instanceInfo.server_instance_name);
+  g_monInfo.outSize = static_cast<uint32_t>(length);
+  int rc = SnapFileOpenWrite(name);
+  if (rc == 0) {
+    rc = SnapFileWrite(name, buffer, static_cast<size_t>(length));
+    int closed = SnapFileClose(name);
+    if (rc == 0 && closed != 0) {
+      FileError(name, "closing", 0);
+      rc = 4;
+    }
+  }
+  if (rc != 0) return rt.Exit(TerminalError(rc));
+  g_snap.file.snapshotsWritten += 1;
+  return rt.Exit(0);
+}
+
+int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
+  RoutineTrace rt("ReadSnapFile", name);
+  SnapFileState& f = g_snap.file;
+  FILE* in = SnapFileStream();
+  if (f.headerPending) {
+    unsigned char word[4];
+    // The first byte alone tells a clean end of file from a file cut inside
+    // a size word.
+    int rc = FileRead(word, 1, in);
+    if (rc == -1) return rt.Exit(-1);
+    if (rc == 0) rc = FileRead(word + 1, 3, in);
+    if (rc == -1) {
+      ReportErrorF("ReadSnapFile", "Snapshot file %s ends inside the size word of snapshot %u",
+                   name, f.snapshotsRead + 1);
+      return rt.Exit(4);
+    }
+    if (rc != 0) {
+      FileError(name, "reading", rc);
+      return rt.Exit(4);
+    }
+    g_monInfo.sourceProgress += 4;
+    f.sizeWord = LoadWord(word);
+    f.total = uint64_t{f.sizeWord} + kSnapHeaderSize;
+    f.headerPending = false;
+    TraceF(6, "ReadSnapFile", "Reading %" PRIu64 " bytes from Snapshot file", f.total);
+    // An untrusted size word: the whole length must fit 32 bits and the
+    // largest buffer the growth limit allows.
+    uint64_t ceiling = SnapBufferCeiling(capacity);
+    if (f.total > UINT32_MAX || f.total > ceiling) {
+      ReportErrorF("ReadSnapFile",
+                   "Bad snapshot file %s: snapshot %u claims %" PRIu64
+                   " bytes, more than the snapshot buffer may grow to (%" PRIu64 ")",
+                   name, f.snapshotsRead + 1, f.total, ceiling);
+      return rt.Exit(4);
+    }
+  }
+  // Checked on every call, so a buffer that is still too small after one
+  // doubling is grown again before anything is read into it.
+  if (f.total > capacity) {
+    FileError(name, "Insufficient memory. Use /m.", 0);
+    return rt.Exit(2);
+  }
+  std::memcpy(buffer, &f.sizeWord, sizeof f.sizeWord);
+  int rc = FileRead(buffer + 4, static_cast<size_t>(f.total - 4), in);
+  if (rc == -1) {
+    ReportErrorF("ReadSnapFile",
+                 "Snapshot file %s ends inside snapshot %u (%" PRIu64 " bytes announced)", name,
+                 f.snapshotsRead + 1, f.total);
+    return rt.Exit(4);
+  }
+  if (rc != 0) {
+    FileError(name, "reading snapshot file", rc);
+    return rt.Exit(4);
+  }
+  g_monInfo.sourceProgress += f.total - 4;
+  f.headerPending = true;
+  f.snapshotsRead += 1;
+  f.lastLength = static_cast<uint32_t>(f.total);
+  return rt.Exit(0);
+}
+
+void CloseSnapInput(const char* name) {
+  SnapFileState& f = g_snap.file;
+  if (f.opened) SnapFileClose(name);
+  f.opened = false;
+  f.headerPending = true;
+  f.sizeWord = 0;
+  f.total = 0;
+}
+
+int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity) {
+  RoutineTrace rt("InputSnap", name);
+  SnapFileState& f = g_snap.file;
+  if (!f.opened) {
+    int rc = SnapFileOpenRead(name);
+    if (rc != 0) return rt.Exit(TerminalError(rc));
+    f.opened = true;
+    f.headerPending = true;
+  }
+  int rc = ReadSnapFile(name, buffer, capacity);
+  if (rc == -1) {
+    f.opened = false;
+    if (SnapFileClose(name) != 0) {
+      FileError(name, "closing", 0);
+      return rt.Exit(TerminalError(4));
+    }
+    return rt.Exit(-1);
+  }
+  if (rc >= 4) {
+    // The file cannot be read on: close it, so a later run starts afresh.
+    CloseSnapInput(name);
+    return rt.Exit(TerminalError(rc));
+  }
+  return rt.Exit(rc);
+}

@@ -1,0 +1,33 @@
+// Snapshot files: every snapshot taken is saved to "dx.[node.]instance.snp";
+// a saved file is read back snapshot by snapshot as input (the Configuration
+// File option). A file holds snapshots exactly as DB2 returned them: the first
+// element header (32-bit size, 16-bit type, 16-bit element id, little-endian)
+// and the size bytes that follow, one snapshot after another.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Builds the save file name into `out` (`size` bytes): "dx.", the node name and
+// "." when one is given, the instance name (its first 8 characters, cut at the
+// first blank from the second on), ".snp".
+void SnapFileName(char* out, size_t size, const char* node, const char* instanceField);
+
+// Saves the snapshot at the start of the buffer (its first word + 8 bytes) to
+// the save file of this instance: emptied by the first save of the process,
+// appended to after. 0, or the failure status (the run ends with it).
+int SaveSnapshot(const unsigned char* buffer, uint32_t capacity);
+
+// Reads the next snapshot (or saved block) of file `name` into `buffer`
+// (`capacity` bytes), opening the file on first use: 0 it is in the buffer
+// (its length in g_snap.file.lastLength); -1 the file has ended (it is
+// closed); 2 the buffer is too small (grow it and call again); any other value
+// a failure that ends the run (reported).
+int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity);
+
+// One snapshot from the open file: 0, -1 end of file, 2 buffer too small, 4 a
+// read failure or a bad file (reported).
+int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity);
+
+// Closes a snapshot input file left open (by a run that ended early) so that
+// the next run reads its file from the start.
+void CloseSnapInput(const char* name);

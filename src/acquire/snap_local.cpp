@@ -1,0 +1,72 @@
+// The snapshot request: reset, monitor switches, or a snapshot that is saved.
+#include "acquire/snap_local.h"
+
+#include <cstdio>
+
+#include "acquire/mon_info.h"
+#include "acquire/snap_check.h"
+#include "acquire/snap_db2.h"
+#include "acquire/snap_file.h"
+#include "acquire/snap_request.h"
+#include "acquire/snap_reset.h"
+#include "acquire/snap_state.h"
+#include "acquire/snap_switches.h"
+#include "run/diag.h"
+#include "run/parms.h"
+
+namespace {
+constexpr const char* kRoutine = "getSnapshot.local";
+constexpr int kMonSwitchAll = 8;
+}  // namespace
+
+void SnapSourceText(char* out, unsigned size) {
+  bool health = g_monInfo.sourceKind == SRC_HEALTH;
+  const char* db = g_parms.dbName;
+  std::snprintf(out, size, "Snapshot %s%s%s%s", health ? "health " : "",
+                health ? g_parms.health : g_parms.snapshot, db[0] != '\0' ? " on " : " ALL",
+                db[0] != '\0' ? db : "");
+}
+
+int GetSnapshotLocal() {
+  RoutineTrace rt(kRoutine);
+  if (g_parms.cfgFile[0] != '\0') {
+    int rc = InputSnap(g_parms.cfgFile, g_snap.buffer.get(), g_snap.bufferSize);
+    if (rc == 0) g_snap.snapshotLength = g_snap.file.lastLength;
+    return rt.Exit(rc);
+  }
+
+  if (g_parms.snapType == 0) {
+    int mon = g_parms.monType;
+    if (mon == 0) {
+      ReportErrorF(kRoutine, "No request to process in %s rc(%d)", kRoutine, 0);
+      return rt.Exit(1);
+    }
+    int rc = mon == kMonSwitchAll ? DBSetAllMonSwitch() : DBSetOneMonSwitch(mon);
+    return rt.Exit(rc == 0 ? -1 : rc);
+  }
+
+  char source[128];
+  SnapSourceText(source, sizeof source);
+  if (!g_snap.firstSnapshotDone) {
+    ReportErrorF(kRoutine, "%s. Requires GetFirstSnapshot() run", kRoutine);
+  }
+  const char* db = g_parms.dbName;
+  if (g_parms.snapType == kSnapReset) {
+    int rc = db[0] != '\0' ? DBResetStat(db) : DBResetStatAll();
+    return rt.Exit(rc == 0 ? -1 : 4);
+  }
+
+  sqlma request;
+  FillSnapRequest(request, g_parms.snapType, db);
+  g_monInfo.outSize = 0;
+  sqlca ca;
+  Getv6Snapshot(request, g_snap.bufferSize, g_snap.buffer.get(), ca);
+  if (check_error(source, ca) != 0) return rt.Exit(ca.sqlcode == 1606 ? 3 : 4);
+  g_monInfo.outSize = g_snap.bufferSize;
+
+  int rc = SaveSnapshot(g_snap.buffer.get(), g_snap.bufferSize);
+  if (rc != 0) return rt.Exit(rc);
+  g_snap.snapshotLength = g_monInfo.outSize;
+  g_monInfo.sourceProgress += g_snap.snapshotLength;
+  return rt.Exit(0);
+}

@@ -1,0 +1,37 @@
+// Process-wide state of the snapshot source: the snapshot buffer, the versions
+// learnt from the server and the snapshot file being read.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+// The snapshot file being read back as input (the Configuration File option).
+struct SnapFileState {
+  std::FILE* in = nullptr;        // the open input stream (standard input for "-")
+  bool opened = false;            // the input file is open for this run
+  bool headerPending = true;      // the next read starts with a snapshot's size word
+  uint32_t sizeWord = 0;          // size word of the pending snapshot
+  uint64_t total = 0;             // its whole length: size word + 8
+  uint32_t lastLength = 0;        // length of the snapshot read last
+  uint32_t snapshotsRead = 0;     // snapshots read from files by this process
+  uint32_t snapshotsWritten = 0;  // snapshots saved by this process
+};
+
+// Everything the snapshot source keeps between calls.
+struct SnapState {
+  std::unique_ptr<unsigned char[]> buffer;  // the snapshot buffer; empty until allocSnapshot
+  uint32_t bufferSize = 0;                  // its size in bytes
+  uint32_t snapshotLength = 0;              // bytes of the snapshot held in the buffer
+  bool firstSnapshotDone = false;           // GetFirstSnapshot has run
+  uint32_t monVersion = 0;                  // monitor stream version asked of DB2 (5 to 8)
+  uint32_t db2Version = 0;                  // DB2 API version that goes with it
+  char serverProductId[9] = {};             // the server's product id from the first snapshot
+  SnapFileState file;
+};
+
+// The one instance.
+extern SnapState g_snap;
+
+// Releases the buffer, closes an input file and forgets the server's versions
+// (a fresh process, as far as snapshots go).
+void ResetSnapState();

@@ -1,0 +1,53 @@
+// The request check: the first non-empty request text decides the source
+// kind; its keyword becomes the request code.
+#include "run/request_check.h"
+
+#include <cstdio>
+
+#include "acquire/mon_info.h"
+#include "run/diag.h"
+#include "run/parms.h"
+
+int16_t ValidateRequest(Parms* p, MonInfo* info) {
+  info->sourceName = p->path;
+  int32_t kind = p->type;
+  int16_t result = 0;
+  if (p->snapshot[0] != '\0') {
+    kind = SRC_SNAPSHOT;
+    // With a Configuration File the snapshot is read back from that file and
+    // the request text is not looked up.
+    if (p->cfgFile[0] == '\0') {
+      p->snapType = LookupSnapshotType(p->snapshot);
+      if (p->snapType == 0) result = kBadSnapshot;
+    }
+  } else if (p->monitor[0] != '\0') {
+    kind = SRC_SNAPSHOT;
+    p->monType = LookupMonitorType(p->monitor);
+    if (p->monType == 0) result = kBadMonitor;
+  } else if (p->configuration[0] != '\0') {
+    kind = SRC_CONFIG;
+    p->cfgType = LookupConfigType(p->configuration);
+    if (p->cfgType == 0) result = kBadConfig;
+  } else if (p->health[0] != '\0') {
+    kind = SRC_HEALTH;
+    p->healthType = LookupHealthType(p->health);
+    p->snapType = p->healthType;
+    if (p->healthType == 0) result = kBadHealth;
+  } else if (p->alert[0] != '\0') {
+    kind = SRC_ALERT_CFG;
+    p->cfgType = LookupAlertType(p->alert);
+    if (p->cfgType == 0) result = kBadAlert;
+  } else if (p->systemPerf != 0) {
+    kind = SRC_PERF;
+  } else if (p->path[0] == '\0') {
+    std::fprintf(stderr,
+                 "%s: *** Error. Either Snapshot type or Monitor type or Configuration type is "
+                 "required parameter\n",
+                 ProgramName());
+    std::fflush(stderr);
+    result = kNoRequest;
+  }
+  p->type = kind;
+  info->sourceKind = kind;
+  return result;
+}

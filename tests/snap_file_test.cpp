@@ -1,0 +1,198 @@
+// Snapshot buffer growth and reading snapshot files back: every snapshot in
+// turn, buffer growth, and untrusted files (empty, cut short, bad size words).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "acquire/snap_buffer.h"
+#include "acquire/snap_file.h"
+#include "acquire/snap_state.h"
+#include "run/parms.h"
+#include "support/snap_fixture.h"
+
+namespace {
+
+using snaptest::CollectedSnapshot;
+using snaptest::SnapFixture;
+using snaptest::Word;
+using testsupport::WriteFile;
+
+// Occurrences of `what` in `text`.
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+class SnapBufferTest : public SnapFixture {};
+
+TEST_F(SnapBufferTest, FirstAllocationMaintainAndDoubling) {
+  g_parms.memorySize = 64000;
+  ASSERT_EQ(allocSnapshot(64000), 0);
+  EXPECT_EQ(g_snap.bufferSize, 64000u);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(allocSnapshot(1000), 0);  // fits: kept
+  EXPECT_EQ(g_snap.bufferSize, 64000u);
+  EXPECT_EQ(g_parms.memorySize, 64000);
+  EXPECT_EQ(allocSnapshot(0), 0);  // doubled
+  EXPECT_EQ(allocSnapshot(1000000), 0);  // larger: doubled, the request not consulted
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g_snap.bufferSize, 256000u);
+  EXPECT_EQ(g_parms.memorySize, 256000);
+  EXPECT_EQ(Count(out, "** Warning. Increasing size of snapshot buffer to 128000\n"), 1) << out;
+  EXPECT_EQ(Count(out, "** Warning. Increasing size of snapshot buffer to 256000\n"), 1) << out;
+}
+
+TEST_F(SnapBufferTest, TinyMemorySizeIsRaisedSoDoublingMakesProgress) {
+  g_parms.memorySize = 0;
+  ASSERT_EQ(allocSnapshot(0), 0);
+  EXPECT_EQ(g_snap.bufferSize, kSnapBufferMin);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(allocSnapshot(0), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g_snap.bufferSize, 2 * kSnapBufferMin);
+}
+
+TEST(SnapBufferLimit, CeilingFollowsTheDoublingRule) {
+  EXPECT_TRUE(SnapBufferMayGrow(128u * 1024 * 1024 + 1048575));
+  EXPECT_FALSE(SnapBufferMayGrow(129u * 1024 * 1024));
+  // 64,000 doubles 12 times to 262,144,000 (250 MB), the first size past 128 MB.
+  EXPECT_EQ(SnapBufferCeiling(64000), 262144000u);
+  EXPECT_EQ(SnapBufferCeiling(300u * 1024 * 1024), 300u * 1024 * 1024);
+}
+
+class SnapFileRead : public SnapFixture {
+ protected:
+  // Reads snapshots of `content` until the end, a failure or `limit` reads;
+  // the results in order, the snapshots read in `snaps`.
+  std::vector<int> ReadAll(const std::string& content, std::vector<std::string>* snaps,
+                           std::string* out, int limit = 10) {
+    WriteFile("in.snp", content);
+    std::strcpy(g_parms.cfgFile, "in.snp");
+    EXPECT_EQ(allocSnapshot(g_parms.memorySize), 0);
+    std::vector<int> results;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < limit; ++i) {
+      int rc = InputSnap(g_parms.cfgFile, g_snap.buffer.get(), g_snap.bufferSize);
+      results.push_back(rc);
+      if (rc == 2) {
+        if (allocSnapshot(0) != 0) break;
+        continue;
+      }
+      if (rc != 0) break;
+      snaps->emplace_back(reinterpret_cast<const char*>(g_snap.buffer.get()),
+                          g_snap.file.lastLength);
+    }
+    *out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    return results;
+  }
+};
+
+TEST_F(SnapFileRead, TwoSnapshotsInTurnThenTheEnd) {
+  std::string a = CollectedSnapshot(100, 'a');
+  std::string b = CollectedSnapshot(3000, 'b');
+  std::vector<std::string> snaps;
+  std::string out;
+  EXPECT_EQ(ReadAll(a + b, &snaps, &out), (std::vector<int>{0, 0, -1}));
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_EQ(snaps[0], a);
+  EXPECT_EQ(snaps[1], b);
+  EXPECT_EQ(g_snap.file.snapshotsRead, 2u);
+  EXPECT_FALSE(g_snap.file.opened);  // closed at the end
+}
+
+TEST_F(SnapFileRead, EmptyFileEndsAtOnce) {
+  std::vector<std::string> snaps;
+  std::string out;
+  EXPECT_EQ(ReadAll("", &snaps, &out), (std::vector<int>{-1}));
+  EXPECT_TRUE(snaps.empty());
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(SnapFileRead, SnapshotFiveTimesTheBufferAfterThreeDoublings) {
+  g_parms.memorySize = 64000;
+  std::string big = CollectedSnapshot(5 * 64000 - 16, 'z');
+  std::vector<std::string> snaps;
+  std::string out;
+  EXPECT_EQ(ReadAll(big, &snaps, &out), (std::vector<int>{2, 2, 2, 0, -1}));
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_EQ(snaps[0], big);
+  EXPECT_EQ(g_snap.bufferSize, 512000u);
+  EXPECT_EQ(Count(out, "Increasing size of snapshot buffer to"), 3) << out;
+  EXPECT_EQ(Count(out, "Error Insufficient memory. Use /m. file in.snp"), 3) << out;
+}
+
+TEST_F(SnapFileRead, StillTooSmallAfterOneDoublingIsCheckedAgain) {
+  // 1,024 bytes doubled once is 2,048: still too small for 4,000. Reading the
+  // snapshot in then would write past the buffer.
+  g_parms.memorySize = 1024;
+  std::string big = CollectedSnapshot(4000 - 16, 'q');
+  std::vector<std::string> snaps;
+  std::string out;
+  EXPECT_EQ(ReadAll(big, &snaps, &out), (std::vector<int>{2, 2, 0, -1}));
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_EQ(snaps[0], big);
+}
+
+struct BadFileCase {
+  const char* what;
+  std::string content;
+  std::vector<int> results;
+  const char* message;
+};
+
+TEST_F(SnapFileRead, UntrustedFilesAreReportedAndEndTheRun) {
+  std::string good = CollectedSnapshot(50);
+  const BadFileCase cases[] = {
+      {"cut inside the data", good.substr(0, good.size() - 5), {4},
+       "Snapshot file in.snp ends inside snapshot 1 (66 bytes announced)"},
+      {"second snapshot cut", good + good.substr(0, 20), {0, 4},
+       "Snapshot file in.snp ends inside snapshot 2"},
+      {"cut inside the size word", good + "\x10\x00", {0, 4},
+       "Snapshot file in.snp ends inside the size word of snapshot 2"},
+      {"size word wraps 32 bits", Word(0xFFFFFFF9u) + std::string(20, 'x'), {4},
+       "Bad snapshot file in.snp: snapshot 1 claims 4294967297 bytes"},
+      {"size word beyond the growth limit", Word(0x20000000u) + std::string(20, 'x'), {4},
+       "more than the snapshot buffer may grow to (262144000)"},
+  };
+  for (const BadFileCase& c : cases) {
+    ResetSnapState();
+    std::vector<std::string> snaps;
+    std::string out;
+    EXPECT_EQ(ReadAll(c.content, &snaps, &out), c.results) << c.what;
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.what << "\n" << out;
+    EXPECT_NE(out.find("*** Error encountered (4)"), std::string::npos) << c.what << "\n" << out;
+    EXPECT_EQ(g_snap.bufferSize, 64000u) << c.what;  // never grown for a bad size word
+    EXPECT_FALSE(g_snap.file.opened) << c.what;
+  }
+}
+
+TEST_F(SnapFileRead, MissingFileIsReportedWithStatus) {
+  std::strcpy(g_parms.cfgFile, "absent.snp");
+  ASSERT_EQ(allocSnapshot(g_parms.memorySize), 0);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int rc = InputSnap(g_parms.cfgFile, g_snap.buffer.get(), g_snap.bufferSize);
+  std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 4);
+  EXPECT_NE(out.find("Error opening file absent.snp"), std::string::npos) << out;
+}
+
+TEST_F(SnapFileRead, NextRunReadsItsFileFromTheStart) {
+  std::string a = CollectedSnapshot(10, 'a');
+  std::string b = CollectedSnapshot(10, 'b');
+  WriteFile("in.snp", a + b);
+  std::strcpy(g_parms.cfgFile, "in.snp");
+  ASSERT_EQ(allocSnapshot(g_parms.memorySize), 0);
+  ASSERT_EQ(InputSnap("in.snp", g_snap.buffer.get(), g_snap.bufferSize), 0);
+  // The run ends early; the next one starts afresh.
+  CloseSnapInput("in.snp");
+  ASSERT_EQ(InputSnap("in.snp", g_snap.buffer.get(), g_snap.bufferSize), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_snap.buffer.get()), a.size()), a);
+}
+
+}  // namespace

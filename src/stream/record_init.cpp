@@ -42,21 +42,21 @@ bool NeedsOwnDefault(StorageKind k) {
 
 // The fields of one record type whose default is not zero bytes (texts, chars,
 // switch lists), so that initialising a record does not walk its whole table.
-struct SpecialFieldList {
+struct OwnDefaultList {
   const uint16_t* index = nullptr;
   uint16_t count = 0;
 };
 
 constexpr int kMaxRecordTypes = 64;
-constexpr int kMaxSpecialFields = 512;
+constexpr int kMaxOwnDefaultFields = 512;
 
-// Special-field lists of every record type, built once from the descriptors.
-struct SpecialFieldTable {
-  SpecialFieldList lists[kMaxRecordTypes];
-  uint16_t indexes[kMaxSpecialFields] = {};
+// Lists of such fields of every record type, built once from the descriptors.
+struct OwnDefaultTable {
+  OwnDefaultList lists[kMaxRecordTypes];
+  uint16_t indexes[kMaxOwnDefaultFields] = {};
   bool complete = true;  // false when the fixed arrays were too small
 
-  SpecialFieldTable() {
+  OwnDefaultTable() {
     int count = 0;
     const RecordDesc* all = AllRecordDescs(&count);
     int used = 0;
@@ -64,7 +64,7 @@ struct SpecialFieldTable {
       lists[r].index = indexes + used;
       for (uint16_t i = 0; i < all[r].fieldCount; ++i) {
         if (!NeedsOwnDefault(all[r].fields[i].storage)) continue;
-        if (used == kMaxSpecialFields) {
+        if (used == kMaxOwnDefaultFields) {
           complete = false;
           break;
         }
@@ -76,10 +76,10 @@ struct SpecialFieldTable {
   }
 };
 
-// The special-field list of a descriptor of the record tables; nullptr for a
-// descriptor from elsewhere or when the fixed arrays could not hold the tables.
-const SpecialFieldList* SpecialFields(const RecordDesc& desc) {
-  static const SpecialFieldTable table;
+// The fields with a non-zero default of one type of the record tables; nullptr
+// for a descriptor from elsewhere or when the fixed arrays could not hold them.
+const OwnDefaultList* OwnDefaultFields(const RecordDesc& desc) {
+  static const OwnDefaultTable table;
   int count = 0;
   const RecordDesc* first = AllRecordDescs(&count);
   std::less<const RecordDesc*> lt;
@@ -189,9 +189,9 @@ bool InitRecordFields(const RecordDesc& desc, void* record, size_t capacity) {
 
   // Kinds whose default is not all zero bytes, listed once per type.
   bool haveEmpty = false;
-  if (const SpecialFieldList* special = SpecialFields(desc)) {
-    for (uint16_t k = 0; k < special->count; ++k) {
-      SetOwnDefault(desc, desc.fields[special->index[k]], rec, capacity, &haveEmpty);
+  if (const OwnDefaultList* listed = OwnDefaultFields(desc)) {
+    for (uint16_t k = 0; k < listed->count; ++k) {
+      SetOwnDefault(desc, desc.fields[listed->index[k]], rec, capacity, &haveEmpty);
     }
   } else {
     for (uint16_t i = 0; i < desc.fieldCount; ++i) {

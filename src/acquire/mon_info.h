@@ -129,6 +129,9 @@ struct MonInfo {
   // to tell a reader that fails while moving on (the failed record is
   // skipped) from one that fails in place (the run ends).
   uint64_t sourceProgress = 0;
+  // True from a first record of OpenMon until ReadMon reports the end or a
+  // failure: ReadMon reads only an open source.
+  bool sourceOpen = false;
   // Status that ended the run early: 0 while the run is sound; otherwise the
   // failure status of OpenMon or ReadMon (see source_dispatch.h). Reset by
   // OpenMon.

@@ -54,7 +54,7 @@ TEST(CommandLineHost, StatusesAndMessages) {
       // Parser errors: the about text is reported as an error; nothing is opened.
       {{"?"}, 1, "", "*** Error. " + kAbout, false},
       {{"-SNAP", "applications"}, 2, "", "*** Error. " + kAbout, false},
-      {{"-P", "-SNAP", "applications"}, 2, "", "*** Error. illegal option <SNAP>\n*** Error. " + kAbout, false},
+      {{"-P", "-SNAP", "applications"}, 2, "", "*** Error. illegal option <SNAP>\nProgram Run Options: yes\n*** Error. " + kAbout, false},
       {{"-D"}, 3, "", "*** Error. " + kAbout, false},
       {{"-SNAPSHOT"}, 4, "", "*** Error. " + kAbout, false},
       {{"applications"}, 5, "", "*** Error. " + kAbout, false},
@@ -76,7 +76,9 @@ TEST(CommandLineHost, StatusesAndMessages) {
       EXPECT_TRUE(StartsWith(r.out, c.outPrefix)) << what << "\n" << r.out;
     }
     EXPECT_EQ(Exists(dir.file("dxcsv.del")), c.outputFile) << what;
-    if (c.outputFile) EXPECT_EQ(ReadFile(dir.file("dxcsv.del")), "") << what;
+    if (c.outputFile) {
+      EXPECT_EQ(ReadFile(dir.file("dxcsv.del")), "") << what;
+    }
   }
 }
 
@@ -177,7 +179,8 @@ TEST(JvmHost, EveryJniEntryPoint) {
                            "com.tarnwick.snapshot.DataExtern"};
   const std::string expected =
       "Entry dbprobe.dll\nPostError(not): Error in dbprobe, rc=10\n[rc=10]\n"
-      "PostError(not): Entry dbprobe.dll\n*** Error. illegal option <SNAP>\n*** Error. " + kAbout;
+      "PostError(not): Entry dbprobe.dll\n*** Error. illegal option <SNAP>\nProgram Run Options: yes\n"
+      "*** Error. " + kAbout;
   for (const char* cls : classes) {
     TempDir dir;
     RunResult r = RunJava(cls, {"-SNAPSHOT bogus", "-P -SNAP x"}, dir.path());

@@ -92,7 +92,7 @@ int16_t mainline(int count, char** args) {
   TraceF(1, "mainline", "Phase: Parameters Processed");
 
   if (g_run.firstCall != 0) {
-    InitMonInfo(&g_monInfo, p->memorySize);
+    InitMonInfo(&g_monInfo);
     for (int i = 0; i < kTypeMarks && i < kTypeSlots; ++i) g_monInfo.selectType[i] = p->typeMarks[i];
     TraceF(1, "mainline", "Phase: Variables Initialised");
   }

@@ -148,6 +148,9 @@ extern MonInfo g_monInfo;
 // unchanged for any other kind. Set sourceKind before calling it.
 void InitMonInfo(MonInfo* info);
 
+// The same with the Memory Size given (bytes) instead of read from g_parms.
+void InitMonInfo(MonInfo* info, int32_t memorySize);
+
 // Zeroes the per-type record counters (typeCount).
 void ResetEvtRecStat(MonInfo* info);
 

@@ -1,0 +1,2 @@
+#include "platform/db2/db2sim.h"
+std::string SimReadScenario(const std::string& path, SimInstance*) { return path + ": not yet"; }

@@ -101,7 +101,7 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
       g_stream.collected = true;
       g_stream.position = buf;
       g_stream.remaining = whole;
-      TraceF(3, "ReadStream", "Hdr:Collected. Total size=%ld", static_cast<long>(whole));
+      if (g_diag.debugLevel >= 3) TraceF(3, "ReadStream", "Hdr:Collected. Total size=%ld", static_cast<long>(whole));
       g_stream.streamStart = g_stream.bufferStart;
       g_stream.streamEnd = g_stream.bufferEnd;
       len = getLenToNextSnapHdr(buf, whole);
@@ -120,7 +120,7 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
     g_stream.bufferStart = g_stream.streamStart;
     g_stream.bufferEnd = g_stream.streamEnd;
     const ElemHeader h = ReadElemHeader(group);  // inside the buffer: the splitter checked it
-    TraceF(3, "ReadStream", "Hdr: %hu. Size=%hu", h.element, static_cast<unsigned short>(h.size));
+    if (g_diag.debugLevel >= 3) TraceF(3, "ReadStream", "Hdr: %hu. Size=%hu", h.element, static_cast<unsigned short>(h.size));
     len = getLenToNextSnapHdr(group, g_stream.remaining);
     if (len == 0) {
       g_stream.next = nullptr;
@@ -133,10 +133,10 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
   const ElemHeader h = ReadElemHeader(group);
   const uint16_t nextType = next != nullptr ? ReadElemHeader(next).element : 0;
   if (next != nullptr) {
-    TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: %hu", h.element,
+    if (g_diag.debugLevel >= 4) TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: %hu", h.element,
            static_cast<unsigned long>(h.size), static_cast<long>(len), nextType);
   } else {
-    TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: null", h.element,
+    if (g_diag.debugLevel >= 4) TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: null", h.element,
            static_cast<unsigned long>(h.size), static_cast<long>(len));
   }
 
@@ -162,7 +162,7 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
   SetNextType(record, nextType);
   const int16_t rc = v6in(type, record, group);
   SetNextType(record, nextType);
-  TraceF(4, "ReadStream", "dxm Type:%lu, length:%lu, next-Type: %lu",
+  if (g_diag.debugLevel >= 4) TraceF(4, "ReadStream", "dxm Type:%lu, length:%lu, next-Type: %lu",
          static_cast<unsigned long>(RecordType(record)),
          static_cast<unsigned long>(static_cast<const dxm_header*>(record)->size),
          static_cast<unsigned long>(nextType));

@@ -163,6 +163,22 @@ TEST_F(DispatchTest, FailedRecordsAreNeverHandedOnAndStalledSourcesEndTheRun) {
   }
 }
 
+TEST_F(DispatchTest, ReadMonNeverReadsASourceThatFailedOrEnded) {
+  const std::vector<Step> scripts[] = {{Fail(8, false), Rec(5)}, {End(), Rec(5)}, {Rec(5), End(), Rec(5)}};
+  for (const std::vector<Step>& steps : scripts) {
+    SetUp();
+    Install(SRC_CONFIG, steps);
+    std::string outcome;
+    testing::internal::CaptureStdout();
+    Drain(&outcome);
+    const int calls = g_fake.calls;
+    EXPECT_EQ(ReadMon(info_.get()), nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_fake.calls, calls);  // the reader was not called again
+    TearDown();
+  }
+}
+
 TEST_F(DispatchTest, BookkeepingCountsEveryProducedRecordBySlot) {
   Install(SRC_PERF, {Rec(81), Rec(82), Rec(82), Fail(1, true), Rec(181), Rec(250), End()});
   std::string outcome;

@@ -20,9 +20,10 @@ void ResetEvtRecStat(MonInfo* info) {
   std::memset(info->typeCount, 0, sizeof info->typeCount);
 }
 
-void InitMonInfo(MonInfo* info) {
+void InitMonInfo(MonInfo* info) { InitMonInfo(info, g_parms.memorySize); }
+
+void InitMonInfo(MonInfo* info, int32_t memorySize) {
   RoutineTrace rt("InitMonInfo");
-  const int32_t memorySize = g_parms.memorySize;
   info->recordCount = 0;
   for (int32_t& mark : info->selectType) mark = 1;
   ResetEvtRecStat(info);

@@ -129,6 +129,9 @@ struct MonInfo {
   // to tell a reader that fails while moving on (the failed record is
   // skipped) from one that fails in place (the run ends).
   uint64_t sourceProgress = 0;
+  // True from a first record of OpenMon until ReadMon reports the end or a
+  // failure: ReadMon reads only an open source.
+  bool sourceOpen = false;
   // Status that ended the run early: 0 while the run is sound; otherwise the
   // failure status of OpenMon or ReadMon (see source_dispatch.h). Reset by
   // OpenMon.
@@ -144,6 +147,9 @@ extern MonInfo g_monInfo;
 // options' Memory Size (g_parms.memorySize, bytes) for kinds 2, 3 and 4,
 // unchanged for any other kind. Set sourceKind before calling it.
 void InitMonInfo(MonInfo* info);
+
+// The same with the Memory Size given (bytes) instead of read from g_parms.
+void InitMonInfo(MonInfo* info, int32_t memorySize);
 
 // Zeroes the per-type record counters (typeCount).
 void ResetEvtRecStat(MonInfo* info);

@@ -171,6 +171,7 @@ int MonRecRead(MonInfo* info, void* record) {
 void* OpenMon(MonInfo* info) {
   RoutineTrace rt("OpenMon");
   info->failStatus = 0;
+  info->sourceOpen = false;
   int status = EnsureRecordBuffer(info, info->outSize);
   if (status == 0) {
     const SourceReader* reader = ReaderOf(info);
@@ -191,15 +192,20 @@ void* OpenMon(MonInfo* info) {
     }
   }
   if (status == -1) return rt.ExitPtr(MonEnd(), -1);
-  if (status == 0) return rt.ExitPtr(static_cast<void*>(info->recordBuffer.get()), 0);
+  if (status == 0) {
+    info->sourceOpen = true;
+    return rt.ExitPtr(static_cast<void*>(info->recordBuffer.get()), 0);
+  }
   info->failStatus = status;
   return rt.ExitPtr<void>(nullptr, status);
 }
 
 void* ReadMon(MonInfo* info) {
   RoutineTrace rt("ReadMon");
-  if (!info->recordBuffer) {  // OpenMon has not run or failed: there is no source
-    info->failStatus = NoReader(info, "ReadMon");
+  if (!info->sourceOpen || !info->recordBuffer) {  // ended, failed or never opened
+    ReportErrorF("ReadMon", "no %s source is open; nothing was read",
+                 SourceKindName(info->sourceKind));
+    info->failStatus = kStatusNoReader;
     return rt.ExitPtr<void>(nullptr, info->failStatus);
   }
   void* record = info->recordBuffer.get();
@@ -207,7 +213,10 @@ void* ReadMon(MonInfo* info) {
   for (;;) {
     const uint64_t before = info->sourceProgress;
     const int status = MonRecRead(info, record);
-    if (status == -1) return rt.ExitPtr(MonEnd(), -1);
+    if (status == -1) {
+      info->sourceOpen = false;
+      return rt.ExitPtr(MonEnd(), -1);
+    }
     if (status == 0) break;
     // The reader failed and has said why; what is in the buffer is not a
     // record and is never handed on. Skip it if the source moved on.
@@ -217,6 +226,7 @@ void* ReadMon(MonInfo* info) {
                    "%s source failed with status %d %d times without moving on; run ended",
                    SourceKindName(info->sourceKind), status, stalled);
       info->failStatus = status;
+      info->sourceOpen = false;
       return rt.ExitPtr<void>(nullptr, status);
     }
     TraceF(2, "ReadMon", "record not produced (status %d); reading on", status);
@@ -224,6 +234,7 @@ void* ReadMon(MonInfo* info) {
   const int status = KeepHeader(info, ReadHeader(record).type);
   if (status != 0) {
     info->failStatus = status;
+    info->sourceOpen = false;
     return rt.ExitPtr<void>(nullptr, status);
   }
   return rt.ExitPtr(record, 0);

@@ -17,7 +17,9 @@
 // A record a reader failed to produce is never handed back. ReadMon skips a
 // failed record when the source moved on (info->sourceProgress changed) and
 // reads the next one; when the reader fails again without the source moving
-// on, ReadMon ends the run (nullptr) instead of looping.
+// on, ReadMon ends the run (nullptr) instead of looping. ReadMon reads only a
+// source that OpenMon opened and that has not ended or failed since; called
+// otherwise it reports an error and returns nullptr.
 //
 // Source readers plug in by kind through the table of SourceReader entries
 // (source_table.cpp). A reader:

@@ -1,0 +1,97 @@
+#include "output/heading.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "output/line_printer.h"
+#include "output/out_file.h"
+#include "run/diag.h"
+#include "run/parms.h"
+#include "stream/record_catalog.h"
+#include "stream/record_desc.h"
+
+HeadingState g_heading;
+
+namespace {
+
+// Switch names of a monitor switch block, in block order.
+const char* const kSwitchNames[kSwitchCount] = {"uow_sw",  "statement_sw", "table_sw",    "buffpool_sw",
+                                                "lock_sw", "sort_sw",      "timestamp_sw"};
+
+bool HasHeadingList(const RecordDesc* desc) {
+  if (desc == nullptr) return false;
+  for (uint16_t i = 0; i < desc->fieldCount; ++i) {
+    if (desc->fields[i].column != ColumnKind::NONE) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void PrtColName(OutLine& out, const char* name) {
+  const bool del = g_parms.delFormat != 0;
+  if (g_heading.hdrCount++ != 0) {
+    if (del) {
+      out.Put(", ", 2);
+    } else {
+      out.Put(' ');
+    }
+  }
+  PrtDelimited(out, name, del ? static_cast<unsigned char>(g_parms.charDel) : kNoDelimiter);
+}
+
+void PrtSwitchCols(OutLine& out) {
+  char name[64];
+  for (const char* sw : kSwitchNames) {
+    std::snprintf(name, sizeof name, "%s.output_state", sw);
+    PrtColName(out, name);
+    std::snprintf(name, sizeof name, "%s.switch_set_time", sw);
+    PrtColName(out, name);
+  }
+  PrtColName(out, "node_number");
+}
+
+int16_t xdprtlnh(uint32_t type, const void* /*record*/, int /*unused*/) {
+  const RecordDesc* desc = FindRecordDesc(type);
+  if (!HasHeadingList(desc)) {
+    TraceF(2, " ", "No processing routine in xdprtlnh for type (%d)", static_cast<int>(type));
+    std::fprintf(stderr, "%s: unknown type %d\n", " ", static_cast<int>(type));
+    return 1;
+  }
+  OutLine& out = g_outLine;
+  if (desc->hasHeader) {
+    PrtColName(out, "size");
+    PrtColName(out, "type");
+  }
+  for (uint16_t i = 0; i < desc->fieldCount; ++i) {
+    const FieldDesc& f = desc->fields[i];
+    if (f.column == ColumnKind::NONE) continue;
+    if (f.column == ColumnKind::SWITCH_BLOCK) {
+      PrtSwitchCols(out);
+    } else {
+      PrtColName(out, f.name);
+    }
+  }
+  return 0;
+}
+
+int16_t PrtHeading(FILE* out, const void* record, MonInfo* /*info*/) {
+  g_heading.hdrCount = 0;
+  g_heading.out = out;
+  if (record == nullptr) return 1;
+  if (out == nullptr || OutputFailed()) return kPrintOutputFailed;
+  uint32_t type;
+  std::memcpy(&type, static_cast<const unsigned char*>(record) + offsetof(dxm_header, type), sizeof type);
+  OutLine& line = g_outLine;
+  line.Begin(out);
+  if (g_parms.delFormat != 0) {
+    PrtColName(line, "rec num");
+  } else if (g_parms.sqlOnly == 0) {
+    char tmp[64];
+    int n = std::snprintf(tmp, sizeof tmp, "%3s", RecordTypeAbbrev(type));
+    if (n > 0) line.Put(tmp, n < static_cast<int>(sizeof tmp) ? static_cast<size_t>(n) : sizeof tmp - 1);
+  }
+  const int16_t rc = xdprtlnh(type, record, 0);
+  if (!line.End()) return kPrintOutputFailed;
+  return rc;
+}

@@ -1,0 +1,31 @@
+// Heading lines: the column names of a record type, written before its data
+// lines when the line printer finds a heading due. The names come from the same
+// record descriptors as the data line, so both always have the same columns.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "output/out_line.h"
+
+struct MonInfo;
+
+// Process-wide state of the heading printer.
+struct HeadingState {
+  uint16_t hdrCount = 0;  // names written on the current heading line
+  FILE* out = nullptr;    // stream of the current heading line
+};
+extern HeadingState g_heading;
+
+// Writes one heading line for the type of `record` to `out` and flushes: 0, or
+// 1 for a type without a heading list. The monitor context is not used.
+int16_t PrtHeading(FILE* out, const void* record, MonInfo* info);
+
+// Writes the column names of `type` to the current line: 0, or 1 for a type
+// without a list. The record and third argument are kept for callers, not used.
+int16_t xdprtlnh(uint32_t type, const void* record, int unused);
+
+// Writes one column name with its separator (CharDel-enclosed in DEL mode).
+void PrtColName(OutLine& out, const char* name);
+
+// Writes the 15 names of a monitor switch block.
+void PrtSwitchCols(OutLine& out);

@@ -1,0 +1,40 @@
+#include "output/out_line.h"
+
+#include <cerrno>
+
+#include "output/out_file.h"
+
+OutLine g_outLine;
+
+void OutLine::Spill() {
+  if (out_ != nullptr && !OutputFailed() && len_ != 0) {
+    errno = 0;
+    if (std::fwrite(buf_, len_, 1, out_) != 1) NoteOutputFailure(out_, errno);
+  }
+  len_ = 0;
+}
+
+void OutLine::PutLong(const char* s, size_t n) {
+  while (n > 0) {
+    if (len_ == kCapacity) Spill();
+    size_t chunk = kCapacity - len_ < n ? kCapacity - len_ : n;
+    std::memcpy(buf_ + len_, s, chunk);
+    len_ += chunk;
+    s += chunk;
+    n -= chunk;
+  }
+}
+
+bool OutLine::End() {
+  Put('\n');
+  bool ok = out_ != nullptr && !OutputFailed();
+  if (ok) {
+    errno = 0;
+    if (std::fwrite(buf_, len_, 1, out_) != 1 || std::fflush(out_) != 0) {
+      NoteOutputFailure(out_, errno);
+      ok = false;
+    }
+  }
+  len_ = 0;
+  return ok;
+}

@@ -1,0 +1,62 @@
+// One output line assembled in memory and handed to its stream in a single
+// write followed by a flush, so a reader following the file sees whole lines.
+// A line longer than the buffer (it cannot happen for records, whose texts fit
+// in 32 KiB) is passed on in pieces. Write and flush failures go to
+// NoteOutputFailure (reported once per run); after a failure nothing more is written.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+class OutLine {
+ public:
+  // Room for the longest record line: 32 KiB of text, every byte doubled, plus columns.
+  static constexpr size_t kCapacity = 128 * 1024;
+
+  // Starts a line for `out` (nullptr: the line is built and dropped).
+  void Begin(FILE* out) {
+    out_ = out;
+    len_ = 0;
+  }
+
+  // Appends one byte.
+  void Put(char c) {
+    if (len_ == kCapacity) Spill();
+    buf_[len_++] = c;
+  }
+
+  // Appends `n` bytes.
+  void Put(const char* s, size_t n) {
+    if (n > kCapacity - len_) {
+      PutLong(s, n);
+      return;
+    }
+    std::memcpy(buf_ + len_, s, n);
+    len_ += n;
+  }
+
+  // A place for up to `n` bytes (n <= 64) at the end of the line; Commit the
+  // number actually written.
+  char* Reserve(size_t n) {
+    if (n > kCapacity - len_) Spill();
+    return buf_ + len_;
+  }
+  // Keeps `n` bytes written at Reserve's place.
+  void Commit(size_t n) { len_ += n; }
+
+  // Ends the line with a newline, writes it and flushes the stream; false when
+  // nothing could be written (no stream, or the output failed).
+  bool End();
+
+ private:
+  void Spill();
+  void PutLong(const char* s, size_t n);
+
+  FILE* out_ = nullptr;
+  size_t len_ = 0;
+  char buf_[kCapacity];
+};
+
+// The one line under construction, shared by the data-line and heading printers
+// (a heading line is complete before its data line starts).
+extern OutLine g_outLine;

@@ -1,0 +1,109 @@
+// The element cursor: ElemFirst and ElemNext, the one way to visit a group's children.
+#include "stream/stream_elem_internal.h"
+
+#include <cstdio>
+
+#include "run/diag.h"
+#include "stream/stream_bounds.h"
+#include "stream/stream_trace.h"
+
+namespace {
+
+// Reports a child that does not lie wholly inside the buffer.
+void ReportOutside(const char* routine, const uint8_t* p) {
+  const size_t left = BytesLeft(p);
+  const unsigned long size = left >= kElemHeaderSize ? ReadElemHeader(p).size : 0;
+  ReportUnexpectedF(routine, "Invalid record. element size:%lu for %lu left", size,
+                    static_cast<unsigned long>(left));
+}
+
+}  // namespace
+
+const uint8_t* ElemFirstChecked(const uint8_t* group, uint32_t& remaining, bool& failed) {
+  failed = true;
+  if (group == nullptr) {
+    ReportUnexpected("invalid entry (NULL)", "ElemFirst");
+    return nullptr;
+  }
+  if (BytesLeft(group) < kElemHeaderSize) {
+    ReportUnexpected("invalid entry (outside the buffer)", "ElemFirst");
+    return nullptr;
+  }
+  const ElemHeader h = ReadElemHeader(group);
+  if (g_stream.collected && h.size > g_stream.remaining) {
+    ReportUnexpectedF("ElemFirst", "Invalid record. element size:%lu for %lu left",
+                      static_cast<unsigned long>(h.size), static_cast<unsigned long>(remaining));
+    return nullptr;
+  }
+  if (h.type != kTypeGroup) {
+    ReportUnexpectedF("ElemFirst", "Invalid entry for %hu", h.type);
+    DumpStreamBytes(stderr, group, 256);
+    return nullptr;
+  }
+  failed = false;
+  TraceF(8, "ElemFirst", "Header. size=%lu",
+         static_cast<unsigned long>(remaining >= kElemHeaderSize ? remaining - kElemHeaderSize : 0));
+  // A counter that holds no more than the header leaves nothing to visit (and
+  // must not wrap below zero).
+  if (remaining <= kElemHeaderSize) {
+    remaining = 0;
+    return nullptr;
+  }
+  remaining -= kElemHeaderSize;
+  const uint8_t* child = group + kElemHeaderSize;
+  if (!ElemInBuffer(child)) {
+    failed = true;
+    ReportOutside("ElemFirst", child);
+    return nullptr;
+  }
+  return child;
+}
+
+const uint8_t* ElemFirst(const uint8_t* group, uint32_t& remaining) {
+  StreamTrace rt("ElemFirst", "%lu", remaining);
+  bool failed;
+  return rt.ExitPtr(ElemFirstChecked(group, remaining, failed));
+}
+
+const uint8_t* ElemNext(const uint8_t* element, uint32_t& remaining) {
+  StreamTrace rt("ElemNext", "Size %lu", remaining);
+  if (element == nullptr) {
+    ReportUnexpected("invalid entry (NULL)", "ElemNext");
+    return rt.ExitPtr<const uint8_t>(nullptr);
+  }
+  if (!ElemInBuffer(element)) {
+    ReportOutside("ElemNext", element);
+    return rt.ExitPtr<const uint8_t>(nullptr);
+  }
+  const ElemHeader h = ReadElemHeader(element);
+  if (remaining == 0) {
+    ReportUnexpectedF("ElemNext", "Invalid entry. Zero bytes left. element size:%hu for %lu left",
+                      static_cast<unsigned short>(h.size), static_cast<unsigned long>(remaining));
+    return rt.ExitPtr<const uint8_t>(nullptr);
+  }
+  if (h.size > remaining) {
+    ReportUnexpectedF("ElemNext", "Invalid record. element size:%hu for %lu left",
+                      static_cast<unsigned short>(h.size), static_cast<unsigned long>(remaining));
+    return rt.ExitPtr<const uint8_t>(nullptr);
+  }
+  TraceF(9, "ElemNext", "Input Hdr: size:%lu, type:%hu, element:%hu",
+         static_cast<unsigned long>(h.size), h.type, h.element);
+  const uint64_t total = uint64_t{h.size} + kElemHeaderSize;
+  if (remaining >= total) {
+    remaining -= static_cast<uint32_t>(total);
+  } else if (remaining == h.size) {
+    // The element's data fit exactly but its header was not counted: the last child.
+    remaining = 0;
+  } else {
+    ReportUnexpectedF("ElemNext", "Invalid record. element size:%ld for %ld left",
+                      static_cast<long>(total), static_cast<long>(remaining));
+    return rt.ExitPtr<const uint8_t>(nullptr);
+  }
+  if (remaining == 0) return rt.ExitPtr<const uint8_t>(nullptr);
+  const uint8_t* next = element + total;  // inside the buffer: ElemInBuffer(element) held
+  if (!ElemInBuffer(next)) {
+    ReportOutside("ElemNext", next);
+    return rt.ExitPtr<const uint8_t>(nullptr);
+  }
+  return rt.ExitPtr(next);
+}

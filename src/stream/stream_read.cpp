@@ -1,0 +1,165 @@
+// The group hand-out: ReadStream converts one record-starting group per call,
+// and ConvHdrTodx gives the record its type and initial contents.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "run/diag.h"
+#include "run/parms.h"
+#include "stream/record.h"
+#include "stream/record_init.h"
+#include "stream/stream_bounds.h"
+#include "stream/stream_trace.h"
+#include "stream/stream_walker.h"
+#include "stream/v6in.h"
+
+namespace {
+
+// Source kind of a health-snapshot run.
+constexpr int32_t kSourceHealth = 3;
+
+// Record type of a group in a health-snapshot run: six groups get types of their own.
+uint32_t HealthType(uint32_t element) {
+  switch (element) {
+    case 1: return 50001;
+    case 13: return 50013;
+    case 17: return 50017;
+    case 20: return 50020;
+    case 29: return 50023;
+    case 42: return 50042;
+    default: return element;
+  }
+}
+
+// The record's type word (0 for a record too short to have one).
+uint32_t RecordType(const void* record) {
+  uint32_t t;
+  std::memcpy(&t, static_cast<const uint8_t*>(record) + offsetof(dxm_header, type), sizeof t);
+  return t;
+}
+
+// Sets the record's next-type word.
+void SetNextType(void* record, uint32_t next) {
+  std::memcpy(static_cast<uint8_t*>(record) + offsetof(dxm_header, next_type), &next, sizeof next);
+}
+
+// The group `len` bytes behind p when its header lies inside the buffer, else null.
+const uint8_t* Advance(const uint8_t* p, int32_t len) {
+  if (len <= 0 || static_cast<size_t>(len) + kElemHeaderSize > BytesLeft(p)) return nullptr;
+  return p + len;
+}
+
+// size + 8 without wrapping.
+uint32_t WholeLength(uint32_t size) {
+  return size > UINT32_MAX - kElemHeaderSize ? UINT32_MAX : size + kElemHeaderSize;
+}
+
+}  // namespace
+
+uint32_t ConvHdrTodx(void* record, const uint8_t* group) {
+  StreamTrace rt("ConvHdrTodx");
+  if (BytesLeft(group) < kElemHeaderSize) return RecordType(record);
+  const ElemHeader h = ReadElemHeader(group);
+  if (h.type != kTypeGroup) return RecordType(record);
+  if (g_diag.debugLevel >= 9) DumpStreamBytes(stderr, group, WholeLength(h.size));
+  uint32_t type = h.element;
+  if (g_parms.type == kSourceHealth) type = HealthType(type);
+  InitRecord(record, type);
+  return type;
+}
+
+int16_t ReadStream(void* record, const void* buffer, size_t length) {
+  StreamTrace rt("ReadStream");
+  const uint8_t* group;
+  const uint8_t* next = nullptr;
+  uint32_t remaining = 0;
+
+  const uint8_t* buf = static_cast<const uint8_t*>(buffer);
+  if (g_parms.printInput == 1 && buf != nullptr && length >= kElemHeaderSize) {
+    DumpBytes(stdout, buf, std::min<size_t>(ReadElemHeader(buf).size, length));
+  }
+
+  if (g_stream.position == nullptr) {
+    if (buf == nullptr || length < kElemHeaderSize) {
+      ReportUnexpectedF("ReadStream", "Invalid record. element size:%lu for %lu left", 0UL,
+                        static_cast<unsigned long>(buf == nullptr ? 0 : length));
+      return rt.Exit<int16_t>(1);
+    }
+    const ElemHeader h = ReadElemHeader(buf);
+    // The walk reads only the bytes the buffer really holds, whatever the
+    // outermost header announces; the groups wholly inside are still converted.
+    const uint32_t whole = WholeLength(h.size);
+    if (whole > length) {
+      ReportUnexpectedF("ReadStream", "Invalid record. element size:%lu for %lu left",
+                        static_cast<unsigned long>(h.size), static_cast<unsigned long>(length));
+    }
+    SetStreamBuffer(buf, std::min<size_t>(whole, length));
+    group = buf;
+    if (h.type == kTypeGroup && h.element == kElemCollected) {
+      g_stream.collected = true;
+      g_stream.position = buf;
+      g_stream.remaining = whole;
+      TraceF(3, "ReadStream", "Hdr:Collected. Total size=%ld", static_cast<long>(whole));
+      const int32_t len = getLenToNextSnapHdr(buf, whole);
+      remaining = whole - std::min<uint32_t>(static_cast<uint32_t>(len), whole);
+      if (remaining != 0) next = Advance(buf, len);
+    }
+  } else {
+    group = g_stream.next;
+    if (group == nullptr) {
+      // Exhausted: the stream stays active (position kept) so that every later
+      // call answers 2 until ResetStream, instead of handing the buffer out again.
+      return rt.Exit<int16_t>(2);
+    }
+    g_stream.position = group;
+    const ElemHeader h = ReadElemHeader(group);  // inside the buffer: the splitter checked it
+    TraceF(3, "ReadStream", "Hdr: %hu. Size=%hu", h.element, static_cast<unsigned short>(h.size));
+    const int32_t len = getLenToNextSnapHdr(group, g_stream.remaining);
+    if (len == 0) {
+      g_stream.next = nullptr;
+      return rt.Exit<int16_t>(2);
+    }
+    remaining = g_stream.remaining - std::min<uint32_t>(static_cast<uint32_t>(len), g_stream.remaining);
+    if (remaining != 0) next = Advance(group, len);
+  }
+
+  const ElemHeader h = ReadElemHeader(group);
+  const uint16_t nextType = next != nullptr ? ReadElemHeader(next).element : 0;
+  if (next != nullptr) {
+    TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: %hu", h.element,
+           static_cast<unsigned long>(h.size), static_cast<long>(next - group), nextType);
+  } else {
+    TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: null", h.element,
+           static_cast<unsigned long>(h.size), static_cast<long>(WholeLength(h.size)));
+  }
+
+  g_stream.groupLength = WholeLength(h.size);
+  uint32_t counter = g_stream.groupLength;
+  const uint8_t* first = ElemFirst(group, counter);
+  if (first != nullptr) {
+    const uint32_t childSize = ReadElemHeader(first).size;
+    if (childSize > kMaxChildSize) {
+      ReportUnexpectedF("ReadStream", "Invalid size %lu (%08x)", static_cast<unsigned long>(childSize),
+                        childSize);
+      DumpStreamBytes(stderr, first, 256);
+      g_stream.next = next;
+      g_stream.remaining = remaining;
+      return rt.Exit<int16_t>(1);
+    }
+  }
+
+  g_stream.currentGroup = group;
+  g_stream.currentRecord = record;
+  const uint32_t type = ConvHdrTodx(record, group);
+  g_stream.currentType = type;
+  SetNextType(record, nextType);
+  const int16_t rc = v6in(type, record, group);
+  SetNextType(record, nextType);
+  TraceF(4, "ReadStream", "dxm Type:%lu, length:%lu, next-Type: %lu",
+         static_cast<unsigned long>(RecordType(record)),
+         static_cast<unsigned long>(static_cast<const dxm_header*>(record)->size),
+         static_cast<unsigned long>(nextType));
+  g_stream.next = next;
+  g_stream.remaining = remaining;
+  return rt.Exit(rc);
+}

@@ -1,0 +1,59 @@
+// The splitter: how many bytes from a group to the next record-starting group.
+#include <algorithm>
+
+#include "run/diag.h"
+#include "stream/stream_bounds.h"
+#include "stream/stream_elem_internal.h"
+#include "stream/stream_trace.h"
+#include "stream/stream_walker.h"
+
+int32_t getLenToNextSnapHdr(const uint8_t* group, uint32_t length) {
+  StreamTrace rt("getLenToNextSnapHdr");
+  uint32_t counter = length;
+  bool failed;
+  const uint8_t* e = ElemFirstChecked(group, counter, failed);
+  if (e == nullptr) {
+    if (failed) {
+      ReportUnexpected("invalid header from ElemFirst()", "getLenToNextSnapHdr");
+      return rt.Exit(0);
+    }
+    // A childless group at the very end of the stream: the record is its header.
+    const ElemHeader g = ReadElemHeader(group);
+    const int32_t len = static_cast<int32_t>(std::min<uint32_t>(length, kElemHeaderSize));
+    TraceF(3, "getLenToNextSnapHdr",
+           "Start Hdr %hu sz=%lu, Len to Next Hdr=%ld (Hdr null) and then length %ld", g.element,
+           static_cast<unsigned long>(g.size), static_cast<long>(len), 0L);
+    return rt.Exit(len);
+  }
+  const ElemHeader g = ReadElemHeader(group);
+  const uint8_t* before = group;  // the element visited just before the current one
+  size_t end = kElemHeaderSize;   // distance from group to the end of the last element visited
+  while (e != nullptr) {
+    const ElemHeader h = ReadElemHeader(e);
+    if (h.size > counter) {
+      ReportUnexpectedF("getLenToNextSnapHdr", "Next Hdr. Invalid Record. Size: %lu",
+                        static_cast<unsigned long>(h.size));
+      return rt.Exit(static_cast<int32_t>(length));
+    }
+    if (h.element < kElemFirstData && IsRecordGroup(h.element)) {
+      if (h.type == kTypeGroup) TraceF(7, "getLenToNextSnapHdr", "Next Hdr: %hu", h.element);
+      const ElemHeader b = ReadElemHeader(before);
+      const int32_t len = static_cast<int32_t>(e - group);
+      TraceF(3, "getLenToNextSnapHdr",
+             "Start Hdr %hu sz=%lu, Len to Next Hdr=%ld (Hdr %hu sz=%lu) and then len %ld",
+             g.element, static_cast<unsigned long>(g.size), static_cast<long>(len), b.element,
+             static_cast<unsigned long>(b.size), static_cast<long>(counter));
+      return rt.Exit(len);
+    }
+    before = e;
+    end = static_cast<size_t>(e - group) + kElemHeaderSize + h.size;
+    e = ElemNext(e, counter);
+  }
+  // Ran off the end: the record reaches to the end of the last element, never
+  // beyond the length the caller gave.
+  const int32_t len = static_cast<int32_t>(std::min<size_t>(end, length));
+  TraceF(3, "getLenToNextSnapHdr",
+         "Start Hdr %hu sz=%lu, Len to Next Hdr=%ld (Hdr null) and then length %ld", g.element,
+         static_cast<unsigned long>(g.size), static_cast<long>(len), static_cast<long>(counter));
+  return rt.Exit(len);
+}

@@ -1,0 +1,61 @@
+// Walker of DB2's self-describing monitor stream: an element cursor over a
+// group's children (ElemFirst/ElemNext), the splitter that cuts a buffer into
+// one stretch per record (getLenToNextSnapHdr) and the hand-out of one record
+// per call (ReadStream). Every read is bounded by the buffer registered with
+// the cursor, whatever sizes the headers inside claim.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "stream/stream_element.h"
+
+// Process-wide state of the walker (single-threaded, not reentrant).
+struct StreamCursor {
+  bool collected = false;               // a collected stream is being handed out
+  const uint8_t* position = nullptr;    // group handed out last (collected mode)
+  const uint8_t* next = nullptr;        // next group to hand out, or null
+  uint32_t remaining = 0;               // bytes from the current (then next) group to the end
+  uint32_t groupLength = 0;             // counter handed to ElemFirst for the current group
+  const uint8_t* currentGroup = nullptr;  // header of the group being converted
+  void* currentRecord = nullptr;        // record being filled
+  uint32_t currentType = 0;             // record type of the group being converted
+  const uint8_t* bufferStart = nullptr;  // the bytes the walker may read: [start, end)
+  const uint8_t* bufferEnd = nullptr;
+};
+extern StreamCursor g_stream;
+
+// Largest first child of a group that ReadStream accepts (the output record buffer size).
+constexpr uint32_t kMaxChildSize = 0x2000B0;
+
+// Clears the collected-stream state; called before a fresh buffer is walked.
+void ResetStream();
+
+// Registers the buffer that ElemFirst/ElemNext may read (ReadStream does this
+// itself; other callers of the cursor register their buffer first).
+void SetStreamBuffer(const void* buffer, size_t length);
+
+// True when an element id starts a record of its own (ids below 200 other than
+// the switch groups 21-27 and the time-stamp switch group 38).
+inline bool IsRecordGroup(uint32_t element) {
+  return element < 21 || (element >= 28 && element != kElemTimestampSw);
+}
+
+// First child of `group`, or null; `remaining` (loaded with the group's size to
+// walk its children, size + 8 for the whole group) is reduced by 8.
+const uint8_t* ElemFirst(const uint8_t* group, uint32_t& remaining);
+
+// The element after `element`, or null when the counter is used up or on error.
+const uint8_t* ElemNext(const uint8_t* element, uint32_t& remaining);
+
+// Bytes from `group` to the next record-starting group, `length` being the
+// bytes from `group` to the end of the stream; 0 on error.
+int32_t getLenToNextSnapHdr(const uint8_t* group, uint32_t length);
+
+// Gives `record` the type of `group` (health groups renumbered in health runs)
+// and initialises it; returns the type the group is converted as (the record's
+// previous type when the header is not a group).
+uint32_t ConvHdrTodx(void* record, const uint8_t* group);
+
+// Converts the next group of `buffer` (`length` real bytes) into `record`:
+// 0 converted, 1 rejected or no converter, 2 collected stream exhausted.
+int16_t ReadStream(void* record, const void* buffer, size_t length);

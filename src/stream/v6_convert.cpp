@@ -1,0 +1,210 @@
+// The one converter of every record type: walks a group's direct children and
+// fills the field each element id feeds, converting by the field's storage
+// kind. The element-id lookup of each type is built once from the record
+// descriptors; converting allocates nothing.
+#include <cstring>
+
+#include "run/diag.h"
+#include "stream/record_strings.h"
+#include "stream/stream_trace.h"
+#include "stream/stream_walker.h"
+#include "stream/v6in.h"
+
+namespace {
+
+// Element ids below this are looked up directly; larger ids (health and
+// configuration elements) through a short per-type list.
+constexpr uint32_t kDirectIds = 1024;
+// Room for every record type and for every field with a large element id.
+constexpr int kMaxTypes = 64;
+constexpr int kMaxWide = 512;
+// Field indexes are stored plus one in a byte (0: the type does not know the id).
+constexpr uint16_t kMaxLookupFields = 254;
+
+// Record types that have a stream form (the converters of v6in); the
+// performance-counter records (81-85) are built from sampled values instead.
+constexpr uint32_t kStreamTypes[] = {
+    1,   2,   4,   5,   6,   7,   8,   10,  11,  12,  13,  15,  16,    17,   18,  20, 28,
+    29,  31,  32,  33,  34,  38,  40,  42,  43,  44,  45,  46,  47,    48,   57,  90, 97,
+    98,  99,  100, 101, 102, 103, 104, 105, 107, 108, 109, 110, 112,   114,  117, 50001, 50020};
+
+// A large element id and the field it feeds.
+struct WideEntry {
+  uint32_t element;
+  uint8_t field;
+};
+
+// The lookup of one record type.
+struct TypeMap {
+  const RecordDesc* desc = nullptr;
+  uint8_t direct[kDirectIds] = {};  // field index + 1 per element id
+  uint16_t wideStart = 0;
+  uint16_t wideCount = 0;
+};
+
+// Every type's lookup, built on first use.
+struct ElemMaps {
+  TypeMap maps[kMaxTypes];
+  WideEntry wide[kMaxWide];
+  int mapCount = 0;
+  int wideCount = 0;
+  int8_t byType[128];  // map index of types below 128, -1 when none
+};
+
+void Build(ElemMaps& m) {
+  std::memset(m.byType, -1, sizeof m.byType);
+  for (uint32_t type : kStreamTypes) {
+    const RecordDesc* desc = FindRecordDesc(type);
+    if (desc == nullptr || m.mapCount == kMaxTypes || desc->fieldCount > kMaxLookupFields) {
+      ReportUnexpectedF("v6in", "no stream lookup for record type %lu",
+                        static_cast<unsigned long>(type));
+      continue;
+    }
+    TypeMap& t = m.maps[m.mapCount];
+    t.desc = desc;
+    t.wideStart = static_cast<uint16_t>(m.wideCount);
+    for (uint16_t i = 0; i < desc->fieldCount; ++i) {
+      const uint32_t id = desc->fields[i].element;
+      if (id == 0) continue;
+      if (id < kDirectIds) {
+        t.direct[id] = static_cast<uint8_t>(i + 1);
+      } else if (m.wideCount < kMaxWide) {
+        m.wide[m.wideCount++] = WideEntry{id, static_cast<uint8_t>(i + 1)};
+      }
+    }
+    t.wideCount = static_cast<uint16_t>(m.wideCount - t.wideStart);
+    if (type < 128) m.byType[type] = static_cast<int8_t>(m.mapCount);
+    ++m.mapCount;
+  }
+}
+
+const ElemMaps& Maps() {
+  static ElemMaps maps;
+  static const bool built = (Build(maps), true);
+  (void)built;
+  return maps;
+}
+
+const TypeMap* MapFor(uint32_t type) {
+  const ElemMaps& m = Maps();
+  if (type < 128) {
+    const int i = m.byType[type];
+    return i < 0 ? nullptr : &m.maps[i];
+  }
+  for (int i = 0; i < m.mapCount; ++i) {
+    if (m.maps[i].desc->type == type) return &m.maps[i];
+  }
+  return nullptr;
+}
+
+const TypeMap* MapForDesc(const RecordDesc& desc) {
+  const TypeMap* t = MapFor(desc.type);
+  return t != nullptr && t->desc == &desc ? t : nullptr;
+}
+
+// Field index + 1 that element id `id` feeds in type map t, 0 when none.
+inline int FieldOf(const TypeMap& t, const ElemMaps& m, uint32_t id) {
+  if (id < kDirectIds) return t.direct[id];
+  for (uint16_t i = 0; i < t.wideCount; ++i) {
+    if (m.wide[t.wideStart + i].element == id) return m.wide[t.wideStart + i].field;
+  }
+  return 0;
+}
+
+template <typename T>
+inline void Store(uint8_t* rec, const FieldDesc& f, T v) {
+  std::memcpy(rec + f.offset, &v, sizeof v);
+}
+
+// A floating-point value: eight bytes of the machine's double (data type 59),
+// or an integer element converted.
+double DoubleOf(const uint8_t* element, const ElemHeader& h) {
+  if (h.type == kTypeBlob && h.size >= sizeof(double)) {
+    double d;
+    std::memcpy(&d, element + kElemHeaderSize, sizeof d);
+    return d;
+  }
+  if (h.type == kTypeUint64) return static_cast<double>(setNum_sqluint64(element));
+  return static_cast<double>(setNum_sqlint64(element));
+}
+
+// Converts one element into field f of the record.
+void ConvertField(const FieldDesc& f, uint8_t* rec, const uint8_t* element, const ElemHeader& h) {
+  switch (f.storage) {
+    case StorageKind::U8: Store(rec, f, static_cast<uint8_t>(setNum_sqluint32(element))); break;
+    case StorageKind::I8:
+      Store(rec, f, static_cast<int8_t>(static_cast<uint8_t>(setNum_sqluint32(element))));
+      break;
+    case StorageKind::CHAR:
+      if (h.size >= 1) rec[f.offset] = element[kElemHeaderSize];
+      break;
+    case StorageKind::U16: Store(rec, f, setNum_sqluint16(element)); break;
+    case StorageKind::I16: Store(rec, f, setNum_sqlint16(element)); break;
+    case StorageKind::U32: Store(rec, f, setNum_sqluint32(element)); break;
+    case StorageKind::I32: Store(rec, f, setNum_sqlint32(element)); break;
+    case StorageKind::U64: Store(rec, f, setNum_sqluint64(element)); break;
+    case StorageKind::I64: Store(rec, f, setNum_sqlint64(element)); break;
+    case StorageKind::TIME:
+    case StorageKind::ELAPSED: {
+      element_trace(f.name, static_cast<int>(f.element), element);
+      dxm_time t;
+      std::memcpy(&t, rec + f.offset, sizeof t);
+      ReadTime(&t, element);
+      Store(rec, f, t);
+      break;
+    }
+    case StorageKind::DOUBLE: Store(rec, f, DoubleOf(element, h)); break;
+    case StorageKind::STRING:
+      AppendText(rec, f, reinterpret_cast<const char*>(element + kElemHeaderSize), h.size);
+      break;
+    case StorageKind::SQLCA: {
+      sqlca s;
+      std::memcpy(&s, rec + f.offset, sizeof s);
+      ReadSqlca(&s, element);
+      Store(rec, f, s);
+      break;
+    }
+    case StorageKind::SWITCHES: {
+      dxm_switch_list l;
+      std::memcpy(&l, rec + f.offset, sizeof l);
+      ReadSwitchList(&l, element);
+      Store(rec, f, l);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+bool V6HasConverter(uint32_t type) { return MapFor(type) != nullptr; }
+
+void ConvertGroup(const RecordDesc& desc, void* record, const uint8_t* group) {
+  const TypeMap* t = MapForDesc(desc);
+  if (t == nullptr || record == nullptr) return;
+  const ElemMaps& m = Maps();
+  uint8_t* rec = static_cast<uint8_t*>(record);
+  char* status = reinterpret_cast<char*>(rec + desc.statusOffset);
+  uint32_t counter = ReadElemHeader(group).size;
+  for (const uint8_t* child = ElemFirst(group, counter); child != nullptr;
+       child = ElemNext(child, counter)) {
+    const ElemHeader h = ReadElemHeader(child);
+    const int fi = FieldOf(*t, m, h.element);
+    if (fi == 0) continue;
+    ConvertField(desc.fields[fi - 1], rec, child, h);
+    status[fi - 1] = kMarkSet;
+  }
+}
+
+int16_t v6in(uint32_t type, void* record, const uint8_t* group) {
+  StreamTrace rt("v6in");
+  const TypeMap* t = MapFor(type);
+  if (t == nullptr) {
+    FormatChecked(g_diag.msg, sizeof g_diag.msg, "No processing routine in v6in for type (%d)",
+                  static_cast<int>(type));
+    TraceF(2, "v6in", "%s", g_diag.msg);
+    std::fprintf(stderr, "%s: unknown type %d\n", " ", static_cast<int>(type));
+    return rt.Exit<int16_t>(1);
+  }
+  ConvertGroup(*t->desc, record, group);
+  return rt.Exit<int16_t>(0);
+}

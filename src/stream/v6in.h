@@ -1,0 +1,56 @@
+// Conversion of version 6 and later stream groups into records: the dispatch
+// v6in, the one table-driven converter behind it, and the value conversions
+// shared by every record type.
+//
+// Every routine here takes `element`, a pointer to an element header inside the
+// buffer registered with the walker (see stream_walker.h); the data read is
+// bounded by the element's own size.
+#pragma once
+#include <cstdint>
+
+#include "stream/record.h"
+#include "stream/record_desc.h"
+
+// Converts `group` into `record` (already initialised as `type`): 0 when a
+// converter exists for the type, 1 otherwise.
+int16_t v6in(uint32_t type, void* record, const uint8_t* group);
+
+// True when v6in has a converter for `type`.
+bool V6HasConverter(uint32_t type);
+
+// Walks the direct children of `group` and fills the fields of `desc` that
+// they feed (the converter of every record type).
+void ConvertGroup(const RecordDesc& desc, void* record, const uint8_t* group);
+
+// Number conversions by the element's data type; an element of another type,
+// or with fewer data bytes than its type's width, yields 0.
+int16_t setNum_sqlint16(const uint8_t* element);
+// Unsigned 16-bit conversion.
+uint16_t setNum_sqluint16(const uint8_t* element);
+// Signed 32-bit conversion (64-bit values above the range saturate).
+int32_t setNum_sqlint32(const uint8_t* element);
+// Unsigned 32-bit conversion (64-bit values above the range saturate).
+uint32_t setNum_sqluint32(const uint8_t* element);
+// Signed 64-bit conversion.
+int64_t setNum_sqlint64(const uint8_t* element);
+// Unsigned 64-bit conversion.
+uint64_t setNum_sqluint64(const uint8_t* element);
+
+// Reads a time group (children 300 seconds, 301 microseconds, by position) into target.
+void ReadTime(dxm_time* target, const uint8_t* element);
+
+// Appends the element's data to the current record's string area and stores
+// its offset in *field.
+void SetString(dxm_string* field, const uint8_t* element);
+
+// Trace line (level 5) naming the field an element is converted into.
+void element_trace(const char* name, int id, const uint8_t* element);
+
+// Reads a switch list group (element 21) into target.
+void ReadSwitchList(dxm_switch_list* target, const uint8_t* element);
+
+// Reads one switch entry group (22-27, 38) into entry.
+void ReadSwitch(dxm_switch_entry* entry, const uint8_t* group);
+
+// Reads an sqlca group (element 576) into target.
+void ReadSqlca(sqlca* target, const uint8_t* element);

@@ -1,0 +1,658 @@
+// Data lines and heading lines over every column kind and output mode.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "acquire/mon_info.h"
+#include "output/heading.h"
+#include "output/line_printer.h"
+#include "output/out_file.h"
+#include "output/time_text.h"
+#include "run/parms.h"
+#include "stream/record_init.h"
+#include "stream/record_strings.h"
+
+namespace {
+
+enum class Mode { kPlain, kDel, kDelCsv, kDelQuote, kSqlOnly };
+
+const char* ModeName(Mode m) {
+  switch (m) {
+    case Mode::kPlain: return "plain";
+    case Mode::kDel: return "DEL";
+    case Mode::kDelCsv: return "DEL+CSV";
+    case Mode::kDelQuote: return "DEL CharDel '";
+    case Mode::kSqlOnly: return "plain SQL only";
+  }
+  return "?";
+}
+
+void SetMode(Mode m) {
+  ResetParmsDefault(&g_parms);
+  g_parms.delFormat = (m == Mode::kDel || m == Mode::kDelCsv || m == Mode::kDelQuote) ? 1 : 0;
+  g_parms.csvFormat = m == Mode::kDelCsv ? 1 : 0;
+  g_parms.charDel = m == Mode::kDelQuote ? '\'' : '"';
+  g_parms.sqlOnly = m == Mode::kSqlOnly ? 1 : 0;
+  g_parms.headingOnTypeChange = 0;
+  g_parms.noHeadings = 1;
+}
+
+// Fixed time zone two hours east of UTC, so local times are known.
+void FixTimeZone() {
+  setenv("TZ", "XYZ-2", 1);
+  tzset();
+}
+
+// Everything written to a temporary stream.
+std::string Contents(FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  return s;
+}
+
+std::vector<std::string> Split(const std::string& line, const std::string& sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t p = line.find(sep, start);
+    if (p == std::string::npos) {
+      out.push_back(line.substr(start));
+      return out;
+    }
+    out.push_back(line.substr(start, p - start));
+    start = p + sep.size();
+  }
+}
+
+std::string Pad(const std::string& s, size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+class PrinterTest : public testing::Test {
+ public:
+  void SetUp() override {
+    FixTimeZone();
+    g_output = OutputState();
+    g_linePrinter.lastType = 0;
+    info_.recordCount = 7;
+    std::memset(info_.typeCount, 0, sizeof info_.typeCount);
+    buffer_ = std::make_unique<RecordBuffer>(64 * 1024);
+  }
+  void TearDown() override { ResetParmsDefault(&g_parms); }
+
+  // A fresh record of `type` in the registered buffer.
+  unsigned char* Fresh(uint32_t type) {
+    std::memset(buffer_->bytes(), 0, buffer_->capacity());
+    EXPECT_EQ(InitRecord(buffer_->data(), type, buffer_->capacity()), 0);
+    return buffer_->bytes();
+  }
+  const RecordDesc& Desc(uint32_t type) { return *FindRecordDesc(type); }
+  // Index of field `name` in the descriptor of `type`.
+  int FieldIndex(uint32_t type, const char* name) {
+    const RecordDesc& d = Desc(type);
+    for (int i = 0; i < d.fieldCount; ++i) {
+      if (std::strcmp(d.fields[i].name, name) == 0) return i;
+    }
+    ADD_FAILURE() << "no field " << name;
+    return 0;
+  }
+  template <typename T>
+  void Set(unsigned char* rec, uint32_t type, const char* name, T value, char mark = 'u') {
+    const RecordDesc& d = Desc(type);
+    int i = FieldIndex(type, name);
+    std::memcpy(rec + d.fields[i].offset, &value, sizeof value);
+    rec[d.statusOffset + i] = static_cast<unsigned char>(mark);
+  }
+  void SetText(unsigned char* rec, uint32_t type, const char* name, const std::string& text, char mark = 'u') {
+    const RecordDesc& d = Desc(type);
+    int i = FieldIndex(type, name);
+    AppendText(rec, d.fields[i], text.data(), text.size());
+    rec[d.statusOffset + i] = static_cast<unsigned char>(mark);
+  }
+  std::string SizeOf(const unsigned char* rec) {
+    uint32_t size;
+    std::memcpy(&size, rec, 4);
+    return std::to_string(size);
+  }
+  // The printed output (heading lines included) of one record.
+  std::string Print(const void* rec, int16_t* rc = nullptr) {
+    FILE* f = std::tmpfile();
+    int16_t r = LinePrtEventRec(f, rec, &info_);
+    if (rc) *rc = r;
+    std::string s = Contents(f);
+    std::fclose(f);
+    return s;
+  }
+
+  MonInfo info_;
+  std::unique_ptr<RecordBuffer> buffer_;
+};
+
+// One record of type 46 (Hlth: size, type, hi_number u32, hi_value x,
+// hi_time_stamp ts, hi_alert_state u32, hi_formula s) per case and mode.
+struct HlthCase {
+  const char* what;
+  std::function<void(PrinterTest*, unsigned char*)> fill;
+  // Expected columns after size and type, per mode (plain, DEL, DEL+CSV, DEL ').
+  std::vector<std::string> plain, del, csv, quote;
+};
+
+TEST_F(PrinterTest, HealthIndicatorColumnsInEveryMode) {
+  const uint32_t kT = 46;
+  const uint32_t kStamp = 86400 + 3600 + 61;  // 1970-01-02 01:01:01 UTC, 03:01:01 local
+  const std::vector<HlthCase> cases = {
+      {"all missing", [](PrinterTest*, unsigned char*) {},
+       {"", "20", "", "", "-"}, {"", "\"20\"", "\"\"", "", "\"\""}, {"", "\"20\"", "", "", "\"\""},
+       {"", "'20'", "''", "", "''"}},
+      {"values set",
+       [&](PrinterTest* t, unsigned char* r) {
+         t->Set<uint32_t>(r, kT, "hi_number", 4000000000u);
+         t->Set<char>(r, kT, "hi_value", static_cast<char>(0xab));
+         t->Set(r, kT, "hi_time_stamp", dxm_time{kStamp, 5, 0});
+         t->Set<uint32_t>(r, kT, "hi_alert_state", 0);
+         t->SetText(r, kT, "hi_formula", "x/y");
+       },
+       {Pad("4000000000", 7), "ab", "1970-01-02-03.01.01.000005", Pad("0", 7), "x/y"},
+       {"4000000000", "\"ab\"", "\"1970-01-02-03.01.01.000005\"", "0", "\"x/y\""},
+       {"4000000000", "\"ab\"", "1970-01-02-03.01.01.000005", "0", "\"x/y\""},
+       {"4000000000", "'ab'", "'1970-01-02-03.01.01.000005'", "0", "'x/y'"}},
+      {"negative microseconds drop the fraction; one hex digit",
+       [&](PrinterTest* t, unsigned char* r) {
+         t->Set<char>(r, kT, "hi_value", 5);
+         t->Set(r, kT, "hi_time_stamp", dxm_time{kStamp, -1, 0});
+       },
+       {"", "5", "1970-01-02-03.01.01", "", "-"}, {"", "\"5\"", "\"1970-01-02-03.01.01\"", "", "\"\""},
+       {"", "\"5\"", "1970-01-02-03.01.01", "", "\"\""}, {"", "'5'", "'1970-01-02-03.01.01'", "", "''"}},
+      {"text with delimiters, blanks and unprintable bytes",
+       [&](PrinterTest* t, unsigned char* r) { t->SetText(r, kT, "hi_formula", "a\"b c'\x01\xC3"); },
+       {"", "20", "", "", "a\"b-c'.."}, {"", "\"20\"", "\"\"", "", "\"a\"\"b c'..\""},
+       {"", "\"20\"", "", "", "\"a\"\"b c'..\""}, {"", "'20'", "''", "", "'a\"b c''..'"}},
+      {"empty text that is set", [&](PrinterTest* t, unsigned char* r) { t->SetText(r, kT, "hi_formula", ""); },
+       {"", "20", "", "", "-"}, {"", "\"20\"", "\"\"", "", "\"\""}, {"", "\"20\"", "", "", "\"\""},
+       {"", "'20'", "''", "", "''"}},
+      {"text whose mark is not set is not printed",
+       [&](PrinterTest* t, unsigned char* r) { t->SetText(r, kT, "hi_formula", "hidden", '-'); },
+       {"", "20", "", "", "-"}, {"", "\"20\"", "\"\"", "", "\"\""}, {"", "\"20\"", "", "", "\"\""},
+       {"", "'20'", "''", "", "''"}},
+  };
+  for (const HlthCase& c : cases) {
+    for (Mode m : {Mode::kPlain, Mode::kDel, Mode::kDelCsv, Mode::kDelQuote}) {
+      SetMode(m);
+      unsigned char* rec = Fresh(kT);
+      c.fill(this, rec);
+      const std::string size = SizeOf(rec);
+      std::string expected;
+      const std::vector<std::string>* cols;
+      if (m == Mode::kPlain) {
+        expected = "Hlth     7)" + Pad(size, 7) + " " + Pad("46", 7);
+        cols = &c.plain;
+        for (const std::string& col : *cols) expected += " " + col;
+      } else {
+        expected = "7, " + size + ", 46";
+        cols = m == Mode::kDel ? &c.del : m == Mode::kDelCsv ? &c.csv : &c.quote;
+        for (const std::string& col : *cols) expected += ", " + col;
+      }
+      EXPECT_EQ(Print(rec), expected + "\n") << c.what << " / " << ModeName(m);
+    }
+  }
+}
+
+TEST_F(PrinterTest, FcmLineOfEightNumbersInDelMode) {
+  SetMode(Mode::kDel);
+  auto* r = reinterpret_cast<dxm_fcm*>(Fresh(2));
+  r->buff_free = 10;
+  r->buff_free_bottom = 20;
+  r->node_number = 3;
+  r->ch_free = 30;
+  r->ch_free_bottom = 40;
+  std::memset(r->status, 'u', sizeof r->status);
+  EXPECT_EQ(Print(r), "7, 40, 2, 10, 20, 3, 30, 40\n");
+}
+
+TEST_F(PrinterTest, MissingNumbersLeaveOnlySeparators) {
+  auto* r = reinterpret_cast<dxm_fcm*>(Fresh(2));
+  r->buff_free = 10;
+  r->node_number = 65535;
+  r->status[static_cast<int>(dxm_fcm_field::node_number)] = 'u';
+  SetMode(Mode::kDel);
+  EXPECT_EQ(Print(r), "7, 40, 2, , , 65535, , \n");
+  SetMode(Mode::kPlain);
+  EXPECT_EQ(Print(r), "FCM     7)     40       2   65535  \n");
+  SetMode(Mode::kSqlOnly);
+  EXPECT_EQ(Print(r), "     40       2   65535  \n");
+}
+
+TEST_F(PrinterTest, PlainFirstColumnMissingWritesNothing) {
+  // Type 10 (Agt): size, type, agent_pid; through the column writers directly.
+  SetMode(Mode::kPlain);
+  FILE* f = std::tmpfile();
+  g_linePrinter.modes = CurrentLineModes();
+  g_linePrinter.fieldCount = 0;
+  g_outLine.Begin(f);
+  uint32_t v = 5;
+  PrtNum('-', &v, kNumU32, 4);
+  PrtNum('u', &v, kNumU32, 4);
+  g_outLine.End();
+  EXPECT_EQ(Contents(f), "       5\n");
+  std::fclose(f);
+}
+
+struct NumCase {
+  const char* field;
+  uint32_t type;
+  std::function<void(PrinterTest*, unsigned char*)> fill;
+  const char* del;    // the column in DEL mode
+  const char* plain;  // the column in plain mode
+};
+
+TEST_F(PrinterTest, NumericAndTimeKindsByColumn) {
+  const std::vector<NumCase> cases = {
+      {"pool_cur_size", 40,
+       [](PrinterTest* t, unsigned char* r) { t->Set<int64_t>(r, 40, "pool_cur_size", INT64_C(5000000000)); },
+       "5000000000", "5000000000"},
+      {"pool_max_size", 40,
+       [](PrinterTest* t, unsigned char* r) { t->Set<int64_t>(r, 40, "pool_max_size", INT64_C(2147483648)); },
+       "2147483648", "2147483648"},
+      {"pool_watermark", 40, [](PrinterTest* t, unsigned char* r) { t->Set<int64_t>(r, 40, "pool_watermark", 12); },
+       "12", "     12"},
+      {"node_number", 40, [](PrinterTest* t, unsigned char* r) { t->Set<uint16_t>(r, 40, "node_number", 7); },
+       "7", "    7"},
+      {"tablespace_max_size", 45,
+       [](PrinterTest* t, unsigned char* r) { t->Set<uint64_t>(r, 45, "tablespace_max_size", UINT64_MAX); },
+       "18446744073709551615", "18446744073709551615"},
+      {"tablespace_prefetch_size", 45,
+       [](PrinterTest* t, unsigned char* r) { t->Set<int32_t>(r, 45, "tablespace_prefetch_size", -1); }, "-1",
+       "     -1"},
+      {"tablespace_rebalancer_start_time", 45,
+       [](PrinterTest* t, unsigned char* r) {
+         t->Set(r, 45, "tablespace_rebalancer_start_time", dxm_time{0, 5, 0}, '-');
+       },
+       "0000005", "0000005"},
+      {"tablespace_rebalancer_restart_time", 45,
+       [](PrinterTest* t, unsigned char* r) { t->Set(r, 45, "tablespace_rebalancer_restart_time", dxm_time{12, 345, 0}); },
+       "12000345", "12000345"},
+      {"tablespace_min_recovery_time", 45,
+       [](PrinterTest* t, unsigned char* r) { t->Set(r, 45, "tablespace_min_recovery_time", dxm_time{1, 123456, 0}); },
+       "1123456", "1123456"},
+      {"dl_upper", 99, [](PrinterTest* t, unsigned char* r) { t->Set<int16_t>(r, 99, "dl_upper", -32768); },
+       "-32768", "-32768"},
+      {"cpuspeed", 98, [](PrinterTest* t, unsigned char* r) { t->Set<double>(r, 98, "cpuspeed", 12.5); },
+       " 12.500000", " 12.500000"},
+      {"cpuspeed", 98, [](PrinterTest* t, unsigned char* r) { t->Set<double>(r, 98, "cpuspeed", 2.5e-7); },
+       " 0.000000", " 0.000000"},
+      {"LogicalDisk_Avg_Disk_sec_per_Transfer", 83,
+       [](PrinterTest* t, unsigned char* r) { t->Set<double>(r, 83, "LogicalDisk_Avg_Disk_sec_per_Transfer", 0.0125); },
+       " 1.250000e-02", " 1.250000e-02"},
+      {"entry_type", 97, [](PrinterTest* t, unsigned char* r) { t->Set<char>(r, 97, "entry_type", 'A', '-'); },
+       " \"A\"", " A"},
+      {"entry_type", 97, [](PrinterTest*, unsigned char*) {}, " \" \"", "  "},
+      {"byte_order", 114, [](PrinterTest* t, unsigned char* r) { t->Set<uint32_t>(r, 114, "byte_order", 0, '-'); },
+       "0", "      0"},
+  };
+  for (const NumCase& c : cases) {
+    SetMode(Mode::kDel);
+    unsigned char* rec = Fresh(c.type);
+    c.fill(this, rec);
+    std::vector<std::string> cols = Split(Print(rec), ", ");
+    const size_t at = 3 + static_cast<size_t>(FieldIndex(c.type, c.field));  // rec num, size, type
+    ASSERT_LT(at, cols.size()) << c.field;
+    EXPECT_EQ(cols[at], c.del) << c.field << " (DEL)";
+    // Plain mode: the same record through the column writer alone.
+    SetMode(Mode::kPlain);
+    FILE* f = std::tmpfile();
+    g_linePrinter.modes = CurrentLineModes();
+    g_linePrinter.record = rec;
+    g_linePrinter.fieldCount = 1;  // a later column: one blank separator
+    g_outLine.Begin(f);
+    RecordDesc one = Desc(c.type);
+    one.hasHeader = false;
+    one.fields = &Desc(c.type).fields[FieldIndex(c.type, c.field)];
+    one.fieldCount = 1;
+    one.statusOffset = static_cast<uint16_t>(one.statusOffset + FieldIndex(c.type, c.field));
+    PrtColumns(one, rec);
+    g_outLine.End();
+    EXPECT_EQ(Contents(f), std::string(" ") + c.plain + "\n") << c.field << " (plain)";
+    std::fclose(f);
+  }
+}
+
+TEST_F(PrinterTest, SqlCodeColumn) {
+  for (Mode m : {Mode::kDel, Mode::kPlain}) {
+    SetMode(m);
+    unsigned char* rec = Fresh(103);
+    sqlca ca{};
+    ca.sqlcode = -204;
+    Set(rec, 103, "sqlca", ca);
+    std::string out = Print(rec);
+    EXPECT_NE(out.find(m == Mode::kDel ? ",  -204, " : "  -204 "), std::string::npos) << out;
+    ca.sqlcode = 0;
+    Set(rec, 103, "sqlca", ca);
+    out = Print(rec);
+    EXPECT_NE(out.find(m == Mode::kDel ? ",  +0, " : "    +0 "), std::string::npos) << out;
+  }
+}
+
+TEST_F(PrinterTest, SwitchBlockColumns) {
+  SetMode(Mode::kDel);
+  unsigned char* rec = Fresh(20);
+  const RecordDesc& d = Desc(20);
+  const int i = FieldIndex(20, "switch_list");
+  dxm_switch_list list;
+  std::memcpy(&list, rec + d.fields[i].offset, sizeof list);
+  list.sw[kSwLock].output_state = 1;
+  list.sw[kSwLock].status[0] = 'u';
+  list.sw[kSwLock].switch_set_time = dxm_time{86400, 0, 0};
+  list.node_number = 2;
+  list.status[kSwitchCount] = 'u';
+  std::memcpy(rec + d.fields[i].offset, &list, sizeof list);
+  rec[d.statusOffset + i] = 'u';
+  std::vector<std::string> cols = Split(Print(rec), ", ");
+  ASSERT_EQ(cols.size(), 26u);
+  const size_t block = 3 + static_cast<size_t>(i);
+  EXPECT_EQ(cols[block + 0], "");      // uow output state missing
+  EXPECT_EQ(cols[block + 1], "\"\"");  // uow set time 0
+  EXPECT_EQ(cols[block + 8], "1");
+  EXPECT_EQ(cols[block + 9], "\"1970-01-02-02.00.00.000000\"");
+  EXPECT_EQ(cols[block + 14], "2\n");
+  // A block whose own mark is not set prints as missing values.
+  rec[d.statusOffset + i] = '-';
+  cols = Split(Print(rec), ", ");
+  EXPECT_EQ(cols[block + 8], "");
+  EXPECT_EQ(cols[block + 9], "\"\"");
+  EXPECT_EQ(cols[block + 14], "\n");
+}
+
+// Heading decisions over a sequence of records.
+struct HeadingStep {
+  uint32_t type;
+  int32_t count;   // the type's counter in the monitor context
+  bool heading;    // a heading line is expected before the data line
+};
+
+struct HeadingCase {
+  const char* what;
+  int16_t onTypeChange, noHeadings, sqlOnly;
+  std::vector<HeadingStep> steps;
+};
+
+TEST_F(PrinterTest, HeadingDecisions) {
+  const std::vector<HeadingCase> cases = {
+      {"type change", 1, 0, 0, {{2, 1, true}, {2, 2, false}, {40, 5, true}, {2, 3, true}}},
+      {"first of a type", 0, 0, 0, {{2, 1, true}, {2, 2, false}, {40, 1, true}, {40, 2, false}, {2, 3, false}}},
+      {"no headings has no effect with type change", 1, 1, 0, {{2, 1, true}, {2, 2, false}, {40, 1, true}}},
+      {"no headings alone", 0, 1, 0, {{2, 1, false}, {40, 1, false}}},
+      {"SQL only: statement event has no first-of-type heading", 0, 0, 1, {{103, 1, false}, {102, 1, true}}},
+      {"SQL only with type change", 1, 0, 1, {{103, 1, true}}},
+      {"types 117, 50001, 50020 never", 1, 0, 0, {{117, 1, false}, {50001, 1, false}, {50020, 1, false}}},
+      {"event type counted in its slot", 0, 0, 0, {{101, 1, true}, {101, 2, false}}},
+  };
+  for (const HeadingCase& c : cases) {
+    SetMode(Mode::kDel);
+    g_parms.headingOnTypeChange = c.onTypeChange;
+    g_parms.noHeadings = c.noHeadings;
+    g_parms.sqlOnly = c.sqlOnly;
+    g_linePrinter.lastType = 0;
+    int n = 0;
+    for (const HeadingStep& s : c.steps) {
+      unsigned char* rec = Fresh(s.type);
+      std::memset(info_.typeCount, 0, sizeof info_.typeCount);
+      info_.typeCount[TypeSlot(s.type) < 0 ? 0 : TypeSlot(s.type)] = TypeSlot(s.type) < 0 ? 0 : s.count;
+      std::string out = Print(rec);
+      const bool heading = out.rfind("\"rec num\"", 0) == 0;
+      EXPECT_EQ(heading, s.heading) << c.what << " step " << n << ": " << out;
+      ++n;
+    }
+  }
+}
+
+TEST_F(PrinterTest, HeadingLines) {
+  SetMode(Mode::kDel);
+  FILE* f = std::tmpfile();
+  unsigned char* rec = Fresh(2);
+  EXPECT_EQ(PrtHeading(f, rec, &info_), 0);
+  EXPECT_EQ(Contents(f),
+            "\"rec num\", \"size\", \"type\", \"buff_free\", \"buff_free_bottom\", \"node_number\", "
+            "\"ch_free\", \"ch_free_bottom\"\n");
+  std::fclose(f);
+
+  SetMode(Mode::kDelQuote);
+  f = std::tmpfile();
+  PrtHeading(f, rec, &info_);
+  EXPECT_EQ(Contents(f).substr(0, 20), "'rec num', 'size', '");
+  std::fclose(f);
+
+  SetMode(Mode::kPlain);
+  f = std::tmpfile();
+  rec = Fresh(46);
+  PrtHeading(f, rec, &info_);
+  EXPECT_EQ(Contents(f), "Hlthsize type hi_number hi_value hi_time_stamp hi_alert_state hi_formula\n");
+  std::fclose(f);
+
+  SetMode(Mode::kSqlOnly);
+  f = std::tmpfile();
+  PrtHeading(f, rec, &info_);
+  EXPECT_EQ(Contents(f), "size type hi_number hi_value hi_time_stamp hi_alert_state hi_formula\n");
+  std::fclose(f);
+
+  SetMode(Mode::kPlain);
+  f = std::tmpfile();
+  rec = Fresh(1);
+  PrtHeading(f, rec, &info_);
+  std::string line = Contents(f);
+  std::fclose(f);
+  EXPECT_EQ(line.rfind("DB2size type ", 0), 0u) << line;
+  std::vector<std::string> names = Split(line.substr(3, line.size() - 4), " ");
+  ASSERT_EQ(names.size(), 50u);
+  EXPECT_EQ(names[31], "post_threshold_hash_joins");
+  EXPECT_EQ(names[32], "uow_sw.output_state");
+  EXPECT_EQ(names[33], "uow_sw.switch_set_time");
+  EXPECT_EQ(names[45], "timestamp_sw.switch_set_time");
+  EXPECT_EQ(names[46], "node_number");
+  EXPECT_EQ(names[47], "num_nodes_in_db2_instance");
+}
+
+TEST_F(PrinterTest, TypesWithoutHeadingHaveNoPrefix) {
+  for (uint32_t type : {117u, 50001u, 50020u}) {
+    SetMode(Mode::kPlain);
+    g_parms.headingOnTypeChange = 1;
+    unsigned char* rec = Fresh(type);
+    std::string out = Print(rec);
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << type;
+    EXPECT_EQ(out.find(')'), std::string::npos) << type << ": " << out;
+    SetMode(Mode::kDel);
+    out = Print(rec);
+    EXPECT_EQ(out.rfind("7, ", 0), 0u) << type;
+  }
+}
+
+TEST_F(PrinterTest, UnknownTypeWritesOnlyTheLineStart) {
+  SetMode(Mode::kDel);
+  unsigned char* rec = Fresh(2);
+  uint32_t three = 3;
+  std::memcpy(rec + 4, &three, 4);
+  testing::internal::CaptureStderr();
+  int16_t rc = 0;
+  EXPECT_EQ(Print(rec, &rc), "7\n");
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), " : unknown type 3\n");
+  SetMode(Mode::kPlain);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Print(rec, &rc), "FCMn     7)\n");
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(PrinterTest, RecordCounterAndAbbreviationPrefix) {
+  SetMode(Mode::kPlain);
+  info_.recordCount = 1234567;
+  unsigned char* rec = Fresh(100);
+  std::string out = Print(rec);
+  EXPECT_EQ(out.rfind("DB 1234567)", 0), 0u) << out;
+  info_.recordCount = 12;
+  rec = Fresh(5);
+  out = Print(rec);
+  EXPECT_EQ(out.rfind("App    12)", 0), 0u) << out;
+}
+
+// Column counts of every record type, heading and data line alike.
+struct CountCase {
+  uint32_t type;
+  size_t columns;  // without the DEL record counter
+};
+
+TEST_F(PrinterTest, HeadingAndDataLineHaveTheSameColumnsForEveryType) {
+  const CountCase counts[] = {
+      {1, 50},   {2, 7},     {4, 30},   {5, 115},   {6, 27},   {7, 25},   {8, 22},  {10, 3},   {11, 16},
+      {12, 24},  {13, 152},  {15, 14},  {16, 13},   {17, 55},  {18, 53},  {20, 25}, {28, 7},   {29, 7},
+      {31, 14},  {32, 8},    {33, 44},  {34, 30},   {38, 2},   {40, 7},   {42, 12}, {43, 11},  {44, 3},
+      {45, 29},  {46, 7},    {47, 6},   {48, 7},    {57, 8},   {81, 24},  {82, 8},  {83, 8},   {84, 8},
+      {85, 8},   {90, 15},   {97, 16},  {98, 83},   {99, 73},  {100, 131}, {101, 100}, {102, 20}, {103, 45},
+      {104, 20}, {105, 10},  {107, 43}, {108, 5},   {109, 3},  {110, 19}, {112, 49}, {114, 10}, {117, 38},
+      {50001, 6}, {50020, 10},
+  };
+  int descCount = 0;
+  AllRecordDescs(&descCount);
+  EXPECT_EQ(static_cast<size_t>(descCount), sizeof counts / sizeof counts[0]);
+  SetMode(Mode::kDel);
+  for (const CountCase& c : counts) {
+    unsigned char* rec = Fresh(c.type);
+    FILE* f = std::tmpfile();
+    g_linePrinter.modes = CurrentLineModes();
+    g_linePrinter.record = rec;
+    g_heading.hdrCount = 0;
+    g_outLine.Begin(f);
+    EXPECT_EQ(xdprtlnh(c.type, rec, 0), 0);
+    g_outLine.End();
+    g_linePrinter.fieldCount = 0;
+    g_outLine.Begin(f);
+    EXPECT_EQ(xdprtln(c.type, rec, 0), 0);
+    g_outLine.End();
+    std::string both = Contents(f);
+    std::fclose(f);
+    size_t nl = both.find('\n');
+    std::vector<std::string> head = Split(both.substr(0, nl), ", ");
+    std::vector<std::string> data = Split(both.substr(nl + 1, both.size() - nl - 2), ", ");
+    EXPECT_EQ(head.size(), c.columns) << "heading of type " << c.type;
+    EXPECT_EQ(data.size(), c.columns) << "data line of type " << c.type;
+  }
+}
+
+TEST_F(PrinterTest, NumericColumnsReadTheirStorageWidth) {
+  int n = 0;
+  const RecordDesc* all = AllRecordDescs(&n);
+  for (int t = 0; t < n; ++t) {
+    for (int i = 0; i < all[t].fieldCount; ++i) {
+      const FieldDesc& f = all[t].fields[i];
+      size_t width = 0, storage = 0;
+      switch (f.column) {
+        case ColumnKind::I16: case ColumnKind::U16: width = 2; break;
+        case ColumnKind::I32: case ColumnKind::U32: case ColumnKind::I32_ALWAYS: width = 4; break;
+        case ColumnKind::I64: case ColumnKind::U64: case ColumnKind::E: case ColumnKind::F: width = 8; break;
+        case ColumnKind::X: case ColumnKind::C: width = 1; break;
+        default: continue;
+      }
+      switch (f.storage) {
+        case StorageKind::U8: case StorageKind::I8: case StorageKind::CHAR: storage = 1; break;
+        case StorageKind::U16: case StorageKind::I16: storage = 2; break;
+        case StorageKind::U32: case StorageKind::I32: storage = 4; break;
+        default: storage = 8; break;
+      }
+      EXPECT_EQ(width, storage) << all[t].structName << "." << f.name;
+    }
+  }
+}
+
+TEST_F(PrinterTest, FullDiskEndsPrintingWithOneReport) {
+  SetMode(Mode::kDel);
+  FILE* f = std::fopen("/dev/full", "w");
+  ASSERT_NE(f, nullptr);
+  unsigned char* rec = Fresh(2);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(LinePrtEventRec(f, rec, &info_), kPrintOutputFailed);
+  EXPECT_TRUE(OutputFailed());
+  EXPECT_EQ(LinePrtEventRec(f, rec, &info_), kPrintOutputFailed);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Error writing file"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Error writing file", out.find("Error writing file") + 1), std::string::npos) << out;
+  std::fclose(f);
+  g_output = OutputState();
+}
+
+TEST_F(PrinterTest, NoStreamPrintsNothing) {
+  unsigned char* rec = Fresh(2);
+  EXPECT_EQ(LinePrtEventRec(nullptr, rec, &info_), kPrintOutputFailed);
+}
+
+TEST_F(PrinterTest, TextNeverReadPastTheRecord) {
+  SetMode(Mode::kDel);
+  unsigned char* rec = Fresh(46);
+  const RecordDesc& d = Desc(46);
+  const int i = FieldIndex(46, "hi_formula");
+  // An offset beyond the used length, and a text without its NUL at the end.
+  uint16_t bad = 60000;
+  std::memcpy(rec + d.fields[i].offset, &bad, 2);
+  rec[d.statusOffset + i] = 'u';
+  std::string out = Print(rec);
+  EXPECT_EQ(out.substr(out.size() - 5), ", \"\"\n") << out;
+}
+
+// Time texts.
+TEST(TimeText, TimestampIntervalFileTime) {
+  FixTimeZone();
+  char buf[kTimeTextSize];
+  EXPECT_STREQ(FmtTimestamp(buf, 0, 123), "");
+  EXPECT_STREQ(FmtTimestamp(buf, 1, 0), "1970-01-01-02.00.01.000000");
+  EXPECT_STREQ(FmtTimestamp(buf, 1700000000, 999999), "2023-11-15-00.13.20.999999");
+  EXPECT_STREQ(FmtTimestamp(buf, 1700000000, -5), "2023-11-15-00.13.20");
+  EXPECT_STREQ(FmtTimestamp(buf, UINT32_MAX, 2147483647), "2106-02-07-08.28.15.2147483647");
+  EXPECT_STREQ(FmtInterval(buf, 0), "00.00.00");
+  EXPECT_STREQ(FmtInterval(buf, 3723), "01.02.03");
+  EXPECT_STREQ(FmtInterval(buf, 2 * 86400 + 5), "2d00.00.05");
+  EXPECT_STREQ(FmtInterval(buf, 31535999), "364d23.59.59");
+  EXPECT_STREQ(FmtInterval(buf, 31536000), "1971-01-01-02.00.00");
+  // 1970-01-01 00:00:00 UTC as a file time, plus 1234567 units.
+  const uint64_t ft = UINT64_C(116444736000000000) + 1234567;
+  EXPECT_STREQ(FmtFileTime(buf, static_cast<uint32_t>(ft), static_cast<uint32_t>(ft >> 32)),
+               "1970-01-01-02.00.00.1234567");
+  EXPECT_STREQ(FmtFileTime(buf, 0, 0), "1601-01-01-02.00.00.0000000");
+}
+
+TEST(Delimited, WritersDirectly) {
+  struct Case {
+    const char* text;
+    int delimiter;
+    const char* out;
+    int written;
+  };
+  const Case cases[] = {
+      {"", kNoDelimiter, "-", 0},        {"a b", kNoDelimiter, "a-b", 3},
+      {"", '"', "\"\"", 0},              {"a\"b", '"', "\"a\"\"b\"", 4},
+      {"x\x7f\x1f", '\'', "'x..'", 3},    {"it's", '\'', "'it''s'", 5},
+  };
+  for (const Case& c : cases) {
+    FILE* f = std::tmpfile();
+    g_outLine.Begin(f);
+    EXPECT_EQ(PrtDelimited(g_outLine, c.text, c.delimiter), c.written) << c.text;
+    g_outLine.End();
+    EXPECT_EQ(Contents(f), std::string(c.out) + "\n") << c.text;
+    std::fclose(f);
+  }
+  FILE* f = std::tmpfile();
+  g_outLine.Begin(f);
+  PrtBlankSub(g_outLine, "", ' ');
+  PrtBlankSub(g_outLine, "", '-');
+  PrtBlankSub(g_outLine, "a b\x80", '_');
+  g_outLine.End();
+  EXPECT_EQ(Contents(f), "-a_b.\n");
+  std::fclose(f);
+}
+
+}  // namespace

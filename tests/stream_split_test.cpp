@@ -1,0 +1,148 @@
+// Splitting a collected stream into records, in stream order.
+#include "stream_fixture.h"
+
+namespace {
+
+using streamtest::Handed;
+using streamtest::StreamTest;
+
+std::vector<uint32_t> Types(const std::vector<Handed>& h) {
+  std::vector<uint32_t> t;
+  for (const Handed& x : h) t.push_back(x.type);
+  return t;
+}
+
+// The collected group 20 with data elements, groups 1, 13 and 5; group 5 holds
+// data, a nested group 4, more data and a nested group 11.
+std::vector<uint8_t> SixRecordStream() {
+  StreamEncoder e;
+  e.BeginGroup(20).U32(303, 77).Char(305, "host1");
+  e.BeginGroup(1).U32(380, 11).EndGroup();
+  e.BeginGroup(13).Char(321, "SAMPLE").EndGroup();
+  e.BeginGroup(5).U32(419, 3);
+  e.BeginGroup(4).U32(302, 42).Char(313, "db2bp").EndGroup();
+  e.U64(420, 9);  // locks waits of group 5, after its nested group 4
+  e.BeginGroup(11).U32(552, 5).EndGroup();
+  e.EndGroup();
+  e.EndGroup();
+  return e.Take();
+}
+
+TEST_F(StreamTest, SixRecordsInStreamOrder) {
+  const std::vector<Handed> h = HandOutAll(SixRecordStream());
+  EXPECT_EQ(Types(h), (std::vector<uint32_t>{20, 1, 13, 5, 4, 11}));
+  ASSERT_EQ(h.size(), 6u);
+  const uint32_t nexts[] = {1, 13, 5, 4, 11, 0};
+  for (size_t i = 0; i < h.size(); ++i) {
+    EXPECT_EQ(h[i].rc, 0) << i;
+    EXPECT_EQ(h[i].nextType, nexts[i]) << i;
+  }
+}
+
+TEST_F(StreamTest, OuterRecordKeepsElementsAfterItsNestedGroup) {
+  const std::vector<uint8_t> s = SixRecordStream();
+  data_ = s;
+  ResetStream();
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 0);
+  auto* appl = Rec<dxm_appl>();
+  ASSERT_EQ(appl->type, 5u);
+  EXPECT_EQ(appl->locks_held, 3u);
+  EXPECT_EQ(appl->lock_waits, 9u);
+  EXPECT_EQ(Mark(5, "lock_waits"), kMarkSet);
+  ASSERT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 0);
+  auto* info = Rec<dxm_appl_info>();
+  EXPECT_EQ(info->type, 4u);
+  EXPECT_EQ(info->agent_id, 42u);
+  EXPECT_STREQ(Text(&dxm_appl_info::appl_name), "db2bp");
+  EXPECT_EQ(Header()->next_type, 11u);
+  ASSERT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 0);
+  EXPECT_EQ(Rec<dxm_lock_wait>()->lock_mode, 5u);
+  EXPECT_EQ(Header()->next_type, 0u);
+  // Past the end, until ResetStream.
+  EXPECT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 2);
+  EXPECT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 2);
+}
+
+TEST_F(StreamTest, CollectedWithOnlyDataIsOneRecord) {
+  StreamEncoder e;
+  e.BeginGroup(20).U32(303, 1).Char(306, "DB2").U16(307, 0).EndGroup();
+  const std::vector<Handed> h = HandOutAll(e.Take());
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_EQ(h[0].type, 20u);
+  EXPECT_EQ(h[0].nextType, 0u);
+  EXPECT_STREQ(Text(&dxm_collected::server_instance_name), "DB2");
+}
+
+TEST_F(StreamTest, FirstChildStartingARecordFollowsDirectly) {
+  StreamEncoder e;
+  e.BeginGroup(20).BeginGroup(5).BeginGroup(4).U32(302, 8).EndGroup().U32(419, 2).EndGroup().EndGroup();
+  const std::vector<Handed> h = HandOutAll(e.Take());
+  EXPECT_EQ(Types(h), (std::vector<uint32_t>{20, 5, 4}));
+  ResetStream();
+  EXPECT_EQ(getLenToNextSnapHdr(data_.data(), static_cast<uint32_t>(data_.size())), 8);
+}
+
+TEST_F(StreamTest, SwitchGroupsNeverStartARecord) {
+  StreamEncoder e;
+  e.BeginGroup(20).U32(303, 1).BeginGroup(21);
+  for (uint16_t id = 22; id <= 27; ++id) e.BeginGroup(id).U32(344, 1).EndGroup();
+  e.BeginGroup(38).U32(344, 1).EndGroup().EndGroup();
+  e.BeginGroup(13).Char(321, "SAMPLE").EndGroup().EndGroup();
+  const std::vector<Handed> h = HandOutAll(e.Take());
+  EXPECT_EQ(Types(h), (std::vector<uint32_t>{20, 13}));
+}
+
+TEST_F(StreamTest, EmptyGroupsKeepTheirDefaults) {
+  StreamEncoder e;
+  e.BeginGroup(20).BeginGroup(4).EndGroup().BeginGroup(13).Char(321, "X").EndGroup().BeginGroup(5).EndGroup().EndGroup();
+  const std::vector<Handed> h = HandOutAll(e.Take());
+  EXPECT_EQ(Types(h), (std::vector<uint32_t>{20, 4, 13, 5}));
+  // The last record is the empty group 5: every mark '-'.
+  const RecordDesc* d = FindRecordDesc(5);
+  for (int i = 0; i < d->fieldCount; ++i) EXPECT_EQ(Mark(5, i), kMarkUnset) << d->fields[i].name;
+
+  // A single empty group converts to a record with defaults.
+  StreamEncoder one;
+  one.BeginGroup(4).EndGroup();
+  EXPECT_EQ(ConvertOne(one.Take()), 0);
+  EXPECT_EQ(Header()->type, 4u);
+  EXPECT_EQ(Mark(4, "agent_id"), kMarkUnset);
+}
+
+TEST_F(StreamTest, LastChildOfSizeZeroIsNotVisited) {
+  StreamEncoder e;
+  e.BeginGroup(4).U32(302, 5).Char(313, "").EndGroup();
+  EXPECT_EQ(ConvertOne(e.Take()), 0);
+  EXPECT_EQ(Rec<dxm_appl_info>()->agent_id, 5u);
+  EXPECT_EQ(Mark(4, "appl_name"), kMarkUnset);
+  // In any other place an empty text is stored.
+  StreamEncoder f;
+  f.BeginGroup(4).Char(313, "").U32(302, 5).EndGroup();
+  EXPECT_EQ(ConvertOne(f.Take()), 0);
+  EXPECT_EQ(Mark(4, "appl_name"), kMarkSet);
+  EXPECT_STREQ(Text(&dxm_appl_info::appl_name), "");
+}
+
+TEST_F(StreamTest, SingleGroupBufferHasNoNextGroup) {
+  StreamEncoder e;
+  e.BeginGroup(103).Char(314, "*LOCAL.DB2.1").U32(509, 1).EndGroup();
+  EXPECT_EQ(ConvertOne(e.Take()), 0);
+  EXPECT_EQ(Header()->type, 103u);
+  EXPECT_EQ(Header()->next_type, 0u);
+  EXPECT_STREQ(Text(&dxm_event_stmt::appl_id), "*LOCAL.DB2.1");
+}
+
+TEST_F(StreamTest, ManyApplicationsComeOutInOrder) {
+  StreamEncoder e;
+  e.BeginGroup(20).U32(303, 1);
+  for (uint32_t i = 0; i < 50; ++i) {
+    e.BeginGroup(5).U32(419, i).BeginGroup(4).U32(302, i).EndGroup().EndGroup();
+  }
+  e.EndGroup();
+  const std::vector<Handed> h = HandOutAll(e.Take());
+  ASSERT_EQ(h.size(), 101u);
+  EXPECT_EQ(Rec<dxm_appl_info>()->agent_id, 49u);
+  EXPECT_EQ(h.back().nextType, 0u);
+}
+
+}  // namespace

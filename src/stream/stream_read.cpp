@@ -73,6 +73,7 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
   const uint8_t* group;
   const uint8_t* next = nullptr;
   uint32_t remaining = 0;
+  int32_t len = 0;  // bytes of this record's stretch of the stream
 
   const uint8_t* buf = static_cast<const uint8_t*>(buffer);
   if (g_parms.printInput == 1 && buf != nullptr && length >= kElemHeaderSize) {
@@ -95,12 +96,15 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
     }
     SetStreamBuffer(buf, std::min<size_t>(whole, length));
     group = buf;
+    len = static_cast<int32_t>(std::min<size_t>(whole, INT32_MAX));
     if (h.type == kTypeGroup && h.element == kElemCollected) {
       g_stream.collected = true;
       g_stream.position = buf;
       g_stream.remaining = whole;
-      TraceF(3, "ReadStream", "Hdr:Collected. Total size=%ld", static_cast<long>(whole));
-      const int32_t len = getLenToNextSnapHdr(buf, whole);
+      if (g_diag.debugLevel >= 3) TraceF(3, "ReadStream", "Hdr:Collected. Total size=%ld", static_cast<long>(whole));
+      g_stream.streamStart = g_stream.bufferStart;
+      g_stream.streamEnd = g_stream.bufferEnd;
+      len = getLenToNextSnapHdr(buf, whole);
       remaining = whole - std::min<uint32_t>(static_cast<uint32_t>(len), whole);
       if (remaining != 0) next = Advance(buf, len);
     }
@@ -112,9 +116,12 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
       return rt.Exit<int16_t>(2);
     }
     g_stream.position = group;
+    // Other users of the cursor may have registered buffers of their own meanwhile.
+    g_stream.bufferStart = g_stream.streamStart;
+    g_stream.bufferEnd = g_stream.streamEnd;
     const ElemHeader h = ReadElemHeader(group);  // inside the buffer: the splitter checked it
-    TraceF(3, "ReadStream", "Hdr: %hu. Size=%hu", h.element, static_cast<unsigned short>(h.size));
-    const int32_t len = getLenToNextSnapHdr(group, g_stream.remaining);
+    if (g_diag.debugLevel >= 3) TraceF(3, "ReadStream", "Hdr: %hu. Size=%hu", h.element, static_cast<unsigned short>(h.size));
+    len = getLenToNextSnapHdr(group, g_stream.remaining);
     if (len == 0) {
       g_stream.next = nullptr;
       return rt.Exit<int16_t>(2);
@@ -126,11 +133,11 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
   const ElemHeader h = ReadElemHeader(group);
   const uint16_t nextType = next != nullptr ? ReadElemHeader(next).element : 0;
   if (next != nullptr) {
-    TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: %hu", h.element,
-           static_cast<unsigned long>(h.size), static_cast<long>(next - group), nextType);
+    if (g_diag.debugLevel >= 4) TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: %hu", h.element,
+           static_cast<unsigned long>(h.size), static_cast<long>(len), nextType);
   } else {
-    TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: null", h.element,
-           static_cast<unsigned long>(h.size), static_cast<long>(WholeLength(h.size)));
+    if (g_diag.debugLevel >= 4) TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: null", h.element,
+           static_cast<unsigned long>(h.size), static_cast<long>(len));
   }
 
   g_stream.groupLength = WholeLength(h.size);
@@ -155,7 +162,7 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
   SetNextType(record, nextType);
   const int16_t rc = v6in(type, record, group);
   SetNextType(record, nextType);
-  TraceF(4, "ReadStream", "dxm Type:%lu, length:%lu, next-Type: %lu",
+  if (g_diag.debugLevel >= 4) TraceF(4, "ReadStream", "dxm Type:%lu, length:%lu, next-Type: %lu",
          static_cast<unsigned long>(RecordType(record)),
          static_cast<unsigned long>(static_cast<const dxm_header*>(record)->size),
          static_cast<unsigned long>(nextType));

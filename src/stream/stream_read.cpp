@@ -73,6 +73,7 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
   const uint8_t* group;
   const uint8_t* next = nullptr;
   uint32_t remaining = 0;
+  int32_t len = 0;  // bytes of this record's stretch of the stream
 
   const uint8_t* buf = static_cast<const uint8_t*>(buffer);
   if (g_parms.printInput == 1 && buf != nullptr && length >= kElemHeaderSize) {
@@ -95,12 +96,15 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
     }
     SetStreamBuffer(buf, std::min<size_t>(whole, length));
     group = buf;
+    len = static_cast<int32_t>(std::min<size_t>(whole, INT32_MAX));
     if (h.type == kTypeGroup && h.element == kElemCollected) {
       g_stream.collected = true;
       g_stream.position = buf;
       g_stream.remaining = whole;
       TraceF(3, "ReadStream", "Hdr:Collected. Total size=%ld", static_cast<long>(whole));
-      const int32_t len = getLenToNextSnapHdr(buf, whole);
+      g_stream.streamStart = g_stream.bufferStart;
+      g_stream.streamEnd = g_stream.bufferEnd;
+      len = getLenToNextSnapHdr(buf, whole);
       remaining = whole - std::min<uint32_t>(static_cast<uint32_t>(len), whole);
       if (remaining != 0) next = Advance(buf, len);
     }
@@ -112,9 +116,12 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
       return rt.Exit<int16_t>(2);
     }
     g_stream.position = group;
+    // Other users of the cursor may have registered buffers of their own meanwhile.
+    g_stream.bufferStart = g_stream.streamStart;
+    g_stream.bufferEnd = g_stream.streamEnd;
     const ElemHeader h = ReadElemHeader(group);  // inside the buffer: the splitter checked it
     TraceF(3, "ReadStream", "Hdr: %hu. Size=%hu", h.element, static_cast<unsigned short>(h.size));
-    const int32_t len = getLenToNextSnapHdr(group, g_stream.remaining);
+    len = getLenToNextSnapHdr(group, g_stream.remaining);
     if (len == 0) {
       g_stream.next = nullptr;
       return rt.Exit<int16_t>(2);
@@ -127,10 +134,10 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
   const uint16_t nextType = next != nullptr ? ReadElemHeader(next).element : 0;
   if (next != nullptr) {
     TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: %hu", h.element,
-           static_cast<unsigned long>(h.size), static_cast<long>(next - group), nextType);
+           static_cast<unsigned long>(h.size), static_cast<long>(len), nextType);
   } else {
     TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: null", h.element,
-           static_cast<unsigned long>(h.size), static_cast<long>(WholeLength(h.size)));
+           static_cast<unsigned long>(h.size), static_cast<long>(len));
   }
 
   g_stream.groupLength = WholeLength(h.size);

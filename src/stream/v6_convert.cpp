@@ -188,6 +188,11 @@ void ConvertGroup(const RecordDesc& desc, void* record, const uint8_t* group) {
   for (const uint8_t* child = ElemFirst(group, counter); child != nullptr;
        child = ElemNext(child, counter)) {
     const ElemHeader h = ReadElemHeader(child);
+    if (h.size > counter) {
+      // The child runs past the end of its group: not converted; ElemNext reports it.
+      ElemNext(child, counter);
+      break;
+    }
     const int fi = FieldOf(*t, m, h.element);
     if (fi == 0) continue;
     ConvertField(desc.fields[fi - 1], rec, child, h);

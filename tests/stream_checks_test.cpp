@@ -217,3 +217,37 @@ TEST_F(StreamTest, CounterRulesOfTheCursor) {
 }
 
 }  // namespace
+
+namespace {
+
+using streamtest::StreamTest;
+
+// Every answer leaves the next-type word saying whether more follows, so a
+// reader that loops on it always ends.
+TEST_F(StreamTest, EveryAnswerLeavesTheNextTypeWordUsable) {
+  StreamEncoder e;
+  e.BeginGroup(20).U32(303, 1);
+  e.BeginGroup(4).Blob(999, std::vector<uint8_t>(kMaxChildSize + 1).data(), kMaxChildSize + 1).EndGroup();
+  e.BeginGroup(13).Char(321, "AFTER").EndGroup().EndGroup();
+  data_ = e.Take();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ResetStream();
+  EXPECT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 0);
+  EXPECT_EQ(Header()->next_type, 4u);
+  EXPECT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 1);
+  EXPECT_EQ(Header()->next_type, 13u);
+  EXPECT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 0);
+  EXPECT_EQ(Header()->next_type, 0u);
+  Rec<dxm_header>()->next_type = 99;
+  EXPECT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 2);
+  EXPECT_EQ(Header()->next_type, 0u);
+  ResetStream();
+  Rec<dxm_header>()->next_type = 99;
+  EXPECT_EQ(ReadStream(record_.data(), data_.data(), 4), 1);
+  EXPECT_EQ(Header()->next_type, 0u);
+  testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+}
+
+}  // namespace

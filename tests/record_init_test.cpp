@@ -4,24 +4,11 @@
 #include <string>
 
 #include "stream/record_desc.h"
+#include "stream/record_fields.h"
 #include "stream/record_init.h"
 #include "stream/record_strings.h"
 
 namespace {
-
-// Bytes a field of each storage kind occupies.
-size_t StorageBytes(StorageKind k) {
-  switch (k) {
-    case StorageKind::U8: case StorageKind::I8: case StorageKind::CHAR: return 1;
-    case StorageKind::U16: case StorageKind::I16: case StorageKind::STRING: return 2;
-    case StorageKind::U32: case StorageKind::I32: return 4;
-    case StorageKind::U64: case StorageKind::I64: case StorageKind::DOUBLE: return 8;
-    case StorageKind::TIME: case StorageKind::ELAPSED: return sizeof(dxm_time);
-    case StorageKind::SQLCA: return sizeof(sqlca);
-    case StorageKind::SWITCHES: return sizeof(dxm_switch_list);
-  }
-  return 0;
-}
 
 uint32_t Word(const unsigned char* rec, size_t offset) {
   uint32_t v;
@@ -162,4 +149,63 @@ TEST(RecordInit, AppendAbcStoresOldSizeAndAddsFour) {
   std::memcpy(&off, buf.bytes() + name.offset, sizeof off);
   EXPECT_EQ(off, before);
   EXPECT_STREQ(RecordFieldText(buf.data(), name), "abc");
+}
+
+// The typed accessors read and write what the generated structures hold.
+TEST(RecordFields, AccessorsMatchTheStructures) {
+  RecordBuffer buf(4096);
+  ASSERT_EQ(InitRecord(buf.data(), 5), 0);
+  const RecordDesc& d = *FindRecordDesc(5);
+  const FieldDesc& lockWaits = d.fields[static_cast<int>(dxm_appl_field::lock_waits)];
+  const FieldDesc& priority = d.fields[static_cast<int>(dxm_appl_field::appl_priority)];
+  const FieldDesc& idle = d.fields[static_cast<int>(dxm_appl_field::uow_elapsed_time)];
+  EXPECT_TRUE(SetField<uint64_t>(buf.data(), lockWaits, 5000000000ull));
+  EXPECT_FALSE(SetField<uint32_t>(buf.data(), lockWaits, 1u));  // wrong width
+  EXPECT_TRUE(SetField<int32_t>(buf.data(), priority, -7));
+  EXPECT_TRUE(SetField(buf.data(), idle, dxm_time{12, 345, 0}));
+  EXPECT_TRUE(SetFieldMark(buf.data(), d, static_cast<int>(dxm_appl_field::lock_waits), kMarkSet));
+  EXPECT_FALSE(SetFieldMark(buf.data(), d, d.fieldCount, kMarkSet));
+
+  const auto* rec = reinterpret_cast<const dxm_appl*>(buf.bytes());
+  EXPECT_EQ(rec->lock_waits, 5000000000ull);
+  EXPECT_EQ(rec->appl_priority, -7);
+  EXPECT_EQ(rec->uow_elapsed_time.seconds, 12u);
+  EXPECT_EQ(rec->status[static_cast<int>(dxm_appl_field::lock_waits)], kMarkSet);
+  EXPECT_EQ(FieldInteger(buf.data(), lockWaits), 5000000000ll);
+  EXPECT_EQ(FieldInteger(buf.data(), priority), -7);
+  EXPECT_EQ(FieldTime(buf.data(), idle).microsec, 345);
+  EXPECT_TRUE(FieldIsSet(buf.data(), d, static_cast<int>(dxm_appl_field::lock_waits)));
+  EXPECT_FALSE(FieldIsSet(buf.data(), d, static_cast<int>(dxm_appl_field::appl_priority)));
+  EXPECT_EQ(FieldMark(buf.data(), d, -1), '\0');
+}
+
+// A descriptor that is not one of the record tables (as a later table or a
+// test may bring) is initialised by walking its fields.
+TEST(RecordInit, DescriptorOutsideTheTables) {
+  struct Mini {
+    uint32_t size, type, next_type;
+    char flag;
+    uint16_t text;
+    uint32_t count;
+    char status[3];
+  };
+  const FieldDesc fields[] = {
+      {"flag", offsetof(Mini, flag), StorageKind::CHAR, ColumnKind::C, 0},
+      {"text", offsetof(Mini, text), StorageKind::STRING, ColumnKind::S, 0},
+      {"count", offsetof(Mini, count), StorageKind::U32, ColumnKind::U32, 0},
+  };
+  const RecordDesc desc{7000, "mini", true, 0, sizeof(Mini), offsetof(Mini, status), 3, fields, 1};
+  alignas(8) unsigned char raw[sizeof(Mini) + 8];
+  std::memset(raw, kGarbage, sizeof raw);
+  EXPECT_FALSE(InitRecordFields(desc, raw, sizeof(Mini)));  // no room for the empty text
+  EXPECT_EQ(raw[12], kGarbage);
+  ASSERT_TRUE(InitRecordFields(desc, raw, sizeof raw));
+  Mini m;
+  std::memcpy(&m, raw, sizeof m);
+  EXPECT_EQ(m.size, sizeof(Mini) + 1);
+  EXPECT_EQ(m.flag, ' ');
+  EXPECT_EQ(m.text, sizeof(Mini));
+  EXPECT_EQ(raw[sizeof(Mini)], 0);
+  EXPECT_EQ(m.count, 0u);
+  EXPECT_EQ(std::string(m.status, 3), "---");
 }

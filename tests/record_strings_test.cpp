@@ -190,3 +190,35 @@ TEST(RecordStrings, XdinitTracesATypeWithoutInitialiser) {
             std::string::npos)
       << out;
 }
+
+TEST(RecordStrings, TrimmedAndTerminatedTexts) {
+  struct Case {
+    const char* what;
+    std::string source;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"trailing blanks go", "SAMPLE  ", "SAMPLE"},
+      {"all blanks give an empty text", std::string(20, ' '), ""},
+      {"inner blanks stay", "MY DB   ", "MY DB"},
+      {"a NUL ends the text", std::string("AB\0CD   ", 8), "AB"},
+      {"no padding", "FULLWIDTH", "FULLWIDTH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordBuffer buf(1024);
+    ASSERT_EQ(InitRecord(buf.data(), 4), 0);
+    const uint32_t before = Size(buf.data());
+    EXPECT_EQ(AppendTrimmed(buf.data(), ApplName(), c.source.data(), c.source.size()),
+              AppendStatus::kWhole);
+    EXPECT_STREQ(RecordFieldText(buf.data(), ApplName()), c.expected);
+    EXPECT_EQ(Size(buf.data()), before + std::strlen(c.expected) + 1);
+  }
+  RecordBuffer buf(1024);
+  ASSERT_EQ(InitRecord(buf.data(), 4), 0);
+  EXPECT_EQ(AppendCString(buf.data(), ApplName(), "host01"), AppendStatus::kWhole);
+  EXPECT_STREQ(RecordFieldText(buf.data(), ApplName()), "host01");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(AppendCString(buf.data(), ApplName(), nullptr), AppendStatus::kRefused);
+  testing::internal::GetCapturedStdout();
+}

@@ -35,6 +35,84 @@ void ClearSwitchList(unsigned char* at) {
   std::memcpy(at, &list, sizeof list);
 }
 
+// Whether a field's default is something other than zero bytes.
+bool NeedsOwnDefault(StorageKind k) {
+  return k == StorageKind::CHAR || k == StorageKind::STRING || k == StorageKind::SWITCHES;
+}
+
+// The fields of one record type whose default is not zero bytes (texts, chars,
+// switch lists), so that initialising a record does not walk its whole table.
+struct OwnDefaultList {
+  const uint16_t* index = nullptr;
+  uint16_t count = 0;
+};
+
+constexpr int kMaxRecordTypes = 64;
+constexpr int kMaxOwnDefaultFields = 512;
+
+// Lists of such fields of every record type, built once from the descriptors.
+struct OwnDefaultTable {
+  OwnDefaultList lists[kMaxRecordTypes];
+  uint16_t indexes[kMaxOwnDefaultFields] = {};
+  bool complete = true;  // false when the fixed arrays were too small
+
+  OwnDefaultTable() {
+    int count = 0;
+    const RecordDesc* all = AllRecordDescs(&count);
+    int used = 0;
+    for (int r = 0; r < count && r < kMaxRecordTypes; ++r) {
+      lists[r].index = indexes + used;
+      for (uint16_t i = 0; i < all[r].fieldCount; ++i) {
+        if (!NeedsOwnDefault(all[r].fields[i].storage)) continue;
+        if (used == kMaxOwnDefaultFields) {
+          complete = false;
+          break;
+        }
+        indexes[used++] = i;
+        ++lists[r].count;
+      }
+    }
+    if (count > kMaxRecordTypes) complete = false;
+  }
+};
+
+// The fields with a non-zero default of one type of the record tables; nullptr
+// for a descriptor from elsewhere or when the fixed arrays could not hold them.
+const OwnDefaultList* OwnDefaultFields(const RecordDesc& desc) {
+  static const OwnDefaultTable table;
+  int count = 0;
+  const RecordDesc* first = AllRecordDescs(&count);
+  std::less<const RecordDesc*> lt;
+  if (!table.complete || lt(&desc, first) || !lt(&desc, first + count)) return nullptr;
+  return &table.lists[&desc - first];
+}
+
+// Gives one field whose default is not zero bytes its default value; the
+// first text field also appends the empty text that every text field shares.
+void SetOwnDefault(const RecordDesc& desc, const FieldDesc& f, unsigned char* rec,
+                   size_t capacity, bool* haveEmpty) {
+  switch (f.storage) {
+    case StorageKind::CHAR:
+      rec[f.offset] = ' ';
+      break;
+    case StorageKind::STRING: {
+      const uint16_t emptyText = desc.fixedSize;
+      if (!*haveEmpty && desc.fixedSize + 1u <= capacity) {
+        rec[emptyText] = '\0';
+        PutWord(rec, offsetof(dxm_header, size), desc.fixedSize + 1u);
+        *haveEmpty = true;
+      }
+      std::memcpy(rec + f.offset, &emptyText, sizeof emptyText);
+      break;
+    }
+    case StorageKind::SWITCHES:
+      ClearSwitchList(rec + f.offset);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 bool RegisterRecordBuffer(void* buffer, size_t capacity) {
@@ -84,7 +162,12 @@ size_t RegisteredCapacity(const void* record) {
   return 0;
 }
 
-void InitRecordFields(const RecordDesc& desc, void* record, size_t capacity) {
+size_t RecordRoomNeeded(const RecordDesc& desc) {
+  return desc.fixedSize + (desc.textFieldCount > 0 ? 1u : 0u);
+}
+
+bool InitRecordFields(const RecordDesc& desc, void* record, size_t capacity) {
+  if (record == nullptr || capacity < RecordRoomNeeded(desc)) return false;
   auto* rec = static_cast<unsigned char*>(record);
   // Everything after the header up to the status array becomes zero: every
   // number, time, sqlca and padding byte. The leading fields whose marks stay as
@@ -104,32 +187,20 @@ void InitRecordFields(const RecordDesc& desc, void* record, size_t capacity) {
   const size_t statusEnd = desc.statusOffset + desc.fieldCount;
   std::memset(rec + statusEnd, 0, desc.fixedSize - statusEnd);
 
-  // Kinds whose default is not all zero bytes.
-  uint16_t emptyText = 0;
+  // Kinds whose default is not all zero bytes, listed once per type.
   bool haveEmpty = false;
-  for (uint16_t i = 0; i < desc.fieldCount; ++i) {
-    const FieldDesc& f = desc.fields[i];
-    switch (f.storage) {
-      case StorageKind::CHAR:
-        rec[f.offset] = ' ';
-        break;
-      case StorageKind::STRING:
-        if (!haveEmpty && desc.fixedSize + 1u <= capacity) {
-          // One empty text at the start of the string area, shared by every text field.
-          emptyText = desc.fixedSize;
-          rec[emptyText] = '\0';
-          PutWord(rec, offsetof(dxm_header, size), desc.fixedSize + 1u);
-          haveEmpty = true;
-        }
-        std::memcpy(rec + f.offset, &emptyText, sizeof emptyText);
-        break;
-      case StorageKind::SWITCHES:
-        ClearSwitchList(rec + f.offset);
-        break;
-      default:
-        break;
+  if (const OwnDefaultList* listed = OwnDefaultFields(desc)) {
+    for (uint16_t k = 0; k < listed->count; ++k) {
+      SetOwnDefault(desc, desc.fields[listed->index[k]], rec, capacity, &haveEmpty);
+    }
+  } else {
+    for (uint16_t i = 0; i < desc.fieldCount; ++i) {
+      if (NeedsOwnDefault(desc.fields[i].storage)) {
+        SetOwnDefault(desc, desc.fields[i], rec, capacity, &haveEmpty);
+      }
     }
   }
+  return true;
 }
 
 int16_t xdinit(uint32_t type, void* record) {
@@ -141,13 +212,11 @@ int16_t xdinit(uint32_t type, void* record) {
   }
   size_t capacity = RecordCapacity(record);
   if (capacity == 0) capacity = desc->fixedSize + 1u;
-  const size_t needed = desc->fixedSize + (desc->textFieldCount > 0 ? 1u : 0u);
-  if (capacity < needed) {
+  if (!InitRecordFields(*desc, record, capacity)) {
     ReportErrorF("xdinit", "record buffer of %zu bytes cannot hold a record of type %u (%zu bytes)",
-                 capacity, type, needed);
+                 capacity, type, RecordRoomNeeded(*desc));
     return 1;
   }
-  InitRecordFields(*desc, record, capacity);
   return 0;
 }
 

@@ -74,10 +74,15 @@ int16_t InitRecord(void* record, uint32_t type);
 // has one, 1 otherwise (with a level-2 trace line and a line on standard error).
 int16_t xdinit(uint32_t type, void* record);
 
+// Bytes a fresh record of the type needs: its fixed part, and one byte for the
+// shared empty text when it has text fields.
+size_t RecordRoomNeeded(const RecordDesc& desc);
+
 // The one initialiser every record type uses: size to the fixed size, every
-// field to its default, every mark to '-', every string field to an empty text.
-// `capacity` must be at least the fixed size plus one when the type has texts.
-void InitRecordFields(const RecordDesc& desc, void* record, size_t capacity);
+// field to its default, every mark but the untouched leading ones to '-', every
+// string field to an empty text. False (nothing written) when `capacity` is
+// below RecordRoomNeeded.
+bool InitRecordFields(const RecordDesc& desc, void* record, size_t capacity);
 
 // An aligned, zero-filled buffer for records, registered while it lives.
 class RecordBuffer {

@@ -122,6 +122,19 @@ AppendStatus AppendText(void* record, size_t fieldOffset, const char* data, size
   return Append(record, fieldOffset, nullptr, data, n);
 }
 
+AppendStatus AppendCString(void* record, const FieldDesc& field, const char* text) {
+  if (text == nullptr) return AppendText(record, field, nullptr, 1);  // reported as refused
+  return AppendText(record, field, text, std::strlen(text));
+}
+
+AppendStatus AppendTrimmed(void* record, const FieldDesc& field, const char* source, size_t width) {
+  if (source == nullptr) return AppendText(record, field, nullptr, 1);  // reported as refused
+  const void* nul = std::memchr(source, '\0', width);
+  size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - source) : width;
+  while (n > 0 && source[n - 1] == ' ') --n;
+  return AppendText(record, field, source, n);
+}
+
 const char* RecordText(const void* record, size_t offset) {
   if (record == nullptr) return "";
   const auto* rec = static_cast<const unsigned char*>(record);

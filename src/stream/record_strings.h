@@ -27,6 +27,14 @@ AppendStatus AppendText(void* record, const FieldDesc& field, const char* data, 
 // (warnings name the field when the record's type has a descriptor).
 AppendStatus AppendText(void* record, size_t fieldOffset, const char* data, size_t n);
 
+// Appends the NUL-terminated `text` (bounded as AppendText) to string field `field`.
+AppendStatus AppendCString(void* record, const FieldDesc& field, const char* text);
+
+// Appends a fixed-width, blank-padded text of `width` bytes without its trailing
+// blanks (an all-blank field gives an empty text), bounded as AppendText. The
+// text ends at its first NUL within the width.
+AppendStatus AppendTrimmed(void* record, const FieldDesc& field, const char* source, size_t width);
+
 // The NUL-terminated text at `offset` of the record, or "" when the offset does
 // not point at a terminated text inside the record's used length.
 const char* RecordText(const void* record, size_t offset);

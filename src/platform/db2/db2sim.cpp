@@ -1,0 +1,84 @@
+// The simulated instance's process state: setting the instance up from the
+// built-in description or a scenario file, its clock, and the checks every
+// API call starts with.
+#include "platform/db2/db2sim.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/db2/sim_sqlca.h"
+
+Db2SimState g_db2sim;
+
+namespace {
+
+// Clears the process state and starts the monitor switches as the instance says.
+void StartInstance() {
+  g_db2sim.loaded = true;
+  g_db2sim.attached = false;
+  g_db2sim.scan = SimDirScan();
+  g_db2sim.nextScanHandle = 1;
+  g_db2sim.alertAnswers.clear();
+  sqlm_timestamp now = Db2SimNow();
+  for (int i = 0; i < SQLM_NUM_GROUPS; ++i) {
+    sqlm_recording_group& s = g_db2sim.switches[i];
+    s.input_state = 0;
+    s.output_state = g_db2sim.inst.switches[i] ? SQLM_ON : SQLM_OFF;
+    s.start_time = s.output_state ? now : sqlm_timestamp{0, 0};
+  }
+}
+
+}  // namespace
+
+void Db2SimUseDefault() {
+  g_db2sim.inst = SimInstance();
+  SimBuildDefaultInstance(&g_db2sim.inst);
+  g_db2sim.loadError.clear();
+  g_db2sim.source = "built-in";
+  StartInstance();
+}
+
+std::string Db2SimUseScenario(const std::string& path) {
+  SimInstance inst;
+  std::string err = SimReadScenario(path, &inst);
+  g_db2sim.inst = err.empty() ? std::move(inst) : SimInstance();
+  g_db2sim.loadError = err;
+  g_db2sim.source = path;
+  StartInstance();
+  return err;
+}
+
+bool Db2SimEnsureLoaded() {
+  if (!g_db2sim.loaded) {
+    const char* path = std::getenv(kDb2ScenarioEnv);
+    if (path != nullptr && path[0] != '\0') {
+      Db2SimUseScenario(path);
+    } else {
+      Db2SimUseDefault();
+    }
+  }
+  return g_db2sim.loadError.empty();
+}
+
+sqlm_timestamp Db2SimNow() {
+  if (g_db2sim.inst.clock != 0) return sqlm_timestamp{g_db2sim.inst.clock, 0};
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return sqlm_timestamp{static_cast<sqluint32>(ts.tv_sec),
+                        static_cast<sqluint32>(ts.tv_nsec / 1000)};
+}
+
+bool SimBeginCall(const char* call, struct sqlca* ca) {
+  if (!Db2SimEnsureLoaded()) {
+    SimSetSqlca(ca, kSqlNotStarted);
+    return false;
+  }
+  auto it = g_db2sim.inst.faults.forced.find(call);
+  if (it != g_db2sim.inst.faults.forced.end()) {
+    SimSetSqlca(ca, it->second, {call});
+    return false;
+  }
+  SimSetSqlca(ca, kSqlOk);
+  return true;
+}

@@ -1,0 +1,67 @@
+// Control of the simulated DB2 instance that answers the client API: which
+// instance it simulates (the built-in one, or a scenario file named by the
+// environment) and the state it keeps for the life of the process.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db2/db2api.h"
+#include "platform/db2/sim_model.h"
+
+// Environment variable naming a scenario file to simulate instead of the built-in instance.
+constexpr const char* kDb2ScenarioEnv = "DBPROBE_DB2_SCENARIO";
+
+// One open directory scan.
+struct SimDirScan {
+  bool open = false;
+  unsigned short handle = 0;
+  size_t next = 0;                  // index of the entry the next call returns
+  std::vector<sqledinfo> entries;   // copies, valid until the scan is closed
+};
+
+// One db2GetAlertCfg answer, kept until db2GetAlertCfgFree releases it.
+struct SimAlertAnswer {
+  std::vector<std::string> formulas;            // texts the indicators point to
+  std::vector<db2GetAlertCfgInd> indicators;
+};
+
+// Everything the simulated instance keeps for the process.
+struct Db2SimState {
+  bool loaded = false;              // an instance has been set up
+  std::string loadError;            // why the scenario could not be read ("" when it could)
+  std::string source;               // "built-in" or the scenario file's path
+  SimInstance inst;                 // the instance, changed by counter resets
+  sqlm_recording_group switches[SQLM_NUM_GROUPS] = {};  // current monitor switches
+  bool attached = false;            // an sqleatin_api succeeded
+  SimDirScan scan;
+  unsigned short nextScanHandle = 1;
+  std::vector<std::unique_ptr<SimAlertAnswer>> alertAnswers;  // answers not yet freed
+};
+
+// The one simulated instance of the process.
+extern Db2SimState g_db2sim;
+
+// Sets the instance up on first use: the scenario named by kDb2ScenarioEnv, or
+// the built-in instance. Returns false when the scenario could not be read
+// (g_db2sim.loadError says why; every call then answers SQL1032N).
+bool Db2SimEnsureLoaded();
+
+// Replaces the instance by the built-in one and clears all process state.
+void Db2SimUseDefault();
+
+// Replaces the instance by a scenario file and clears all process state.
+// Returns "" or the error, naming the file and line.
+std::string Db2SimUseScenario(const std::string& path);
+
+// The instance's current time (its fixed clock, or the real one).
+sqlm_timestamp Db2SimNow();
+
+// Builds the built-in instance; returns the element names it could not set
+// (empty unless the built-in description has a mistake).
+std::vector<std::string> SimBuildDefaultInstance(SimInstance* inst);
+
+// Reads a scenario file into *inst (which starts as an empty instance).
+// Returns "" or "file:line: what is wrong".
+std::string SimReadScenario(const std::string& path, SimInstance* inst);

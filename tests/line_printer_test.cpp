@@ -656,3 +656,31 @@ TEST(Delimited, WritersDirectly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The time stamp text agrees with the C library's local time around daylight
+// saving changes and across time zone changes.
+TEST(TimeText, AgreesWithLibraryAcrossZoneChanges) {
+  const char* zones[] = {"CET-1CEST,M3.5.0,M10.5.0/3", "XYZ-2", "NST3:30NDT,M3.2.0,M11.1.0", "UTC0"};
+  for (const char* zone : zones) {
+    setenv("TZ", zone, 1);
+    tzset();
+    uint32_t s = 1616893200u - 3 * 3600;  // hours around 2021-03-28 01:00 UTC (CET change)
+    for (int i = 0; i < 4000; ++i, s += 97) {
+      for (uint32_t t : {s, 1636264800u + static_cast<uint32_t>(i) * 7u, static_cast<uint32_t>(i) * 100003u + 1u}) {
+        time_t tt = t;
+        std::tm tm{};
+        localtime_r(&tt, &tm);
+        char want[64];
+        std::snprintf(want, sizeof want, "%04d-%02d-%02d-%02d.%02d.%02d.%06d", tm.tm_year + 1900, tm.tm_mon + 1,
+                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 42);
+        char got[kTimeTextSize];
+        ASSERT_STREQ(FmtTimestamp(got, t, 42), want) << zone << " " << t;
+      }
+    }
+  }
+  FixTimeZone();
+}
+
+}  // namespace

@@ -55,8 +55,9 @@ TEST_F(ParmsTest, CodesAndMessagesWithP) {
       {{"-snapshot", "applications"}, 0, ""},
       {{"/SNAPSHOT", "applications"}, 0, ""},
       {{"-SNAPSHOT", "applications", ""}, 0, ""},
-      {{"", "-SNAPSHOT", "", "applications"}, 0, ""},  // empty tokens are skipped
-      {{"-P", "-SNAPSHOT", ""}, 4, "*** Error. missing value for option <SNAPSHOT>\n"},
+      {{"", "-SNAPSHOT", "applications", ""}, 0, ""},  // empty tokens are skipped
+      // ... except as a value: two blanks before a value leave the value empty.
+      {{"-P", "-SNAPSHOT", "", "applications"}, 5, "*** Error. illegal parameter <applications>\n"},
       {{"-P", "-SNAP", "applications"}, 2, "*** Error. illegal option <SNAP>\n"},
       {{"-P", "-SNAPSHOT"}, 4, "*** Error. missing value for option <SNAPSHOT>\n"},
       {{"-P", "-SNAPSHOT", a34}, 6, "*** Error. parameter value too long\n"},
@@ -68,7 +69,7 @@ TEST_F(ParmsTest, CodesAndMessagesWithP) {
       {{"-P", "-Dx"}, 3, "*** Error. invalid value for option <DX>\n"},
       {{"-P", "-DEL"}, 2, "*** Error. illegal option <DEL>\n"},
       {{"-P", "-M", "6k"}, 3, "*** Error. invalid value for option <M>\n"},
-      {{"-P", "-M", ""}, 4, "*** Error. missing value for option <M>\n"},
+      {{"-P", "-M", ""}, 3, "*** Error. invalid value for option <M>\n"},
       {{"-P", "-M", "99999999999"}, 3, "*** Error. invalid value for option <M>\n"},
       {{"-P", "-M"}, 4, "*** Error. missing value for option <M>\n"},
       {{"-P", "applications"}, 5, "*** Error. illegal parameter <applications>\n"},

@@ -32,7 +32,7 @@ void PrtColName(OutLine& out, const char* name) {
   const bool del = g_parms.delFormat != 0;
   if (g_heading.hdrCount++ != 0) {
     if (del) {
-      out.Put(", ", 2);
+      out.Put2(',', ' ');
     } else {
       out.Put(' ');
     }

@@ -28,9 +28,24 @@ T Load(const unsigned char* p) {
 
 bool Printable(unsigned char c) { return c >= 32 && c <= 126; }
 
+// The separator of the next field (inline form of PrtSeparator).
+inline void Separator(OutLine& out) {
+  if (g_linePrinter.fieldCount++ == 0) return;
+  if (g_linePrinter.modes.del) {
+    out.Put2(',', ' ');
+  } else {
+    out.Put(' ');
+  }
+}
+
 // Appends the decimal text of `v`, right-aligned in `width` characters.
 template <typename T>
 void PutNumber(OutLine& out, T v, int width) {
+  if (width == 0) {
+    char* p = out.Reserve(24);
+    out.Commit(static_cast<size_t>(std::to_chars(p, p + 24, v).ptr - p));
+    return;
+  }
   char tmp[24];
   char* e = std::to_chars(tmp, tmp + sizeof tmp, v).ptr;
   int n = static_cast<int>(e - tmp);
@@ -52,6 +67,14 @@ void PutHex(char* tmp, unsigned v) {
     tmp[0] = kDigits[v & 0xF];
     tmp[1] = '\0';
   }
+}
+
+// A numeric column of storage type T (the body of PrtNum for one code).
+template <typename T>
+inline void NumColumn(OutLine& out, char status, const unsigned char* p, int plainWidth) {
+  Separator(out);
+  if (status != kMarkSet) return;
+  PutNumber(out, Load<T>(p), g_linePrinter.modes.del ? 0 : plainWidth);
 }
 
 // Elapsed time: the seconds, then the microseconds as at least six digits.
@@ -122,14 +145,7 @@ LineModes CurrentLineModes() {
   return m;
 }
 
-void PrtSeparator(OutLine& out) {
-  if (g_linePrinter.fieldCount++ == 0) return;
-  if (g_linePrinter.modes.del) {
-    out.Put(", ", 2);
-  } else {
-    out.Put(' ');
-  }
-}
+void PrtSeparator(OutLine& out) { Separator(out); }
 
 void PrtNum(char status, const void* value, int code, int /*size*/) {
   OutLine& out = g_outLine;
@@ -257,13 +273,14 @@ void PrtColumns(const RecordDesc& desc, const unsigned char* record) {
     const unsigned char* p = record + f.offset;
     switch (f.column) {
       case ColumnKind::NONE: break;
-      case ColumnKind::I16: PrtNum(mark, p, kNumI16, 2); break;
-      case ColumnKind::U16: PrtNum(mark, p, kNumU16, 2); break;
-      case ColumnKind::I32: PrtNum(mark, p, kNumI32, 4); break;
-      case ColumnKind::I32_ALWAYS: PrtNum(kMarkSet, p, kNumI32, 4); break;
-      case ColumnKind::U32: PrtNum(mark, p, kNumU32, 4); break;
-      case ColumnKind::I64: PrtNum(mark, p, kNumI64, 8); break;
-      case ColumnKind::U64: PrtNum(mark, p, kNumU64, 8); break;
+      // Numeric columns: PrtNum of codes 153..158, inlined for speed.
+      case ColumnKind::I16: NumColumn<int16_t>(out, mark, p, 5); break;
+      case ColumnKind::U16: NumColumn<uint16_t>(out, mark, p, 5); break;
+      case ColumnKind::I32: NumColumn<int32_t>(out, mark, p, 7); break;
+      case ColumnKind::I32_ALWAYS: NumColumn<int32_t>(out, kMarkSet, p, 7); break;
+      case ColumnKind::U32: NumColumn<uint32_t>(out, mark, p, 7); break;
+      case ColumnKind::I64: NumColumn<int64_t>(out, mark, p, 7); break;
+      case ColumnKind::U64: NumColumn<uint64_t>(out, mark, p, 7); break;
       case ColumnKind::S: PrtStrAt(mark, Load<dxm_string>(p)); break;
       case ColumnKind::X: PrtHexByte(out, *p); break;
       case ColumnKind::C: PrtChar(out, static_cast<char>(*p)); break;

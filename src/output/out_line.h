@@ -25,6 +25,14 @@ class OutLine {
     buf_[len_++] = c;
   }
 
+  // Appends two bytes (a separator).
+  void Put2(char a, char b) {
+    if (kCapacity - len_ < 2) Spill();
+    buf_[len_] = a;
+    buf_[len_ + 1] = b;
+    len_ += 2;
+  }
+
   // Appends `n` bytes.
   void Put(const char* s, size_t n) {
     if (n > kCapacity - len_) {

@@ -2,13 +2,90 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
 
+// The local offset from UTC is constant over most of time; converting through
+// the C library for every column costs more than the rest of a line. The cache
+// keeps, per 15-minute block, the offset that holds over the whole block (the
+// same at its first and last second: no offset change inside), and converts
+// within a cached block by calendar arithmetic. It is dropped when the time
+// zone settings change (tzset with another TZ).
+struct ZoneBlock {
+  int64_t block = -1;  // seconds / kBlock
+  long offset = 0;     // local minus UTC in seconds over the whole block
+};
+constexpr int64_t kBlock = 900;
+constexpr int kBlocks = 16;
+
+struct TimeTextCache {
+  ZoneBlock blocks[kBlocks];
+  long zone = 0;             // `timezone` when the blocks were filled
+  char names[2][16] = {};    // `tzname` when the blocks were filled
+};
+TimeTextCache g_timeCache;
+
+std::tm LocalTimeOfLibrary(int64_t seconds);
+
+// Broken-down time of `seconds` (UTC-based, offset already added).
+std::tm CivilTime(int64_t seconds) {
+  int64_t days = seconds / 86400;
+  int64_t rem = seconds % 86400;
+  if (rem < 0) {
+    rem += 86400;
+    --days;
+  }
+  // Days since 1970-01-01 to year, month, day (proleptic Gregorian calendar).
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  std::tm tm{};
+  tm.tm_year = static_cast<int>(y - 1900);
+  tm.tm_mon = static_cast<int>(m - 1);
+  tm.tm_mday = static_cast<int>(d);
+  tm.tm_hour = static_cast<int>(rem / 3600);
+  tm.tm_min = static_cast<int>(rem / 60 % 60);
+  tm.tm_sec = static_cast<int>(rem % 60);
+  return tm;
+}
+
+bool SameZoneSettings() {
+  return g_timeCache.zone == timezone && std::strncmp(g_timeCache.names[0], tzname[0], 15) == 0 &&
+         std::strncmp(g_timeCache.names[1], tzname[1], 15) == 0;
+}
+
 // Seconds since 1970 in the local time zone; the time of second 0 when the
 // conversion refuses the value.
 std::tm LocalTime(int64_t seconds) {
+  const int64_t block = seconds >= 0 ? seconds / kBlock : -1;
+  ZoneBlock& slot = g_timeCache.blocks[block >= 0 ? block % kBlocks : 0];
+  if (block >= 0 && slot.block == block && SameZoneSettings()) return CivilTime(seconds + slot.offset);
+  const std::tm tm = LocalTimeOfLibrary(seconds);
+  if (block < 0) return tm;
+  const std::tm first = LocalTimeOfLibrary(block * kBlock);
+  const std::tm last = LocalTimeOfLibrary(block * kBlock + kBlock - 1);
+  if (!SameZoneSettings()) {
+    for (ZoneBlock& b : g_timeCache.blocks) b = ZoneBlock();
+    g_timeCache.zone = timezone;
+    std::snprintf(g_timeCache.names[0], sizeof g_timeCache.names[0], "%s", tzname[0]);
+    std::snprintf(g_timeCache.names[1], sizeof g_timeCache.names[1], "%s", tzname[1]);
+  }
+  if (first.tm_gmtoff == last.tm_gmtoff && tm.tm_gmtoff == first.tm_gmtoff) {
+    slot.block = block;
+    slot.offset = first.tm_gmtoff;
+  }
+  return tm;
+}
+
+std::tm LocalTimeOfLibrary(int64_t seconds) {
   std::tm tm{};
   time_t t = static_cast<time_t>(seconds);
   if (localtime_r(&t, &tm) == nullptr) {

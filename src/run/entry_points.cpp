@@ -1,11 +1,79 @@
-// Placeholder entry points until the main run lands.
+// The library's exported entry points: a command-line argument vector, one
+// parameter string from a native host, and the JNI native methods of the
+// Java classes that load the library.
 #include <jni.h>
+
+#include "jni/jni_state.h"
+#include "run/diag.h"
+#include "run/mainline.h"
+#include "run/parm_split.h"
+#include "run/parms.h"
+#include "run/run_state.h"
 
 #define DBPROBE_EXPORT extern "C" __attribute__((visibility("default")))
 
-DBPROBE_EXPORT int dbprobe(int, char**) { return 1; }
-DBPROBE_EXPORT int dbprobem(const char*) { return 1; }
-DBPROBE_EXPORT jint Java_DataExtern_callDbprobe(JNIEnv*, jobject, jstring) { return 1; }
-DBPROBE_EXPORT jint Java_DataJNI_callSnapshot(JNIEnv*, jobject, jstring) { return 1; }
-DBPROBE_EXPORT jint Java_Snapshot_DataExtern_callDbprobe(JNIEnv*, jobject, jstring) { return 1; }
-DBPROBE_EXPORT jint Java_com_tarnwick_snapshot_DataExtern_callDbprobe(JNIEnv*, jobject, jstring) { return 1; }
+namespace {
+
+// Load and unload notifications of the library: nothing to do.
+__attribute__((constructor)) void LibraryLoaded() {}
+__attribute__((destructor)) void LibraryUnloaded() {}
+
+}  // namespace
+
+DBPROBE_EXPORT int dbprobe(int count, char** args) {
+  if (count < 1 || args == nullptr) {
+    // No vector at all: run with the program name only.
+    char* only[] = {g_parms.programName, nullptr};
+    return mainline(1, only);
+  }
+  return mainline(count, args);
+}
+
+DBPROBE_EXPORT int dbprobem(const char* parmString) {
+  ReportNote("Entry dbprobe.dll", "dbprobem");
+  char work[kParmStringSize];
+  int rc = SplitParmString(parmString, work, &g_run.nativeArgs, "dbprobem");
+  if (rc == 0) rc = mainline(g_run.nativeArgs.count, g_run.nativeArgs.slots);
+  if (rc != 0) ReportNoteF("dbprobem", "Error in %s, rc=%d", "dbprobem", rc);
+  TraceF(1, "dbprobem", "Exit C code rc=%d", rc);
+  return rc;
+}
+
+DBPROBE_EXPORT jint Java_DataExtern_callDbprobe(JNIEnv* env, jobject self, jstring parmString) {
+  const char* routine = "Java_DataExtern_callSnapshot";
+  const char* chars = nullptr;
+  if (env != nullptr && parmString != nullptr) {
+    chars = env->GetStringUTFChars(parmString, nullptr);
+    if (chars == nullptr) {
+      ReportError("cannot read the parameter string", routine);
+      return kParmStringRejected;
+    }
+  }
+  ReportNote("Entry dbprobe.dll", routine);
+  char work[kParmStringSize];
+  int rc = SplitParmString(chars, work, &g_run.jniArgs, routine);
+  if (chars != nullptr) env->ReleaseStringUTFChars(parmString, chars);
+  if (rc == 0) {
+    SetJniEnv(env);
+    SetJniThis(self);
+    ResetJni();
+    rc = mainline(g_run.jniArgs.count, g_run.jniArgs.slots);
+  }
+  if (rc != 0) ReportNoteF(routine, "Error in dbprobe, rc=%d", rc);
+  TraceF(1, routine, "Exit C code");
+  return rc;
+}
+
+DBPROBE_EXPORT jint Java_DataJNI_callSnapshot(JNIEnv* env, jobject self, jstring parmString) {
+  return Java_DataExtern_callDbprobe(env, self, parmString);
+}
+
+DBPROBE_EXPORT jint Java_Snapshot_DataExtern_callDbprobe(JNIEnv* env, jobject self,
+                                                          jstring parmString) {
+  return Java_DataExtern_callDbprobe(env, self, parmString);
+}
+
+DBPROBE_EXPORT jint Java_com_tarnwick_snapshot_DataExtern_callDbprobe(JNIEnv* env, jobject self,
+                                                                       jstring parmString) {
+  return Java_DataExtern_callDbprobe(env, self, parmString);
+}

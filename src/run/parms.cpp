@@ -25,11 +25,16 @@ constexpr ParmOpt kDefaultAccepted[] = {
 
 void ResetParms(Parms* p) {
   RoutineTrace rt("ResetParms");
-  // Everything but the program name goes back to its default.
+  // Everything but the program name and the main run's two texts goes back
+  // to its default.
   char name[sizeof p->programName];
   std::memcpy(name, p->programName, sizeof name);
+  const char* banner = p->bannerText;
+  const char* about = p->aboutText;
   *p = Parms{};
   std::memcpy(p->programName, name, sizeof name);
+  p->bannerText = banner;
+  p->aboutText = about;
   p->idLength = kParmSetIdLength;
   std::snprintf(p->parmSetId, sizeof p->parmSetId, "PARM%05hd", p->idLength);
   std::memcpy(p->parmSetIdCopy, p->parmSetId, sizeof p->parmSetIdCopy);

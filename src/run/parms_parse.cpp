@@ -164,15 +164,10 @@ void SetSwitch(Parms* p, ParmOpt opt) {
   }
 }
 
-// Takes the next non-empty argument as the option's value; nullptr when there
-// is none (code 4 reported). Empty arguments (two blanks in a parameter
-// string) are skipped here as everywhere else. The value is echoed (the
-// password as "****").
+// Takes the next argument, unchanged and even when empty, as the option's
+// value; nullptr when there is none (code 4 reported). The value is echoed
+// (the password as "****").
 const char* TakeValue(Parser& ps, ParmOpt opt, int16_t* code) {
-  while (ps.index + 1 < ps.count && ps.args[ps.index + 1] != nullptr &&
-         ps.args[ps.index + 1][0] == '\0') {
-    ps.index += 1;
-  }
   if (ps.index + 1 >= ps.count || ps.args[ps.index + 1] == nullptr) {
     ParseError(ps.p, "missing value for option <%s>", ps.token);
     *code = kParseMissing;

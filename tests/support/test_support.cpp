@@ -44,6 +44,11 @@ void WriteFile(const std::string& path, const std::string& data) {
 
 RunResult RunCli(const std::vector<std::string>& args, const std::string& cwd,
                  const std::vector<std::string>& env) {
+  return RunProgram(DBPROBE_CLI, args, cwd, env);
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& cwd, const std::vector<std::string>& env) {
   TempDir io;
   std::string outPath = io.file("out"), errPath = io.file("err");
   RunResult r;
@@ -57,10 +62,10 @@ RunResult RunCli(const std::vector<std::string>& args, const std::string& cwd,
     dup2(e, 2);
     for (const std::string& kv : env) putenv(strdup(kv.c_str()));
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(DBPROBE_CLI));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(DBPROBE_CLI, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   int st = 0;

@@ -33,6 +33,11 @@ struct RunResult {
 RunResult RunCli(const std::vector<std::string>& args, const std::string& cwd,
                  const std::vector<std::string>& env = {});
 
+// Runs `program` with `args` in directory `cwd`, with `env` entries added to
+// the environment.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& cwd, const std::vector<std::string>& env = {});
+
 // Whole contents of a file ("" when it cannot be read).
 std::string ReadFile(const std::string& path);
 

@@ -1,0 +1,130 @@
+// The main run: parse the parameters, open the output, check the request,
+// read every record of the source into the line printer and the row builder,
+// close the output and return the status.
+#include "run/mainline.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "acquire/mon_info.h"
+#include "acquire/source_dispatch.h"
+#include "jni/row_builder.h"
+#include "output/line_printer.h"
+#include "output/out_file.h"
+#include "run/diag.h"
+#include "run/parms.h"
+#include "run/request_check.h"
+#include "run/run_state.h"
+
+const char* const kBannerText =
+    "dbprobe (v4.2.1), collector of DB2 monitoring data as delimited text";
+
+const char* const kAboutText =
+    "dbprobe. Get UDB Snapshot Monitor\n"
+    "\n"
+    "More Information: give one request: -SNAPSHOT <terminate|reset|database|bufferpools|"
+    "tablespaces|tables|locks|db2|dbm|applications|initialise|dcsdatabase|dcsapplications|"
+    "remote_database|remote_applications>, -MONITOR <uow|statement|table|bufferpool|lock|sort|"
+    "timestamp|all>, -CONFIGURATION <db2|dbm|database|dbdirectory>, -HEALTH <db2|dbm|database|"
+    "tablespaces>, -ALERT <db2|dbm|database|tablespace|container>, -PERFMON, or -PATH <dir> "
+    "for event monitor files. Options: -DB <name> -NODE <name> -USER <name> -PW <password> "
+    "-CFG <input file> -M <kilobytes> -D<0-9> -P -V. Records are written to dxcsv.del in the "
+    "current directory.";
+
+namespace {
+
+// File every run writes its records to.
+constexpr const char* kOutputFileName = "dxcsv.del";
+
+// Forces the output settings every run uses, whatever the parameters say.
+void ForceOutputSettings(Parms* p) {
+  p->csvFormat = 1;
+  p->delFormat = 1;
+  p->postErrors = 1;
+  p->headingOnTypeChange = 1;
+  std::snprintf(p->outputFile, sizeof p->outputFile, "%s", kOutputFileName);
+}
+
+// Writes the about text to standard error (failed request check).
+void AboutToStderr() {
+  std::fprintf(stderr, "%s\n", kAboutText);
+  std::fflush(stderr);
+}
+
+// Prints one record and hands it to the row builder; false once the output
+// has failed.
+bool DeliverRecord(const void* record, bool first) {
+  LinePrtEventRec(g_monInfo.outFile, record, &g_monInfo);
+  if (OutputFailed()) return false;
+  const char* stuff = g_run.javaSwitch != 0 ? "yes" : "no";
+  if (first) TraceF(1, "mainline", "StuffJni: %s", stuff);
+  if (g_run.javaSwitch != 0) StuffJni(record, &g_monInfo);
+  return true;
+}
+
+}  // namespace
+
+int16_t mainline(int count, char** args) {
+  Parms* p = &g_parms;
+  p->bannerText = kBannerText;
+  p->aboutText = kAboutText;
+  if (g_run.firstCall != 0) SetDiagDest("stdout");
+
+  ResetParmsDefault(p);
+  p->status[kOptO] = kParmAccepted;
+  int16_t rc = parms(count, args, p);
+  if (rc != 0) {
+    ReportError(p->aboutText, "mainline");
+    return rc;
+  }
+  ForceOutputSettings(p);
+
+  // The output must be open before a source is read: a record read and not
+  // written would be lost.
+  if (openOutFile(p) != 0) return kOutputFailedStatus;
+
+  rc = ValidateRequest(p, &g_monInfo);
+  if (rc != 0) {
+    closeOutFile(p);
+    AboutToStderr();
+    return rc;
+  }
+  TraceF(1, "mainline", "Phase: Parameters Processed");
+
+  if (g_run.firstCall != 0) {
+    InitMonInfo(&g_monInfo);
+    for (int i = 0; i < kTypeMarks && i < kTypeSlots; ++i) g_monInfo.selectType[i] = p->typeMarks[i];
+    TraceF(1, "mainline", "Phase: Variables Initialised");
+  }
+
+  void* record = OpenMon(&g_monInfo);
+  int16_t status = 0;
+  if (record == nullptr) {
+    status = 1;
+  } else if (record == MonEnd()) {
+    status = -1;
+  }
+  TraceF(1, "mainline", "\"Read First Record rc(%d)\"", status);
+
+  if (status == 0) {
+    bool first = true;
+    while (record != MonEnd()) {
+      if (record == nullptr) {
+        // The source failed after its first record; it has reported why.
+        status = 1;
+        break;
+      }
+      if (!DeliverRecord(record, first)) {
+        status = kOutputFailedStatus;
+        break;
+      }
+      first = false;
+      record = ReadMon(&g_monInfo);
+    }
+  }
+  if (status == -1) status = 0;
+
+  if (closeOutFile(p) != 0 && status == 0) status = kOutputFailedStatus;
+  g_run.firstCall = 0;
+  return status;
+}

@@ -684,3 +684,24 @@ TEST(TimeText, AgreesWithLibraryAcrossZoneChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LinePrinterBounds, RecordShorterThanItsTypeIsRefused) {
+  RecordBuffer small(64);  // far below the App record's fixed part
+  ASSERT_EQ(InitRecord(small.data(), 2, small.capacity()), 0);
+  uint32_t app = 5;
+  std::memcpy(small.bytes() + 4, &app, 4);
+  ResetParmsDefault(&g_parms);
+  g_parms.delFormat = 1;
+  MonInfo info;
+  info.recordCount = 1;
+  FILE* f = std::tmpfile();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(LinePrtEventRec(f, small.data(), &info), 1);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("record of type 5 needs"), std::string::npos) << out;
+  std::fclose(f);
+}
+
+}  // namespace

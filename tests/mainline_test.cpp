@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -95,12 +96,6 @@ class MainlineTest : public testing::Test {
   std::string out_, err_;
 };
 
-size_t Lines(const std::string& s) {
-  size_t n = 0;
-  for (char c : s) n += c == '\n' ? 1 : 0;
-  return n;
-}
-
 // The main run's own trace lines of `out`.
 std::string MainLines(const std::string& out) {
   std::string kept;
@@ -140,14 +135,20 @@ TEST_F(MainlineTest, StatusesOfTheSource) {
 }
 
 TEST_F(MainlineTest, EveryRecordReachesTheOutput) {
-  g_script.records = 1;
-  ASSERT_EQ(Run({"-SNAPSHOT", "applications"}), 0);
-  const size_t one = Lines(Output());
-  ASSERT_GT(one, 0u);
-  g_script.records = 5;
-  ASSERT_EQ(Run({"-SNAPSHOT", "applications"}), 0);
-  // The heading is written once; every record adds one data line.
-  EXPECT_EQ(Lines(Output()), one + 4) << Output();
+  // Data lines start with the record counter; heading lines do not.
+  auto dataLines = [](const std::string& s) {
+    size_t n = 0;
+    for (size_t pos = 0; pos < s.size(); pos = s.find('\n', pos) + 1) {
+      if (std::isdigit(static_cast<unsigned char>(s[pos]))) ++n;
+      if (s.find('\n', pos) == std::string::npos) break;
+    }
+    return n;
+  };
+  for (int records : {1, 5, 0, 3}) {
+    g_script.records = records;
+    ASSERT_EQ(Run({"-SNAPSHOT", "applications"}), 0);
+    EXPECT_EQ(dataLines(Output()), static_cast<size_t>(records)) << Output();
+  }
 }
 
 TEST_F(MainlineTest, PhaseLinesAndFirstCall) {

@@ -10,6 +10,7 @@
 #include "run/diag.h"
 #include "run/parms.h"
 #include "stream/record_catalog.h"
+#include "stream/record_init.h"
 #include "stream/record_strings.h"
 
 LinePrinterState g_linePrinter;
@@ -300,6 +301,13 @@ int16_t xdprtln(uint32_t type, const void* record, int /*unused*/) {
   if (!HasDataLine(desc) || record == nullptr) {
     TraceF(2, " ", "No processing routine in xdprtln for type (%d)", static_cast<int>(type));
     std::fprintf(stderr, "%s: unknown type %d\n", " ", static_cast<int>(type));
+    return 1;
+  }
+  // A record that lies in a known buffer must hold the type's whole fixed part.
+  const size_t room = RecordCapacity(record);
+  if (room != 0 && room < desc->fixedSize) {
+    ReportUnexpectedF("xdprtln", "record of type %u needs %u bytes, only %zu in its buffer", type,
+                      static_cast<unsigned>(desc->fixedSize), room);
     return 1;
   }
   PrtColumns(*desc, static_cast<const unsigned char*>(record));

@@ -24,6 +24,3 @@ inline bool ElemInBuffer(const uint8_t* p) {
 
 // Writes a hexadecimal dump of up to n bytes from p (never past the buffer's end) to out.
 void DumpStreamBytes(FILE* out, const uint8_t* p, size_t n);
-
-// Writes a hexadecimal dump of n bytes from p to out (the caller bounds n).
-void DumpBytes(FILE* out, const uint8_t* p, size_t n);

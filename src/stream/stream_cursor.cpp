@@ -1,6 +1,8 @@
 // The walker's process-wide state and its resets.
 #include <cstdio>
 
+#include "output/hex_dump.h"
+
 #include "stream/stream_bounds.h"
 #include "stream/stream_walker.h"
 
@@ -21,18 +23,5 @@ void DumpStreamBytes(FILE* out, const uint8_t* p, size_t n) {
   const size_t left = BytesLeft(p);
   if (n > left) n = left;
   if (n == 0) return;
-  DumpBytes(out, p, n);
-}
-
-void DumpBytes(FILE* out, const uint8_t* p, size_t n) {
-  // Interim dump until the shared hex dump lands: 16 bytes a line, hex and characters.
-  for (size_t off = 0; off < n; off += 16) {
-    std::fprintf(out, "%08zx ", off);
-    for (size_t i = off; i < off + 16; ++i) {
-      if (i < n) std::fprintf(out, " %02x", p[i]); else std::fputs("   ", out);
-    }
-    std::fputs("  ", out);
-    for (size_t i = off; i < off + 16 && i < n; ++i) std::fputc(p[i] >= 32 && p[i] < 127 ? p[i] : '.', out);
-    std::fputc('\n', out);
-  }
+  HexDump(out, p, n);
 }

@@ -41,8 +41,10 @@ const uint8_t* ElemFirstChecked(const uint8_t* group, uint32_t& remaining, bool&
     return nullptr;
   }
   failed = false;
-  TraceF(8, "ElemFirst", "Header. size=%lu",
-         static_cast<unsigned long>(remaining >= kElemHeaderSize ? remaining - kElemHeaderSize : 0));
+  if (g_diag.debugLevel >= 8) {
+    TraceF(8, "ElemFirst", "Header. size=%lu",
+           static_cast<unsigned long>(remaining >= kElemHeaderSize ? remaining - kElemHeaderSize : 0));
+  }
   // A counter that holds no more than the header leaves nothing to visit (and
   // must not wrap below zero).
   if (remaining <= kElemHeaderSize) {
@@ -65,45 +67,35 @@ const uint8_t* ElemFirst(const uint8_t* group, uint32_t& remaining) {
   return rt.ExitPtr(ElemFirstChecked(group, remaining, failed));
 }
 
-const uint8_t* ElemNext(const uint8_t* element, uint32_t& remaining) {
-  StreamTrace rt("ElemNext", "Size %lu", remaining);
+const uint8_t* ElemNextRefused(const uint8_t* element, uint32_t remaining) {
   if (element == nullptr) {
     ReportUnexpected("invalid entry (NULL)", "ElemNext");
-    return rt.ExitPtr<const uint8_t>(nullptr);
+    return nullptr;
   }
   if (!ElemInBuffer(element)) {
     ReportOutside("ElemNext", element);
-    return rt.ExitPtr<const uint8_t>(nullptr);
+    return nullptr;
   }
   const ElemHeader h = ReadElemHeader(element);
   if (remaining == 0) {
     ReportUnexpectedF("ElemNext", "Invalid entry. Zero bytes left. element size:%hu for %lu left",
                       static_cast<unsigned short>(h.size), static_cast<unsigned long>(remaining));
-    return rt.ExitPtr<const uint8_t>(nullptr);
-  }
-  if (h.size > remaining) {
+  } else if (h.size > remaining) {
     ReportUnexpectedF("ElemNext", "Invalid record. element size:%hu for %lu left",
                       static_cast<unsigned short>(h.size), static_cast<unsigned long>(remaining));
-    return rt.ExitPtr<const uint8_t>(nullptr);
-  }
-  TraceF(9, "ElemNext", "Input Hdr: size:%lu, type:%hu, element:%hu",
-         static_cast<unsigned long>(h.size), h.type, h.element);
-  const uint64_t total = uint64_t{h.size} + kElemHeaderSize;
-  if (remaining >= total) {
-    remaining -= static_cast<uint32_t>(total);
-  } else if (remaining == h.size) {
-    // The element's data fit exactly but its header was not counted: the last child.
-    remaining = 0;
   } else {
     ReportUnexpectedF("ElemNext", "Invalid record. element size:%ld for %ld left",
-                      static_cast<long>(total), static_cast<long>(remaining));
-    return rt.ExitPtr<const uint8_t>(nullptr);
+                      static_cast<long>(uint64_t{h.size} + kElemHeaderSize),
+                      static_cast<long>(remaining));
   }
-  if (remaining == 0) return rt.ExitPtr<const uint8_t>(nullptr);
-  const uint8_t* next = element + total;  // inside the buffer: ElemInBuffer(element) held
-  if (!ElemInBuffer(next)) {
-    ReportOutside("ElemNext", next);
-    return rt.ExitPtr<const uint8_t>(nullptr);
-  }
-  return rt.ExitPtr(next);
+  return nullptr;
+}
+
+const uint8_t* ElemNextTraced(const uint8_t* element, uint32_t& remaining) {
+  StreamTrace rt("ElemNext", "Size %lu", remaining);
+  return rt.ExitPtr(ElemNextUntraced(element, remaining));
+}
+
+const uint8_t* ElemNext(const uint8_t* element, uint32_t& remaining) {
+  return ElemNextFast(element, remaining);
 }

@@ -1,8 +1,48 @@
-// The element cursor's inner form, for the walker's own routines.
+// The element cursor's inner forms, for the walker's own routines: the checks
+// of ElemFirst/ElemNext inline, with every report out of line, so the walk
+// over a stream's elements stays cheap.
 #pragma once
 #include <cstdint>
 
+#include "run/diag.h"
+#include "stream/stream_bounds.h"
 #include "stream/stream_walker.h"
 
 // ElemFirst that also tells whether it failed (as opposed to finding no child).
 const uint8_t* ElemFirstChecked(const uint8_t* group, uint32_t& remaining, bool& failed);
+
+// ElemNext with its routine trace (used when the trace prints).
+const uint8_t* ElemNextTraced(const uint8_t* element, uint32_t& remaining);
+
+// The reports of ElemNext; each returns null.
+[[gnu::cold, gnu::noinline]] const uint8_t* ElemNextRefused(const uint8_t* element, uint32_t remaining);
+
+// ElemNext without the trace bookkeeping: the same checks and results.
+inline const uint8_t* ElemNextUntraced(const uint8_t* element, uint32_t& remaining) {
+  if (!ElemInBuffer(element) || remaining == 0) return ElemNextRefused(element, remaining);
+  const ElemHeader h = ReadElemHeader(element);
+  if (h.size > remaining) return ElemNextRefused(element, remaining);
+  if (g_diag.debugLevel >= 9) {
+    TraceF(9, "ElemNext", "Input Hdr: size:%lu, type:%hu, element:%hu",
+           static_cast<unsigned long>(h.size), h.type, h.element);
+  }
+  const uint64_t total = uint64_t{h.size} + kElemHeaderSize;
+  if (remaining >= total) {
+    remaining -= static_cast<uint32_t>(total);
+  } else if (remaining == h.size) {
+    // The element's data fit exactly but its header was not counted: the last child.
+    remaining = 0;
+  } else {
+    return ElemNextRefused(element, remaining);
+  }
+  if (remaining == 0) return nullptr;
+  const uint8_t* next = element + total;  // inside the buffer: ElemInBuffer(element) held
+  if (!ElemInBuffer(next)) return ElemNextRefused(next, remaining);
+  return next;
+}
+
+// ElemNext for the walker's loops: traced only when the trace prints.
+inline const uint8_t* ElemNextFast(const uint8_t* element, uint32_t& remaining) {
+  if (g_diag.depth + 1 < g_diag.debugLevel) return ElemNextTraced(element, remaining);
+  return ElemNextUntraced(element, remaining);
+}

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "output/hex_dump.h"
 #include "run/diag.h"
 #include "run/parms.h"
 #include "stream/record.h"
@@ -38,8 +39,10 @@ uint32_t RecordType(const void* record) {
   return t;
 }
 
-// Sets the record's next-type word.
+// Sets the record's next-type word (every answer of ReadStream leaves it saying
+// whether more of the stream follows).
 void SetNextType(void* record, uint32_t next) {
+  if (record == nullptr) return;
   std::memcpy(static_cast<uint8_t*>(record) + offsetof(dxm_header, next_type), &next, sizeof next);
 }
 
@@ -73,16 +76,18 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
   const uint8_t* group;
   const uint8_t* next = nullptr;
   uint32_t remaining = 0;
+  int32_t len = 0;  // bytes of this record's stretch of the stream
 
   const uint8_t* buf = static_cast<const uint8_t*>(buffer);
   if (g_parms.printInput == 1 && buf != nullptr && length >= kElemHeaderSize) {
-    DumpBytes(stdout, buf, std::min<size_t>(ReadElemHeader(buf).size, length));
+    HexDump(stdout, buf, std::min<size_t>(ReadElemHeader(buf).size, length));
   }
 
   if (g_stream.position == nullptr) {
     if (buf == nullptr || length < kElemHeaderSize) {
       ReportUnexpectedF("ReadStream", "Invalid record. element size:%lu for %lu left", 0UL,
                         static_cast<unsigned long>(buf == nullptr ? 0 : length));
+      SetNextType(record, 0);
       return rt.Exit<int16_t>(1);
     }
     const ElemHeader h = ReadElemHeader(buf);
@@ -95,12 +100,15 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
     }
     SetStreamBuffer(buf, std::min<size_t>(whole, length));
     group = buf;
+    len = static_cast<int32_t>(std::min<size_t>(whole, INT32_MAX));
     if (h.type == kTypeGroup && h.element == kElemCollected) {
       g_stream.collected = true;
       g_stream.position = buf;
       g_stream.remaining = whole;
-      TraceF(3, "ReadStream", "Hdr:Collected. Total size=%ld", static_cast<long>(whole));
-      const int32_t len = getLenToNextSnapHdr(buf, whole);
+      if (g_diag.debugLevel >= 3) TraceF(3, "ReadStream", "Hdr:Collected. Total size=%ld", static_cast<long>(whole));
+      g_stream.streamStart = g_stream.bufferStart;
+      g_stream.streamEnd = g_stream.bufferEnd;
+      len = getLenToNextSnapHdr(buf, whole);
       remaining = whole - std::min<uint32_t>(static_cast<uint32_t>(len), whole);
       if (remaining != 0) next = Advance(buf, len);
     }
@@ -109,14 +117,19 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
     if (group == nullptr) {
       // Exhausted: the stream stays active (position kept) so that every later
       // call answers 2 until ResetStream, instead of handing the buffer out again.
+      SetNextType(record, 0);
       return rt.Exit<int16_t>(2);
     }
     g_stream.position = group;
+    // Other users of the cursor may have registered buffers of their own meanwhile.
+    g_stream.bufferStart = g_stream.streamStart;
+    g_stream.bufferEnd = g_stream.streamEnd;
     const ElemHeader h = ReadElemHeader(group);  // inside the buffer: the splitter checked it
-    TraceF(3, "ReadStream", "Hdr: %hu. Size=%hu", h.element, static_cast<unsigned short>(h.size));
-    const int32_t len = getLenToNextSnapHdr(group, g_stream.remaining);
+    if (g_diag.debugLevel >= 3) TraceF(3, "ReadStream", "Hdr: %hu. Size=%hu", h.element, static_cast<unsigned short>(h.size));
+    len = getLenToNextSnapHdr(group, g_stream.remaining);
     if (len == 0) {
       g_stream.next = nullptr;
+      SetNextType(record, 0);
       return rt.Exit<int16_t>(2);
     }
     remaining = g_stream.remaining - std::min<uint32_t>(static_cast<uint32_t>(len), g_stream.remaining);
@@ -126,11 +139,11 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
   const ElemHeader h = ReadElemHeader(group);
   const uint16_t nextType = next != nullptr ? ReadElemHeader(next).element : 0;
   if (next != nullptr) {
-    TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: %hu", h.element,
-           static_cast<unsigned long>(h.size), static_cast<long>(next - group), nextType);
+    if (g_diag.debugLevel >= 4) TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: %hu", h.element,
+           static_cast<unsigned long>(h.size), static_cast<long>(len), nextType);
   } else {
-    TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: null", h.element,
-           static_cast<unsigned long>(h.size), static_cast<long>(WholeLength(h.size)));
+    if (g_diag.debugLevel >= 4) TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: null", h.element,
+           static_cast<unsigned long>(h.size), static_cast<long>(len));
   }
 
   g_stream.groupLength = WholeLength(h.size);
@@ -144,6 +157,7 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
       DumpStreamBytes(stderr, first, 256);
       g_stream.next = next;
       g_stream.remaining = remaining;
+      SetNextType(record, nextType);
       return rt.Exit<int16_t>(1);
     }
   }
@@ -155,7 +169,7 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
   SetNextType(record, nextType);
   const int16_t rc = v6in(type, record, group);
   SetNextType(record, nextType);
-  TraceF(4, "ReadStream", "dxm Type:%lu, length:%lu, next-Type: %lu",
+  if (g_diag.debugLevel >= 4) TraceF(4, "ReadStream", "dxm Type:%lu, length:%lu, next-Type: %lu",
          static_cast<unsigned long>(RecordType(record)),
          static_cast<unsigned long>(static_cast<const dxm_header*>(record)->size),
          static_cast<unsigned long>(nextType));

@@ -36,10 +36,10 @@ int32_t getLenToNextSnapHdr(const uint8_t* group, uint32_t length) {
       return rt.Exit(static_cast<int32_t>(length));
     }
     if (h.element < kElemFirstData && IsRecordGroup(h.element)) {
-      if (h.type == kTypeGroup) TraceF(7, "getLenToNextSnapHdr", "Next Hdr: %hu", h.element);
+      if (h.type == kTypeGroup && g_diag.debugLevel >= 7) TraceF(7, "getLenToNextSnapHdr", "Next Hdr: %hu", h.element);
       const ElemHeader b = ReadElemHeader(before);
       const int32_t len = static_cast<int32_t>(e - group);
-      TraceF(3, "getLenToNextSnapHdr",
+      if (g_diag.debugLevel >= 3) TraceF(3, "getLenToNextSnapHdr",
              "Start Hdr %hu sz=%lu, Len to Next Hdr=%ld (Hdr %hu sz=%lu) and then len %ld",
              g.element, static_cast<unsigned long>(g.size), static_cast<long>(len), b.element,
              static_cast<unsigned long>(b.size), static_cast<long>(counter));
@@ -47,12 +47,12 @@ int32_t getLenToNextSnapHdr(const uint8_t* group, uint32_t length) {
     }
     before = e;
     end = static_cast<size_t>(e - group) + kElemHeaderSize + h.size;
-    e = ElemNext(e, counter);
+    e = ElemNextFast(e, counter);
   }
   // Ran off the end: the record reaches to the end of the last element, never
   // beyond the length the caller gave.
   const int32_t len = static_cast<int32_t>(std::min<size_t>(end, length));
-  TraceF(3, "getLenToNextSnapHdr",
+  if (g_diag.debugLevel >= 3) TraceF(3, "getLenToNextSnapHdr",
          "Start Hdr %hu sz=%lu, Len to Next Hdr=%ld (Hdr null) and then length %ld", g.element,
          static_cast<unsigned long>(g.size), static_cast<long>(len), static_cast<long>(counter));
   return rt.Exit(len);

@@ -21,6 +21,8 @@ struct StreamCursor {
   uint32_t currentType = 0;             // record type of the group being converted
   const uint8_t* bufferStart = nullptr;  // the bytes the walker may read: [start, end)
   const uint8_t* bufferEnd = nullptr;
+  const uint8_t* streamStart = nullptr;  // bounds of the collected stream being handed out
+  const uint8_t* streamEnd = nullptr;
 };
 extern StreamCursor g_stream;
 

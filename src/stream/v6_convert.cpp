@@ -7,6 +7,7 @@
 #include "run/diag.h"
 #include "stream/record_strings.h"
 #include "stream/stream_trace.h"
+#include "stream/stream_elem_internal.h"
 #include "stream/stream_walker.h"
 #include "stream/v6in.h"
 
@@ -128,8 +129,33 @@ double DoubleOf(const uint8_t* element, const ElemHeader& h) {
   return static_cast<double>(setNum_sqlint64(element));
 }
 
+// The data type whose value a number field of each storage kind takes as it
+// is (0: none), and that value's width; the common case skips the conversion rules.
+struct Native {
+  uint16_t type;
+  uint8_t width;
+};
+constexpr Native kNative[] = {
+    {0, 0},                 // U8
+    {0, 0},                 // I8
+    {0, 0},                 // CHAR
+    {kTypeUint16, 2},       // U16
+    {kTypeInt16, 2},        // I16
+    {kTypeUint32, 4},       // U32
+    {kTypeInt32, 4},        // I32
+    {kTypeUint64, 8},       // U64
+    {kTypeInt64, 8},        // I64
+    {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
+static_assert(sizeof kNative / sizeof kNative[0] == static_cast<size_t>(StorageKind::SWITCHES) + 1,
+              "one entry per storage kind");
+
 // Converts one element into field f of the record.
 void ConvertField(const FieldDesc& f, uint8_t* rec, const uint8_t* element, const ElemHeader& h) {
+  const Native n = kNative[static_cast<size_t>(f.storage)];
+  if (n.type != 0 && h.type == n.type && h.size >= n.width) {
+    std::memcpy(rec + f.offset, element + kElemHeaderSize, n.width);
+    return;
+  }
   switch (f.storage) {
     case StorageKind::U8: Store(rec, f, static_cast<uint8_t>(setNum_sqluint32(element))); break;
     case StorageKind::I8:
@@ -186,8 +212,13 @@ void ConvertGroup(const RecordDesc& desc, void* record, const uint8_t* group) {
   char* status = reinterpret_cast<char*>(rec + desc.statusOffset);
   uint32_t counter = ReadElemHeader(group).size;
   for (const uint8_t* child = ElemFirst(group, counter); child != nullptr;
-       child = ElemNext(child, counter)) {
+       child = ElemNextFast(child, counter)) {
     const ElemHeader h = ReadElemHeader(child);
+    if (h.size > counter) {
+      // The child runs past the end of its group: not converted; ElemNext reports it.
+      ElemNext(child, counter);
+      break;
+    }
     const int fi = FieldOf(*t, m, h.element);
     if (fi == 0) continue;
     ConvertField(desc.fields[fi - 1], rec, child, h);

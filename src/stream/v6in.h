@@ -2,6 +2,12 @@
 // v6in, the one table-driven converter behind it, and the value conversions
 // shared by every record type.
 //
+// Configuration records (types 90, 97, 98, 99) have a stream form of the same
+// pattern: one element per field, with the element ids of our own listed in
+// record_tables.def; numbers and texts use the usual data types, and the one
+// floating-point field (dxm_dbm_cfg.cpuspeed) is carried as an 8-byte "blob-ce"
+// element holding the machine's double (an integer element is also accepted).
+//
 // Every routine here takes `element`, a pointer to an element header inside the
 // buffer registered with the walker (see stream_walker.h); the data read is
 // bounded by the element's own size.

@@ -195,7 +195,12 @@ TEST(JvmHost, EveryJniEntryPoint) {
 
 TEST(JvmHost, ErrorsAfterParsingGoToTheErrorFile) {
   TempDir dir;
-  RunResult r = RunJava("DataExtern", {"-PATH /nonexistent/dir", "<null>"}, dir.path());
+  RunResult r = RunJava("DataExtern", {"-PATH /nonexistent/dir", "<null>", "-D1 -SNAPSHOT bogus"},
+                        dir.path());
+  EXPECT_EQ(r.status, 10);
+  EXPECT_NE(r.out.find("(1)dbprobe.Java_DataExtern_callSnapshot Exit C code\n[rc=10]\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("Entry dbprobe.dll\nPostError(not): Error in dbprobe, rc=1\n[rc=1]\n"),
             std::string::npos)
       << r.out << r.err;
@@ -203,7 +208,7 @@ TEST(JvmHost, ErrorsAfterParsingGoToTheErrorFile) {
   EXPECT_NE(r.out.find("PostError(not): Entry dbprobe.dll\n"), std::string::npos) << r.out;
   EXPECT_TRUE(Exists(dir.file("dxcsv.del")));
   EXPECT_NE(ReadFile(dir.file("seterror.txt")), "");
-  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(StartsWith(r.err, kAbout)) << r.err;  // from the last call only
 }
 
 }  // namespace

@@ -168,3 +168,16 @@ TEST(RecordCatalog, VersionFiveLabels) {
   EXPECT_STREQ(V5TypeLabel(16), "16");
   EXPECT_STREQ(V5TypeLabel(99), "99");
 }
+
+// The fixed sizes of the event records are those of the version 5 member
+// table (natural alignment, three-word times); the statement event follows its
+// field list, which does not fit in the 384 bytes that table gives it.
+TEST(RecordCatalog, EventRecordFixedSizes) {
+  const struct {
+    uint32_t type;
+    uint16_t size;
+  } sizes[] = {{2, 40},    {100, 1056}, {101, 776}, {102, 160}, {104, 176}, {105, 64},
+               {107, 384}, {108, 32},   {109, 28},  {110, 84},  {112, 424}, {114, 44}};
+  for (const auto& s : sizes) EXPECT_EQ(FindRecordDesc(s.type)->fixedSize, s.size) << s.type;
+  EXPECT_GT(FindRecordDesc(103)->fixedSize, 384);
+}

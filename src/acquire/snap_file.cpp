@@ -104,7 +104,6 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
       FileError(name, "reading", rc);
       return rt.Exit(4);
     }
-    g_monInfo.sourceProgress += 4;
     f.sizeWord = LoadWord(word);
     f.total = uint64_t{f.sizeWord} + kSnapHeaderSize;
     f.headerPending = false;
@@ -138,7 +137,7 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
     FileError(name, "reading snapshot file", rc);
     return rt.Exit(4);
   }
-  g_monInfo.sourceProgress += f.total - 4;
+  g_monInfo.sourceProgress += f.total;
   f.headerPending = true;
   f.snapshotsRead += 1;
   f.lastLength = static_cast<uint32_t>(f.total);
@@ -149,6 +148,7 @@ void CloseSnapInput(const char* name) {
   SnapFileState& f = g_snap.file;
   if (f.opened) SnapFileClose(name);
   f.opened = false;
+  f.failed = 0;
   f.headerPending = true;
   f.sizeWord = 0;
   f.total = 0;
@@ -157,9 +157,15 @@ void CloseSnapInput(const char* name) {
 int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity) {
   RoutineTrace rt("InputSnap", name);
   SnapFileState& f = g_snap.file;
+  // After a failure the file is not read again in this run: the same status
+  // comes back (without a second report) until the next run starts afresh.
+  if (f.failed != 0) return rt.Exit(f.failed);
   if (!f.opened) {
     int rc = SnapFileOpenRead(name);
-    if (rc != 0) return rt.Exit(TerminalError(rc));
+    if (rc != 0) {
+      f.failed = TerminalError(rc);
+      return rt.Exit(f.failed);
+    }
     f.opened = true;
     f.headerPending = true;
   }
@@ -168,14 +174,16 @@ int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity) {
     f.opened = false;
     if (SnapFileClose(name) != 0) {
       FileError(name, "closing", 0);
-      return rt.Exit(TerminalError(4));
+      f.failed = TerminalError(4);
+      return rt.Exit(f.failed);
     }
     return rt.Exit(-1);
   }
   if (rc >= 4) {
-    // The file cannot be read on: close it, so a later run starts afresh.
+    // The file cannot be read on: release it and end the run.
     CloseSnapInput(name);
-    return rt.Exit(TerminalError(rc));
+    f.failed = TerminalError(rc);
+    return rt.Exit(f.failed);
   }
   return rt.Exit(rc);
 }

@@ -13,6 +13,7 @@ struct SnapFileState {
   uint32_t sizeWord = 0;          // size word of the pending snapshot
   uint64_t total = 0;             // its whole length: size word + 8
   uint32_t lastLength = 0;        // length of the snapshot read last
+  int failed = 0;                 // status of a failure that ended reading the file (0: none)
   uint32_t snapshotsRead = 0;     // snapshots read from files by this process
   uint32_t snapshotsWritten = 0;  // snapshots saved by this process
 };

@@ -354,6 +354,7 @@ constexpr int32_t kSqlNodeNotFound = -1097;      // SQL1097N node name not found
 constexpr int32_t kSqlNotStarted = -1032;        // SQL1032N database manager not started
 constexpr int32_t kSqlBadParameter = -2032;      // SQL2032N a parameter is not valid (token)
 constexpr int32_t kSqlDirScanEnd = 1014;         // SQL1014W no more directory entries
+constexpr int32_t kSqlNoDirectory = -1031;       // SQL1031N database directory not found
 
 // Sizes the callers rely on.
 static_assert(sizeof(sqlma) == 48, "one-object request is 48 bytes");

@@ -3,6 +3,7 @@
 // environment) and the state it keeps for the life of the process.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ struct SimDirScan {
   std::vector<sqledinfo> entries;   // copies, valid until the scan is closed
 };
 
+// One db2GetAlertCfg answer, kept until db2GetAlertCfgFree releases it.
+struct SimAlertAnswer {
+  std::vector<std::string> formulas;            // texts the indicators point to
+  std::vector<db2GetAlertCfgInd> indicators;
+};
+
 // Everything the simulated instance keeps for the process.
 struct Db2SimState {
   bool loaded = false;              // an instance has been set up
@@ -30,7 +37,7 @@ struct Db2SimState {
   bool attached = false;            // an sqleatin_api succeeded
   SimDirScan scan;
   unsigned short nextScanHandle = 1;
-  uint32_t alertAllocations = 0;    // db2GetAlertCfg answers not yet freed
+  std::vector<std::unique_ptr<SimAlertAnswer>> alertAnswers;  // answers not yet freed
 };
 
 // The one simulated instance of the process.

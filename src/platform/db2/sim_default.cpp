@@ -451,6 +451,8 @@ std::vector<std::string> SimBuildDefaultInstance(SimInstance* in) {
   in->timeZoneDisp = 3600;
   in->serverDb2Type = 4;
   in->nodes = {"DBSRV01", "DB2"};
+  in->user = "DB2ADMIN";
+  in->password = "db2admin";
   in->switches[SQLM_TIMESTAMP_SW] = SQLM_ON;  // on by default since DB2 8
   BuildInstanceGroup(in);
   BuildSample(in);

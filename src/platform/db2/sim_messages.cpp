@@ -33,6 +33,8 @@ const SqlMessage kMessages[] = {
     {kSqlDbNotFound, "42705", "The database alias name or database name \"&1\" could not be "
                               "found."},
     {kSqlNodeNotFound, "42720", "The node name \"&1\" was not found in the node directory."},
+    {kSqlNoDirectory, "58031", "The database directory cannot be found on the indicated file "
+                               "system (\"&1\")."},
     {kSqlNotStarted, "57019", "No start database manager command was issued."},
     {kSqlBadParameter, "22533", "The \"&1\" parameter is not valid."},
 };

@@ -1,0 +1,168 @@
+// Opening the snapshot source and handing out its records.
+#include "acquire/snap_mon.h"
+
+#include <cstring>
+
+#include "acquire/snap_buffer.h"
+#include "acquire/snap_db2.h"
+#include "acquire/snap_file.h"
+#include "acquire/snap_local.h"
+#include "acquire/snap_state.h"
+#include "acquire/snap_version.h"
+#include "output/time_text.h"
+#include "run/diag.h"
+#include "run/parms.h"
+#include "stream/record.h"
+#include "stream/record_strings.h"
+#include "stream/stream_walker.h"
+
+namespace {
+
+// Status of a buffer that is too small: DB2 (3) or a snapshot file (2).
+constexpr int kDb2BufferSmall = 3;
+constexpr int kFileBufferSmall = 2;
+
+bool FileInput() { return g_parms.cfgFile[0] != '\0'; }
+
+// Copies a record text into a fixed field of the instance summary (at most
+// the field's size, NUL-padded as DB2 fills it).
+void CopyIdent(char (&field)[SQLM_IDENT_SZ], const char* text) {
+  size_t n = std::strlen(text);
+  if (n > sizeof field) n = sizeof field;
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, text, n);
+}
+
+// Takes the instance summary and the data version from the collected record
+// of a snapshot (or of a health snapshot; both share these fields).
+template <typename Collected, typename Field>
+void TakeCollected(MonInfo* info, const void* record) {
+  Collected c;
+  std::memcpy(&c, record, sizeof c);
+  auto set = [&c](Field f) { return c.status[static_cast<int>(f)] == kMarkSet; };
+  if (set(Field::server_version)) {
+    info->dataVersion = c.server_version;
+    if (info->dataVersion > 7) {
+      ReportWarning("Later version of Snapshot or Event Monitor data", "SnapHdrRead");
+      ReportWarning("Some data from Snapshot or Event Monitor may be incorrectly processed",
+                    "SnapHdrRead");
+    }
+  }
+  sqlm_collected& sum = info->instanceInfo;
+  sum.size = c.size;
+  sum.server_db2_type = c.server_db2_type;
+  sum.time_stamp.seconds = c.time_stamp.seconds;
+  sum.time_stamp.microsec = static_cast<uint32_t>(c.time_stamp.microsec);
+  CopyIdent(sum.server_prdid, RecordText(record, c.server_prdid));
+  CopyIdent(sum.server_nname, RecordText(record, c.server_nname));
+  CopyIdent(sum.server_instance_name, RecordText(record, c.server_instance_name));
+  sum.node_number = c.node_number;
+  sum.time_zone_disp = c.time_zone_disp;
+  sum.server_version = c.server_version;
+  char date[kTimeTextSize];
+  FmtInterval(date, c.time_stamp.seconds);
+  TraceF(1, "SnapHdrRead", "\"Date:%s\"", date);
+}
+
+// Converts the next group of the snapshot buffer, skipping groups the
+// converters refuse: ReadStream's result (0, 2) or below 0.
+int ReadGroups(MonInfo* info, void* record) {
+  int rc = ReadStream(record, g_snap.buffer.get(), g_snap.snapshotLength);
+  while (rc == 1) {
+    uint32_t type = static_cast<const dxm_header*>(record)->type;
+    ReportWarningF("SnapRecReadV6", "ERROR ignored: type %lu not processed",
+                   static_cast<unsigned long>(type));
+    CountRecordType(info, type);
+    rc = ReadStream(record, g_snap.buffer.get(), g_snap.snapshotLength);
+  }
+  return rc;
+}
+
+}  // namespace
+
+int initLocalSnapshot(unsigned char* buffer) {
+  RoutineTrace rt("initLocalSnapshot");
+  if (g_parms.nodeName[0] != '\0' || g_parms.userName[0] != '\0') {
+    int rc = DBAttach(g_parms.nodeName, g_parms.userName, g_parms.password);
+    if (rc != 0) return rt.Exit(rc);
+  }
+  if (g_parms.dbName[0] != '\0') {
+    int rc = DBGetDBCfg(g_parms.dbName);
+    if (rc != 0) return rt.Exit(rc);
+  }
+  int rc = GetFirstSnapshot(buffer, g_snap.bufferSize);
+  if (rc == 0) setDbVersion();
+  return rt.Exit(rc);
+}
+
+int OpenSnapMon() {
+  RoutineTrace rt("OpenSnapMon");
+  if (allocSnapshot(g_parms.memorySize) > 0) return rt.Exit(12);
+  if (!FileInput()) return rt.Exit(initLocalSnapshot(g_snap.buffer.get()));
+  TraceF(5, "OpenSnapMon", "file input. Bypass initSnapshot()");
+  // Each run reads its file from the start, whatever an earlier run left.
+  CloseSnapInput(g_parms.cfgFile);
+  return rt.Exit(0);
+}
+
+// Hands out the next record: the next group of the snapshot in the buffer
+// or, from a snapshot file, of the file's next snapshot. `exhausted` says the
+// snapshot in the buffer has no more groups.
+static int NextRecord(MonInfo* info, void* record, bool exhausted) {
+  for (;;) {
+    // Once the stream is exhausted the record's next-type word is not looked
+    // at again (it may name a group the walker could not reach).
+    bool more = !exhausted && static_cast<const dxm_header*>(record)->next_type != 0;
+    int rc;
+    if (more) {
+      rc = ReadGroups(info, record);
+    } else if (!FileInput()) {
+      return -1;
+    } else {
+      int in = GetSnapshotLocal();
+      while (in == kFileBufferSmall) {
+        if (allocSnapshot(0) > 0) return 12;
+        in = GetSnapshotLocal();
+      }
+      if (in == -1) return -1;
+      if (in != 0) return in;
+      ResetStream();
+      rc = ReadGroups(info, record);
+    }
+    if (rc < 1) return rc;
+    exhausted = true;  // 2: this snapshot has no more groups
+  }
+}
+
+int SnapHdrRead(MonInfo* info, void* record) {
+  RoutineTrace rt("SnapHdrRead");
+  int rc = GetSnapshotLocal();
+  while (rc == kDb2BufferSmall || (rc == kFileBufferSmall && FileInput())) {
+    if (g_parms.memorySize / 1024 / 1024 > static_cast<int32_t>(kSnapGrowLimitMB)) {
+      return rt.Exit(12);
+    }
+    if (allocSnapshot(0) != 0) return rt.Exit(12);
+    rc = GetSnapshotLocal();
+  }
+  if (rc == -1) return rt.Exit(-1);
+  if (rc != 0) return rt.Exit(4);
+
+  ResetStream();
+  rc = ReadGroups(info, record);
+  // A snapshot whose first group gives no record goes on to the next record
+  // (or the next snapshot of a file) rather than handing out an unusable one.
+  if (rc == 2) rc = NextRecord(info, record, true);
+  if (rc != 0) return rt.Exit(rc);
+  uint32_t type = static_cast<const dxm_header*>(record)->type;
+  if (type == 20) {
+    TakeCollected<dxm_collected, dxm_collected_field>(info, record);
+  } else if (type == 50020) {
+    TakeCollected<dxm_health_collected, dxm_health_collected_field>(info, record);
+  }
+  return rt.Exit(0);
+}
+
+int SnapRecReadV6(MonInfo* info, void* record) {
+  RoutineTrace rt("SnapRecReadV6");
+  return rt.Exit(NextRecord(info, record, false));
+}

@@ -1,0 +1,74 @@
+// Formatting helpers shared by the field writers and the generic column loop
+// of the line printer: inline where they run once per column.
+#pragma once
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "output/line_printer.h"
+#include "output/out_line.h"
+#include "stream/record.h"
+
+// Reads a T stored at `p` (any alignment).
+template <typename T>
+inline T Load(const unsigned char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// True for the printable ASCII bytes 32 to 126.
+inline bool Printable(unsigned char c) { return c >= 32 && c <= 126; }
+
+// The separator of the next field (inline form of PrtSeparator).
+inline void Separator(OutLine& out) {
+  if (g_linePrinter.fieldCount++ == 0) return;
+  if (g_linePrinter.modes.del) {
+    out.Put2(',', ' ');
+  } else {
+    out.Put(' ');
+  }
+}
+
+// Appends the decimal text of `v`, right-aligned in `width` characters.
+template <typename T>
+inline void PutNumber(OutLine& out, T v, int width) {
+  if (width == 0) {
+    char* p = out.Reserve(24);
+    out.Commit(static_cast<size_t>(std::to_chars(p, p + 24, v).ptr - p));
+    return;
+  }
+  char tmp[24];
+  char* e = std::to_chars(tmp, tmp + sizeof tmp, v).ptr;
+  int n = static_cast<int>(e - tmp);
+  char* p = out.Reserve(48);
+  int pad = width > n ? width - n : 0;
+  std::memset(p, ' ', static_cast<size_t>(pad));
+  std::memcpy(p + pad, tmp, static_cast<size_t>(n));
+  out.Commit(static_cast<size_t>(pad + n));
+}
+
+// A numeric column of storage type T (the body of PrtNum for one code).
+template <typename T>
+inline void NumColumn(OutLine& out, char status, const unsigned char* p, int plainWidth) {
+  Separator(out);
+  if (status != kMarkSet) return;
+  PutNumber(out, Load<T>(p), g_linePrinter.modes.del ? 0 : plainWidth);
+}
+
+
+// An el column: the seconds, then the microseconds as at least six digits.
+void PrtElapsed(OutLine& out, const dxm_time& t);
+
+// A ts column: the time stamp text, enclosed in CharDel in DEL mode without CSV.
+void PrtTimestamp(OutLine& out, const dxm_time& t);
+
+// An e (`exponent`) or f column: " %e"/" %f", in plain mode " %7e"/" %7f".
+void PrtDouble(OutLine& out, double v, bool exponent);
+
+// An sc column: the SQL code, " %+d" (plain mode " %+4d").
+void PrtSqlCode(OutLine& out, int32_t code);
+
+// An x column: the byte in hexadecimal through PrtText.
+void PrtHexByte(OutLine& out, unsigned char v);

@@ -1,0 +1,185 @@
+#include <cstdio>
+#include <cstring>
+
+#include "output/field_writers.h"
+
+#include "output/field_format.h"
+#include "output/line_printer.h"
+#include "stream/record_strings.h"
+
+namespace {
+
+// Appends `v` as lower-case hexadecimal without leading zeros.
+void PutHex(char* tmp, unsigned v) {
+  static const char kDigits[] = "0123456789abcdef";
+  if (v >= 16) {
+    tmp[0] = kDigits[(v >> 4) & 0xF];
+    tmp[1] = kDigits[v & 0xF];
+    tmp[2] = '\0';
+  } else {
+    tmp[0] = kDigits[v & 0xF];
+    tmp[1] = '\0';
+  }
+}
+
+}  // namespace
+
+void PrtElapsed(OutLine& out, const dxm_time& t) {
+  Separator(out);
+  PutNumber(out, t.seconds, 0);
+  char tmp[16];
+  char* e = std::to_chars(tmp, tmp + sizeof tmp, static_cast<uint32_t>(t.microsec)).ptr;
+  int n = static_cast<int>(e - tmp);
+  for (int i = n; i < 6; ++i) out.Put('0');
+  out.Put(tmp, static_cast<size_t>(n));
+}
+
+void PrtTimestamp(OutLine& out, const dxm_time& t) {
+  PrtSeparator(out);
+  const LineModes& m = g_linePrinter.modes;
+  const bool enclose = m.del && !m.csv;
+  if (enclose) out.Put(m.charDel);
+  if (t.seconds != 0) {
+    FmtTimestamp(g_linePrinter.tsText, t.seconds, t.microsec);
+    out.Put(g_linePrinter.tsText, std::strlen(g_linePrinter.tsText));
+  }
+  if (enclose) out.Put(m.charDel);
+}
+
+void PrtDouble(OutLine& out, double v, bool exponent) {
+  PrtSeparator(out);
+  const bool del = g_linePrinter.modes.del;
+  const char* fmt = exponent ? (del ? " %e" : " %7e") : (del ? " %f" : " %7f");
+  char tmp[400];
+  int n = std::snprintf(tmp, sizeof tmp, fmt, v);
+  if (n < 0) return;
+  out.Put(tmp, n < static_cast<int>(sizeof tmp) ? static_cast<size_t>(n) : sizeof tmp - 1);
+}
+
+void PrtSqlCode(OutLine& out, int32_t code) {
+  PrtSeparator(out);
+  char tmp[16];
+  int n = std::snprintf(tmp, sizeof tmp, g_linePrinter.modes.del ? " %+d" : " %+4d", code);
+  if (n > 0) out.Put(tmp, static_cast<size_t>(n));
+}
+
+void PrtHexByte(OutLine& out, unsigned char v) {
+  char tmp[4];
+  PutHex(tmp, v);
+  PrtText(out, tmp);
+}
+
+void PrtSeparator(OutLine& out) { Separator(out); }
+
+void PrtNum(char status, const void* value, int code, int /*size*/) {
+  OutLine& out = g_outLine;
+  PrtSeparator(out);
+  if (status != kMarkSet || value == nullptr) return;
+  const auto* p = static_cast<const unsigned char*>(value);
+  const bool plain = !g_linePrinter.modes.del;
+  switch (code) {
+    case kNumI16: PutNumber(out, Load<int16_t>(p), plain ? 5 : 0); break;
+    case kNumU16: PutNumber(out, Load<uint16_t>(p), plain ? 5 : 0); break;
+    case kNumI32: PutNumber(out, Load<int32_t>(p), plain ? 7 : 0); break;
+    case kNumU32: PutNumber(out, Load<uint32_t>(p), plain ? 7 : 0); break;
+    case kNumI64: PutNumber(out, Load<int64_t>(p), plain ? 7 : 0); break;
+    case kNumU64: PutNumber(out, Load<uint64_t>(p), plain ? 7 : 0); break;
+    default: break;
+  }
+}
+
+void PrtStrAt(char status, uint16_t offset) {
+  const char* text = status == kMarkSet ? RecordText(g_linePrinter.record, offset) : "";
+  PrtStr(g_outLine, text);
+}
+
+void PrtStr(OutLine& out, const char* text) {
+  PrtSeparator(out);
+  PrtDelimited(out, text, g_linePrinter.modes.del ? static_cast<unsigned char>(g_linePrinter.modes.charDel)
+                                                  : kNoDelimiter);
+}
+
+void PrtText(OutLine& out, const char* text) {
+  PrtSeparator(out);
+  const LineModes& m = g_linePrinter.modes;
+  if (m.del) {
+    out.Put(m.charDel);
+    PrtBlankSub(out, text, ' ');
+    out.Put(m.charDel);
+  } else {
+    PrtBlankSub(out, text, '-');
+  }
+}
+
+void PrtChar(OutLine& out, char c) {
+  PrtSeparator(out);
+  out.Put(' ');
+  const LineModes& m = g_linePrinter.modes;
+  if (m.del) out.Put(m.charDel);
+  out.Put(c);
+  if (m.del) out.Put(m.charDel);
+}
+
+int PrtDelimited(OutLine& out, const char* text, int delimiter) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text ? text : "");
+  if (delimiter == kNoDelimiter) {
+    if (*s == '\0') {
+      out.Put('-');
+      return 0;
+    }
+  } else {
+    out.Put(static_cast<char>(delimiter));
+  }
+  int written = 0;
+  const unsigned char* run = s;  // start of bytes that go out unchanged
+  for (; *s != '\0'; ++s) {
+    const unsigned char c = *s;
+    const bool plainBlank = delimiter == kNoDelimiter && c == ' ';
+    const bool isDelim = delimiter != kNoDelimiter && c == static_cast<unsigned char>(delimiter);
+    if (Printable(c) && !plainBlank && !isDelim) continue;
+    out.Put(reinterpret_cast<const char*>(run), static_cast<size_t>(s - run));
+    if (isDelim) {
+      out.Put(static_cast<char>(c));
+      out.Put(static_cast<char>(c));
+      ++written;
+    } else {
+      out.Put(plainBlank ? '-' : '.');
+    }
+    run = s + 1;
+  }
+  out.Put(reinterpret_cast<const char*>(run), static_cast<size_t>(s - run));
+  written += static_cast<int>(s - reinterpret_cast<const unsigned char*>(text ? text : ""));
+  if (delimiter != kNoDelimiter) out.Put(static_cast<char>(delimiter));
+  return written;
+}
+
+void PrtBlankSub(OutLine& out, const char* text, char substitute) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text ? text : "");
+  if (*s == '\0') {
+    if (substitute != ' ') out.Put(substitute);
+    return;
+  }
+  for (; *s != '\0'; ++s) {
+    const unsigned char c = *s;
+    if (c == ' ') {
+      out.Put(substitute);
+    } else if (Printable(c)) {
+      out.Put(static_cast<char>(c));
+    } else {
+      out.Put('.');
+    }
+  }
+}
+
+void PrtSwitches(const unsigned char* block, char mark) {
+  OutLine& out = g_outLine;
+  const bool valid = mark == kMarkSet;
+  const dxm_switch_list list = Load<dxm_switch_list>(block);
+  for (int i = 0; i < kSwitchCount; ++i) {
+    const dxm_switch_entry& e = list.sw[i];
+    PrtNum(valid ? e.status[0] : kMarkUnset, &e.output_state, kNumU32, 4);
+    dxm_time t = valid ? e.switch_set_time : dxm_time{0, 0, 0};
+    PrtTimestamp(out, t);
+  }
+  PrtNum(valid ? list.status[kSwitchCount] : kMarkUnset, &list.node_number, kNumI16, 2);
+}

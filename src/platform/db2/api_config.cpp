@@ -1,0 +1,98 @@
+// Configuration calls of the client API: sqlfxsys (database manager) and
+// sqlfxdb (one database). Every token of the list is checked before any value
+// is written; a token the instance's release does not know answers SQL5060N.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/db2/db2sim.h"
+#include "platform/db2/sim_cfg_tokens.h"
+#include "platform/db2/sim_sqlca.h"
+
+namespace {
+
+// Writes one value into the caller's area: numbers little-endian in the
+// token's width, texts cut to the room with a terminating zero.
+void WriteValue(const SimCfgToken& t, const SimCfgValue* v, char* dst) {
+  std::memset(dst, 0, t.room);
+  bool number = t.room == 2 || t.room == 4 || t.room == 8;
+  if (v == nullptr) return;
+  if (number && !v->isText) {
+    uint64_t n = v->num;
+    std::memcpy(dst, &n, t.room);  // little-endian machine: the low bytes first
+  } else if (v->isText) {
+    size_t n = std::min<size_t>(v->text.size(), t.room - 1u);
+    std::memcpy(dst, v->text.data(), n);
+  }
+}
+
+// The value set for a token (the last setting wins), or nullptr.
+const SimCfgValue* Lookup(const std::vector<SimCfgValue>& values, uint16_t token) {
+  for (size_t i = values.size(); i-- > 0;) {
+    if (values[i].token == token) return &values[i];
+  }
+  return nullptr;
+}
+
+// Answers one token list against a token table, a value list and a release.
+int32_t Answer(unsigned short count, struct sqlfupd* list, struct sqlca* ca,
+               const SimCfgToken* (*find)(uint16_t), const std::vector<SimCfgValue>& values,
+               uint16_t release, uint16_t releaseToken, int rejectLevel) {
+  if (count > 0 && list == nullptr) return SimSetSqlca(ca, kSqlBadParameter, {"pItemList"});
+  int known = rejectLevel >= 0 ? rejectLevel - 1 : SimKnownCfgLevel(release);
+  for (unsigned short i = 0; i < count; ++i) {
+    const SimCfgToken* t = find(list[i].token);
+    if (t == nullptr || t->level > known) {
+      return SimSetSqlca(ca, kSqlBadCfgToken, {std::to_string(list[i].token)});
+    }
+    if (list[i].ptrvalue == nullptr) return SimSetSqlca(ca, kSqlBadParameter, {"ptrvalue"});
+  }
+  SimCfgValue rel;
+  rel.token = releaseToken;
+  rel.num = release;
+  for (unsigned short i = 0; i < count; ++i) {
+    const SimCfgToken* t = find(list[i].token);
+    const SimCfgValue* v = list[i].token == releaseToken ? &rel : Lookup(values, list[i].token);
+    WriteValue(*t, v, list[i].ptrvalue);
+  }
+  return kSqlOk;
+}
+
+// Upper case without trailing blanks.
+std::string Norm(const char* s, size_t max) {
+  std::string r(s, strnlen(s, max));
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+}  // namespace
+
+extern "C" {
+
+SQL_API_RC sqlfxsys(unsigned short NumItems, struct sqlfupd* pItemList, struct sqlca* pSqlca) {
+  if (!SimBeginCall("sqlfxsys", pSqlca)) return pSqlca ? pSqlca->sqlcode : kSqlNotStarted;
+  const SimInstance& in = g_db2sim.inst;
+  return Answer(NumItems, pItemList, pSqlca, SimFindDbmToken, in.dbmCfg, in.dbmRelease,
+                SQLF_KTN_RELEASE, in.faults.dbmRejectLevel);
+}
+
+SQL_API_RC sqlfxdb(char* pDbAlias, unsigned short NumItems, struct sqlfupd* pItemList,
+                   struct sqlca* pSqlca) {
+  if (!SimBeginCall("sqlfxdb", pSqlca)) return pSqlca ? pSqlca->sqlcode : kSqlNotStarted;
+  if (pDbAlias == nullptr || pDbAlias[0] == '\0') {
+    return SimSetSqlca(pSqlca, kSqlBadParameter, {"pDbAlias"});
+  }
+  std::string alias = Norm(pDbAlias, 256);
+  for (const SimDbCfg& db : g_db2sim.inst.dbCfg) {
+    if (db.alias == alias) {
+      return Answer(NumItems, pItemList, pSqlca, SimFindDbToken, db.values, db.release,
+                    SQLF_DBTN_RELEASE, g_db2sim.inst.faults.dbRejectLevel);
+    }
+  }
+  return SimSetSqlca(pSqlca, kSqlDbNotFound, {alias});
+}
+
+}  // extern "C"

@@ -1,0 +1,42 @@
+// The output file seen from the command-line host: a run whose output cannot
+// be opened fails with its own status and reads no source.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "output/out_file.h"
+#include "support/test_support.h"
+
+using testsupport::ReadFile;
+using testsupport::RunCli;
+using testsupport::RunResult;
+using testsupport::TempDir;
+
+namespace {
+
+TEST(OutputFileCli, UnopenableOutputFailsTheRunBeforeTheSource) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("dxcsv.del").c_str(), 0700), 0);  // a directory cannot be opened for writing
+  RunResult r = RunCli({"-SNAPSHOT", "applications"}, dir.path());
+  EXPECT_EQ(r.status, kOutputFailedStatus) << r.out << r.err;
+  EXPECT_NE(r.err.find(" : Is a directory"), std::string::npos) << r.err;
+  // The error went to the error file (errors are posted once the parameters are parsed).
+  EXPECT_EQ(ReadFile(dir.file("seterror.txt")), "Error open using dxcsv.del");
+  // No snapshot was taken: no snapshot file or anything else was written.
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.path().c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dxcsv.del", "seterror.txt"}));
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// Runs the snapshot source in-process the way the main run does (open, first
+// record, every further record through the line printer into "dxcsv.del" of
+// the current directory) and splits what it wrote into lines.
+#pragma once
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "acquire/mon_info.h"
+#include "acquire/source_dispatch.h"
+#include "output/line_printer.h"
+#include "run/parms.h"
+#include "support/test_support.h"
+
+namespace snaptest {
+
+// What one in-process run produced.
+struct SourceRun {
+  int status = 0;                  // 0 every record delivered; the failure status otherwise
+  std::vector<std::string> lines;  // lines of dxcsv.del
+  std::string out;                 // standard output (diagnostics)
+};
+
+// Lines of a text, without their newlines.
+inline std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs the source of kind `kind` with the run options as they are set.
+inline SourceRun RunSnapSource(int32_t kind) {
+  SourceRun run;
+  g_parms.delFormat = 1;
+  g_parms.csvFormat = 1;
+  g_parms.headingOnTypeChange = 1;
+  g_parms.type = kind;
+  g_monInfo.sourceKind = kind;
+  InitMonInfo(&g_monInfo, g_parms.memorySize);
+  g_linePrinter.lastType = 0;
+  FILE* out = std::fopen("dxcsv.del", "w");
+  g_monInfo.outFile = out;
+  testing::internal::CaptureStdout();
+  void* rec = OpenMon(&g_monInfo);
+  while (rec != nullptr && rec != MonEnd()) {
+    LinePrtEventRec(out, rec, &g_monInfo);
+    rec = ReadMon(&g_monInfo);
+  }
+  run.out = testing::internal::GetCapturedStdout();
+  run.status = rec == nullptr ? (g_monInfo.failStatus != 0 ? g_monInfo.failStatus : 1) : 0;
+  std::fclose(out);
+  g_monInfo.outFile = nullptr;
+  run.lines = SplitLines(testsupport::ReadFile("dxcsv.del"));
+  return run;
+}
+
+// The data lines (not the heading lines) of a run.
+inline std::vector<std::string> DataLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> data;
+  for (const std::string& l : lines) {
+    if (!l.empty() && l[0] != '"') data.push_back(l);
+  }
+  return data;
+}
+
+// The record type of a DEL data line (its third column).
+inline unsigned LineType(const std::string& line) {
+  size_t a = line.find(", ");
+  size_t b = a == std::string::npos ? a : line.find(", ", a + 2);
+  return b == std::string::npos ? 0 : static_cast<unsigned>(std::stoul(line.substr(b + 2)));
+}
+
+// A data line without its record counter (the counter goes on across runs).
+inline std::string WithoutCounter(const std::string& line) {
+  size_t a = line.find(", ");
+  return a == std::string::npos ? line : line.substr(a + 2);
+}
+
+}  // namespace snaptest

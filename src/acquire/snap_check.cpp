@@ -33,8 +33,10 @@ int check_error(const char* source, const sqlca& ca) {
   char state[6];
   std::memcpy(state, ca.sqlstate, 5);
   state[5] = '\0';
-  if (sqlogstt(text, sizeof text, 80, state) == 0) {
-    text[sizeof text - 1] = '\0';
+  // DB2 answers the text's length (0 or more) on success, a negative code otherwise.
+  int stateLen = sqlogstt(text, sizeof text, 80, state);
+  if (stateLen >= 0) {
+    text[stateLen < static_cast<int>(sizeof text) ? stateLen : sizeof text - 1] = '\0';
     AppendBounded(msg, sizeof msg, len, text);
   }
   ReportError(msg, "check_error");

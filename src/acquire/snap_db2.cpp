@@ -46,7 +46,13 @@ int GetFirstSnapshot(void* buffer, uint32_t size) {
   sqlca ca{};
   sqlmonss(2, nullptr, &request, size, buffer, &g_monInfo.instanceInfo, &ca);
   int rc = 0;
-  if (check_error("check", ca) == 0) {
+  if (ca.sqlcode == 1606) {
+    // Too small even for the instance: the caller grows the buffer and asks again.
+    ReportWarningF("GetFirstSnapshot",
+                   "SQL1606W Size of full Database System Monitor output buffer: %d",
+                   static_cast<int>(size));
+    rc = 3;
+  } else if (check_error("check", ca) == 0) {
     g_monInfo.outSize = size;
   } else {
     rc = 4;

@@ -11,7 +11,8 @@ int DBAttach(const char* node, const char* user, const char* password);
 // Reads database configuration tokens 102 and 15 into the monitor context; 0 or 4.
 int DBGetDBCfg(const char* database);
 
-// Takes the instance snapshot that fills the instance summary; 0 or 4.
+// Takes the instance snapshot that fills the instance summary; 0, 3 when the
+// buffer is too small for it (grow and call again), or 4.
 int GetFirstSnapshot(void* buffer, uint32_t size);
 
 // Asks DB2 for the snapshot `request` into `buffer`, stepping the monitor

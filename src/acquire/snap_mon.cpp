@@ -91,6 +91,14 @@ int initLocalSnapshot(unsigned char* buffer) {
     if (rc != 0) return rt.Exit(rc);
   }
   int rc = GetFirstSnapshot(buffer, g_snap.bufferSize);
+  // A Memory Size too small for the instance snapshot grows like any other.
+  while (rc == kDb2BufferSmall) {
+    if (g_parms.memorySize / 1024 / 1024 > static_cast<int32_t>(kSnapGrowLimitMB)) {
+      return rt.Exit(12);
+    }
+    if (allocSnapshot(0) != 0) return rt.Exit(12);
+    rc = GetFirstSnapshot(g_snap.buffer.get(), g_snap.bufferSize);
+  }
   if (rc == 0) setDbVersion();
   return rt.Exit(rc);
 }

@@ -38,11 +38,11 @@ inline SourceRun RunSnapSource(int32_t kind) {
   g_parms.headingOnTypeChange = 1;
   g_parms.type = kind;
   g_monInfo.sourceKind = kind;
+  testing::internal::CaptureStdout();
   InitMonInfo(&g_monInfo, g_parms.memorySize);
   g_linePrinter.lastType = 0;
   FILE* out = std::fopen("dxcsv.del", "w");
   g_monInfo.outFile = out;
-  testing::internal::CaptureStdout();
   void* rec = OpenMon(&g_monInfo);
   while (rec != nullptr && rec != MonEnd()) {
     LinePrtEventRec(out, rec, &g_monInfo);

@@ -1,0 +1,144 @@
+// Snapshots end to end through the command-line host: every snapshot and
+// health request keyword against the embedded instance, the snapshot file a
+// run saves and another run reads back, commands without records.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/snap_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+using snaptest::DataLines;
+using snaptest::LineType;
+using snaptest::SplitLines;
+using testsupport::ReadFile;
+using testsupport::RunCli;
+using testsupport::RunResult;
+using testsupport::TempDir;
+
+std::string Data(const char* name) { return std::string(DBPROBE_TEST_DATA) + "/" + name; }
+
+// Data lines of the run's dxcsv.del in `dir`.
+std::vector<std::string> Lines(const TempDir& dir) {
+  return DataLines(SplitLines(ReadFile(dir.file("dxcsv.del"))));
+}
+
+std::set<unsigned> Types(const std::vector<std::string>& data) {
+  std::set<unsigned> types;
+  for (const std::string& l : data) types.insert(LineType(l));
+  return types;
+}
+
+struct KeywordCase {
+  const char* option;
+  const char* keyword;
+  unsigned first;                  // type of the first record
+  std::vector<unsigned> required;  // types that must appear
+};
+
+TEST(SnapCli, EveryRequestKeywordGivesItsRecords) {
+  const KeywordCase cases[] = {
+      {"-SNAPSHOT", "database", 20, {13}},
+      {"-SNAPSHOT", "bufferpools", 20, {18}},
+      {"-SNAPSHOT", "tablespaces", 20, {29, 17, 42}},
+      {"-SNAPSHOT", "tables", 20, {28, 15}},
+      {"-SNAPSHOT", "locks", 20, {32, 31, 16}},
+      {"-SNAPSHOT", "db2", 20, {1}},
+      {"-SNAPSHOT", "DBM", 20, {1}},
+      {"-SNAPSHOT", "applications", 20, {5, 4, 33}},
+      {"-SNAPSHOT", "initialise", 20, {13}},
+      {"-SNAPSHOT", "dcsdatabase", 20, {12}},
+      {"-SNAPSHOT", "dcsapplications", 20, {7, 6}},
+      {"-SNAPSHOT", "remote_database", 20, {34}},
+      {"-SNAPSHOT", "remote_applications", 20, {}},
+      {"-HEALTH", "db2", 50020, {50001, 46}},
+      {"-HEALTH", "dbm", 50020, {50001}},
+      {"-HEALTH", "database", 50020, {46}},
+      {"-HEALTH", "tablespaces", 50020, {46}},
+  };
+  for (const KeywordCase& c : cases) {
+    TempDir dir;
+    RunResult r = RunCli({c.option, c.keyword}, dir.path());
+    EXPECT_EQ(r.status, 0) << c.keyword << "\n" << r.out << r.err;
+    std::vector<std::string> data = Lines(dir);
+    ASSERT_FALSE(data.empty()) << c.keyword;
+    EXPECT_EQ(LineType(data[0]), c.first) << c.keyword;
+    std::set<unsigned> types = Types(data);
+    for (unsigned t : c.required) EXPECT_EQ(types.count(t), 1u) << c.keyword << " type " << t;
+    EXPECT_FALSE(ReadFile(dir.file("dx.DB2.snp")).empty()) << c.keyword;
+  }
+}
+
+TEST(SnapCli, SavedFileReadBackGivesTheSameDataLines) {
+  TempDir dir;
+  RunResult taken = RunCli({"-SNAPSHOT", "applications"}, dir.path());
+  ASSERT_EQ(taken.status, 0) << taken.out;
+  std::string first = ReadFile(dir.file("dxcsv.del"));
+  ASSERT_FALSE(Lines(dir).empty());
+  RunResult back = RunCli({"-SNAPSHOT", "applications", "-CFG", "dx.DB2.snp"}, dir.path());
+  ASSERT_EQ(back.status, 0) << back.out;
+  EXPECT_EQ(ReadFile(dir.file("dxcsv.del")), first);
+}
+
+TEST(SnapCli, NodeNameFileAndTwoSnapshotsReadBackInOneRun) {
+  TempDir dir;
+  std::vector<std::string> env = {"DBPROBE_DB2_SCENARIO=" + Data("snap_node.scenario")};
+  RunResult r = RunCli({"-SNAPSHOT", "applications", "-NODE", "NODE1"}, dir.path(), env);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string one = ReadFile(dir.file("dx.NODE1.DB2.snp"));
+  ASSERT_FALSE(one.empty());
+  std::vector<std::string> taken = Lines(dir);
+  // Two snapshots in one file: the records of both, in order.
+  testsupport::WriteFile(dir.file("two.snp"), one + one);
+  r = RunCli({"-SNAPSHOT", "x", "-CFG", "two.snp"}, dir.path(), env);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<std::string> back = Lines(dir);
+  ASSERT_EQ(back.size(), 2 * taken.size());
+  for (size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(snaptest::WithoutCounter(back[i]), snaptest::WithoutCounter(taken[i % taken.size()]));
+  }
+}
+
+TEST(SnapCli, FileCutShortEndsTheRunWithAFailure) {
+  TempDir dir;
+  ASSERT_EQ(RunCli({"-SNAPSHOT", "applications"}, dir.path()).status, 0);
+  size_t whole = Lines(dir).size();
+  std::string snap = ReadFile(dir.file("dx.DB2.snp"));
+  testsupport::WriteFile(dir.file("cut.snp"), snap + snap.substr(0, snap.size() - 1));
+  // At debug level 2 every error posted shows in the trace.
+  RunResult r = RunCli({"-D2", "-SNAPSHOT", "applications", "-CFG", "cut.snp"}, dir.path());
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(Lines(dir).size(), whole);  // the whole first snapshot, nothing of the second
+  std::string err = r.out;
+  EXPECT_NE(err.find("ends inside snapshot 2"), std::string::npos) << err;
+}
+
+TEST(SnapCli, EmptyAndMissingFiles) {
+  TempDir dir;
+  testsupport::WriteFile(dir.file("empty.snp"), "");
+  RunResult r = RunCli({"-SNAPSHOT", "applications", "-CFG", "empty.snp"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(Lines(dir).empty());
+  r = RunCli({"-SNAPSHOT", "applications", "-CFG", "missing.snp"}, dir.path());
+  EXPECT_NE(r.status, 0);
+}
+
+TEST(SnapCli, CommandsWithoutRecords) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-SNAPSHOT", "reset"}, {"-SNAPSHOT", "reset", "-DB", "SAMPLE"},
+      {"-MONITOR", "lock"},   {"-MONITOR", "all"},
+  };
+  for (const auto& args : cases) {
+    TempDir dir;
+    RunResult r = RunCli(args, dir.path());
+    EXPECT_EQ(r.status, 0) << args[1] << r.out << r.err;
+    EXPECT_EQ(ReadFile(dir.file("dxcsv.del")), "") << args[1];
+    EXPECT_EQ(ReadFile(dir.file("dx.DB2.snp")), "") << args[1];  // nothing saved
+  }
+}
+
+}  // namespace

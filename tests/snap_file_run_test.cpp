@@ -153,6 +153,22 @@ TEST_F(SnapFileRun, HealthSnapshotFileUsesTheHealthCollectedType) {
   EXPECT_STREQ(g_monInfo.instanceInfo.server_nname, "NODE1");
 }
 
+TEST_F(SnapFileRun, SnapshotThatIsNoGroupIsSkipped) {
+  // A snapshot whose first element is a text, not a group: reported and
+  // skipped (never walked, so no earlier record is handed out again), then the
+  // next snapshot of the file is read.
+  StreamEncoder enc;
+  enc.Char(304, "hello world!");
+  std::vector<uint8_t> odd = enc.Take();
+  UseFile(std::string(odd.begin(), odd.end()) + AppsSnapshot(1, "after"));
+  snaptest::SourceRun run = RunSnapSource(SRC_SNAPSHOT);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(Types(DataLines(run.lines)), (std::vector<unsigned>{20, 5, 4}));
+  EXPECT_NE(run.out.find("Snapshot 1 is no monitor data stream (element type 50); skipped"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST_F(SnapFileRun, SecondRunInTheProcessReadsItsFileAgain) {
   UseFile(AppsSnapshot(1, "again"));
   snaptest::SourceRun first = RunSnapSource(SRC_SNAPSHOT);

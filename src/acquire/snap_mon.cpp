@@ -73,9 +73,24 @@ int ReadGroups(MonInfo* info, void* record) {
     ReportWarningF("SnapRecReadV6", "ERROR ignored: type %lu not processed",
                    static_cast<unsigned long>(type));
     CountRecordType(info, type);
+    // Only a collected stream moves on to another group; a buffer that is a
+    // single refused group would be handed out again and again.
+    if (!g_stream.collected) return 2;
     rc = ReadStream(record, g_snap.buffer.get(), g_snap.snapshotLength);
   }
   return rc;
+}
+
+// True when the snapshot just read starts with a group, as every monitor
+// stream does; otherwise it is reported and must not be walked (a refused
+// header would leave the previous record in the buffer to be handed out again).
+bool FreshSnapshotIsGroup() {
+  uint16_t type = 0;
+  if (g_snap.snapshotLength >= 8) std::memcpy(&type, g_snap.buffer.get() + 4, sizeof type);
+  if (type == 1) return true;
+  ReportWarningF("SnapHdrRead", "Snapshot %u is no monitor data stream (element type %u); skipped",
+                 g_snap.file.snapshotsRead, static_cast<unsigned>(type));
+  return false;
 }
 
 }  // namespace
@@ -134,6 +149,10 @@ static int NextRecord(MonInfo* info, void* record, bool exhausted) {
       }
       if (in == -1) return -1;
       if (in != 0) return in;
+      if (!FreshSnapshotIsGroup()) {
+        exhausted = true;
+        continue;
+      }
       ResetStream();
       rc = ReadGroups(info, record);
     }
@@ -155,11 +174,16 @@ int SnapHdrRead(MonInfo* info, void* record) {
   if (rc == -1) return rt.Exit(-1);
   if (rc != 0) return rt.Exit(4);
 
-  ResetStream();
-  rc = ReadGroups(info, record);
-  // A snapshot whose first group gives no record goes on to the next record
-  // (or the next snapshot of a file) rather than handing out an unusable one.
-  if (rc == 2) rc = NextRecord(info, record, true);
+  if (!FreshSnapshotIsGroup()) {
+    if (!FileInput()) return rt.Exit(4);
+    rc = NextRecord(info, record, true);
+  } else {
+    ResetStream();
+    rc = ReadGroups(info, record);
+    // A snapshot whose first group gives no record goes on to the next record
+    // (or the next snapshot of a file) rather than handing out an unusable one.
+    if (rc == 2) rc = NextRecord(info, record, true);
+  }
   if (rc != 0) return rt.Exit(rc);
   uint32_t type = static_cast<const dxm_header*>(record)->type;
   if (type == 20) {

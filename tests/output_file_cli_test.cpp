@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -37,6 +38,18 @@ TEST(OutputFileCli, UnopenableOutputFailsTheRunBeforeTheSource) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"dxcsv.del", "seterror.txt"}));
+}
+
+TEST(OutputFileCli, FullDiskEndsTheRunWithItsStatus) {
+  TempDir dir;
+  ASSERT_EQ(symlink("/dev/full", dir.file("dxcsv.del").c_str()), 0);  // every write fails: no space
+  RunResult r = RunCli({"-SNAPSHOT", "applications", "-D2"}, dir.path());
+  EXPECT_EQ(r.status, kOutputFailedStatus) << r.out << r.err;
+  // Reported once: the failed write and its system text, then the run stops.
+  size_t first = r.out.find("Message:Error writing file dxcsv.del");
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Message:Error writing file", first + 1), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(dir.file("seterror.txt")), ": No space left on device");
 }
 
 }  // namespace

@@ -16,8 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "acquire/mon_info.h"
+#include "acquire/snap_buffer.h"
+#include "acquire/snap_file.h"
+#include "acquire/snap_state.h"
+#include "acquire/source_dispatch.h"
+#include "run/parms.h"
 #include "stream/record_desc.h"
 #include "stream/stream_encoder.h"
+#include "stream/stream_walker.h"
 
 extern "C" int dbprobe(int count, char** args);
 
@@ -134,6 +141,51 @@ void BM_SnapshotFileReadBack(benchmark::State& state) {
   rmdir(dir);
 }
 BENCHMARK(BM_SnapshotFileReadBack)->Unit(benchmark::kMillisecond);
+
+// The reading part alone: the file's snapshot into the snapshot buffer
+// (already grown to fit), as InputSnap does it for each run.
+void BM_SnapshotFileInputOnly(benchmark::State& state) {
+  std::string path = "/tmp/snapfile_bench_input.snp";
+  if (!WriteSnapshotFile(path, kApplications)) {
+    state.SkipWithError("cannot write the snapshot file");
+    return;
+  }
+  ResetParmsDefault(&g_parms);
+  g_parms.memorySize = 64 << 20;
+  ResetSnapState();
+  allocSnapshot(g_parms.memorySize);
+  for (auto _ : state) {
+    CloseSnapInput(path.c_str());
+    int rc = InputSnap(path.c_str(), g_snap.buffer.get(), g_snap.bufferSize);
+    if (rc != 0) state.SkipWithError("InputSnap failed");
+    benchmark::DoNotOptimize(g_snap.buffer.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * g_snap.file.lastLength);
+  CloseSnapInput(path.c_str());
+  ResetSnapState();
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_SnapshotFileInputOnly)->Unit(benchmark::kMillisecond);
+
+// Walking and converting every record of the snapshot in memory (no output).
+void BM_SnapshotWalkOnly(benchmark::State& state) {
+  std::vector<uint8_t> snap = AppsSnapshot(kApplications);
+  MonInfo info;
+  EnsureRecordBuffer(&info, 64000);
+  int64_t records = 0;
+  for (auto _ : state) {
+    ResetStream();
+    int rc = ReadStream(info.recordBuffer.get(), snap.data(), snap.size());
+    while (rc != 2) {
+      ++records;
+      rc = ReadStream(info.recordBuffer.get(), snap.data(), snap.size());
+    }
+  }
+  state.counters["records/s"] = benchmark::Counter(static_cast<double>(records),
+                                                   benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * snap.size());
+}
+BENCHMARK(BM_SnapshotWalkOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

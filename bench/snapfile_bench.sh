@@ -4,7 +4,7 @@
 # under /usr/bin/time -v, and prints records/s, MB/s of input and peak memory.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build=${BUILD:-$root/build}
+build=$(cd "${BUILD:-$root/build}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/bench/snapfile_bench" --make-file "$work/apps.snp"

@@ -251,3 +251,22 @@ TEST_F(StreamTest, EveryAnswerLeavesTheNextTypeWordUsable) {
 }
 
 }  // namespace
+
+namespace {
+
+using streamtest::StreamTest;
+
+TEST_F(StreamTest, RecordBufferTooSmallIsRefused) {
+  StreamEncoder e;
+  e.BeginGroup(5).U64(420, 7).EndGroup();
+  data_ = e.Take();
+  RecordBuffer small(64);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ResetStream();
+  EXPECT_EQ(ReadStream(small.data(), data_.data(), data_.size()), 1);
+  testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+}
+
+}  // namespace

@@ -255,3 +255,22 @@ TEST_F(StreamTest, TypeWithoutConverterIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record buffer too small for the record's fixed part is never written.
+TEST(V6Convert, RecordWithoutRoomIsNotWritten) {
+  StreamEncoder e;
+  e.BeginGroup(5).U64(420, 7).EndGroup();
+  const std::vector<uint8_t> b = e.Take();
+  SetStreamBuffer(b.data(), b.size());
+  RecordBuffer small(64);  // dxm_appl needs far more
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ConvertGroup(*FindRecordDesc(5), small.data(), b.data());
+  const std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("has room for 64"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -59,7 +59,8 @@ uint32_t WholeLength(uint32_t size) {
 
 }  // namespace
 
-uint32_t ConvHdrTodx(void* record, const uint8_t* group) {
+uint32_t ConvHdrTodx(void* record, const uint8_t* group, int16_t* initResult) {
+  if (initResult != nullptr) *initResult = 0;
   StreamTrace rt("ConvHdrTodx");
   if (BytesLeft(group) < kElemHeaderSize) return RecordType(record);
   const ElemHeader h = ReadElemHeader(group);
@@ -67,7 +68,8 @@ uint32_t ConvHdrTodx(void* record, const uint8_t* group) {
   if (g_diag.debugLevel >= 9) DumpStreamBytes(stderr, group, WholeLength(h.size));
   uint32_t type = h.element;
   if (g_parms.type == kSourceHealth) type = HealthType(type);
-  InitRecord(record, type);
+  const int16_t rc = InitRecord(record, type);
+  if (initResult != nullptr) *initResult = rc;
   return type;
 }
 
@@ -164,10 +166,13 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
 
   g_stream.currentGroup = group;
   g_stream.currentRecord = record;
-  const uint32_t type = ConvHdrTodx(record, group);
+  int16_t initRc = 0;
+  const uint32_t type = ConvHdrTodx(record, group, &initRc);
   g_stream.currentType = type;
   SetNextType(record, nextType);
-  const int16_t rc = v6in(type, record, group);
+  // A record that could not be initialised for a type with a converter (no room
+  // for it) is not converted; types without one still get v6in's messages.
+  const int16_t rc = initRc != 0 && V6HasConverter(type) ? 1 : v6in(type, record, group);
   SetNextType(record, nextType);
   if (g_diag.debugLevel >= 4) TraceF(4, "ReadStream", "dxm Type:%lu, length:%lu, next-Type: %lu",
          static_cast<unsigned long>(RecordType(record)),

@@ -55,8 +55,9 @@ int32_t getLenToNextSnapHdr(const uint8_t* group, uint32_t length);
 
 // Gives `record` the type of `group` (health groups renumbered in health runs)
 // and initialises it; returns the type the group is converted as (the record's
-// previous type when the header is not a group).
-uint32_t ConvHdrTodx(void* record, const uint8_t* group);
+// previous type when the header is not a group); *initResult, when given,
+// receives InitRecord's result (0 when the record was not initialised anew).
+uint32_t ConvHdrTodx(void* record, const uint8_t* group, int16_t* initResult = nullptr);
 
 // Converts the next group of `buffer` (`length` real bytes) into `record`:
 // 0 converted, 1 rejected or no converter, 2 collected stream exhausted.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "run/diag.h"
+#include "stream/record_init.h"
 #include "stream/record_strings.h"
 #include "stream/stream_trace.h"
 #include "stream/stream_elem_internal.h"
@@ -207,6 +208,14 @@ bool V6HasConverter(uint32_t type) { return MapFor(type) != nullptr; }
 void ConvertGroup(const RecordDesc& desc, void* record, const uint8_t* group) {
   const TypeMap* t = MapForDesc(desc);
   if (t == nullptr || record == nullptr) return;
+  // A record whose known room cannot hold its fixed part is never written
+  // (unknown room: the record is taken to be a whole structure).
+  const size_t room = RecordCapacity(record);
+  if (room != 0 && room < desc.fixedSize) {
+    ReportUnexpectedF("v6in", "record of type %lu needs %u bytes, has room for %zu",
+                      static_cast<unsigned long>(desc.type), desc.fixedSize, room);
+    return;
+  }
   const ElemMaps& m = Maps();
   uint8_t* rec = static_cast<uint8_t*>(record);
   char* status = reinterpret_cast<char*>(rec + desc.statusOffset);

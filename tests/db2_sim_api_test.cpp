@@ -244,6 +244,8 @@ TEST_F(Db2SimApi, MalformedScenariosNameFileAndLine) {
       {"group dbase\n  db_conn_time 12.x\nend\n", 2, "is not seconds[.microseconds]"},
       {"group dbase\n  db_name \"SAMPLE\nend\n", 2, "unterminated quoted text"},
       {"group nothing\nend\n", 1, "is not a monitor group name"},
+      {"group db2\nend\ngroup db2\nend\n", 3, "one \"db2\" group only"},
+      {"group dbase\n  db_name\nend\n", 2, "takes one value"},
       {"highest_monitor_version 12\n", 1, "is not a number from 5 to 9"},
       {"fail sqlpoke -1\n", 1, "is not a client API call"},
       {"fail db2GetSnapshot 0\n", 1, "is not a non-zero number"},

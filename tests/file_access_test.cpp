@@ -8,6 +8,7 @@
 #include "acquire/mon_info.h"
 #include "output/file_access.h"
 #include "output/file_errors.h"
+#include "output/line_printer.h"
 #include "output/out_file.h"
 #include "output/snap_save_file.h"
 #include "run/parms.h"
@@ -175,6 +176,16 @@ TEST_F(OutFileTest, OpensEmptiesAndCloses) {
   EXPECT_EQ(closeOutFile(&g_parms), 0);
   EXPECT_EQ(g_monInfo.outFile, nullptr);
   EXPECT_EQ(ReadFile(name), "line\n");
+}
+
+TEST_F(OutFileTest, NewFileStartsWithoutALastType) {
+  TempDir dir;
+  std::string name = dir.file("dxcsv.del");
+  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", name.c_str());
+  g_linePrinter.lastType = 5;  // the previous run ended with an App record
+  ASSERT_EQ(openOutFile(&g_parms), 0);
+  EXPECT_EQ(g_linePrinter.lastType, 0u);
+  EXPECT_EQ(closeOutFile(&g_parms), 0);
 }
 
 TEST_F(OutFileTest, EmptyNameUsesStandardOutput) {

@@ -177,6 +177,13 @@ TEST_F(StreamTest, TraceLinesAppearAtTheirLevels) {
   EXPECT_TRUE(Has(loud.out, "(3)dbprobe.ReadStream Hdr:Collected. Total size=")) << loud.out;
   EXPECT_TRUE(Has(loud.out, "(4)dbprobe.ReadStream Type:20, length:")) << loud.out;
   EXPECT_TRUE(Has(loud.out, "next-Type: 4")) << loud.out;
+  SetDebugLevel(9);
+  Captured all = Capture([&] { HandOutAll(b); });
+  EXPECT_TRUE(Has(all.out, "dbprobe.ElemFirst(")) << all.out;
+  EXPECT_TRUE(Has(all.out, "dbprobe.ElemNext(Size ")) << all.out;
+  EXPECT_TRUE(Has(all.out, "(9)dbprobe.ElemNext Input Hdr: size:4, type:56, element:303")) << all.out;
+  EXPECT_TRUE(Has(all.out, "(8)dbprobe.ElemFirst Header. size=")) << all.out;
+  EXPECT_FALSE(all.err.empty());  // the level-9 dump of each group
 }
 
 TEST_F(StreamTest, CursorRefusesNullAndOutsidePointers) {

@@ -146,3 +146,22 @@ TEST_F(StreamTest, ManyApplicationsComeOutInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+using streamtest::StreamTest;
+
+TEST_F(StreamTest, SplitterTakesTheRestWhenAnElementPassesTheLength) {
+  StreamEncoder e;
+  e.BeginGroup(5).Blob(999, "0123456789abcdef", 16).BeginGroup(4).EndGroup().EndGroup();
+  const std::vector<uint8_t> b = e.Take();
+  SetStreamBuffer(b.data(), b.size());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(getLenToNextSnapHdr(b.data(), 20), 20);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Next Hdr. Invalid Record. Size: 16"), std::string::npos) << out;
+  // With the whole length the split stops at the nested group 4.
+  EXPECT_EQ(getLenToNextSnapHdr(b.data(), static_cast<uint32_t>(b.size())), 8 + 24);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "acquire/mon_info.h"
 #include "output/file_access.h"
 #include "output/file_errors.h"
+#include "output/line_printer.h"
 #include "run/diag.h"
 #include "run/parms.h"
 
@@ -36,6 +37,9 @@ int openOutFile(Parms* parms) {
   }
   g_monInfo.outFile = stream;
   g_output.open = 1;
+  // The file starts empty: its first record follows no other, so it gets its
+  // heading even when the previous run of the process ended with its type.
+  g_linePrinter.lastType = 0;
   return rt.Exit(0);
 }
 

@@ -22,7 +22,7 @@ enum ElemDataType : uint16_t {
   kTypeBlob = 59,       // "blob-ce": opaque bytes
 };
 
-// Element ids the walker and the readers treat specially.
+// Element ids with a meaning of their own to the walker and the readers.
 enum ElemId : uint16_t {
   kElemCollected = 20,      // the collected group that wraps a whole snapshot
   kElemSwitchList = 21,     // the switch list group

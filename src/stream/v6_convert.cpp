@@ -150,11 +150,41 @@ constexpr Native kNative[] = {
 static_assert(sizeof kNative / sizeof kNative[0] == static_cast<size_t>(StorageKind::SWITCHES) + 1,
               "one entry per storage kind");
 
+// A time or elapsed-time field (kept out of line: the common numbers need no stack).
+[[gnu::noinline]] void ConvertTime(const FieldDesc& f, uint8_t* rec, const uint8_t* element) {
+  element_trace(f.name, static_cast<int>(f.element), element);
+  dxm_time t;
+  std::memcpy(&t, rec + f.offset, sizeof t);
+  ReadTime(&t, element);
+  Store(rec, f, t);
+}
+
+// The sqlca and switch-list fields, read from their groups.
+[[gnu::noinline]] void ConvertGroupField(const FieldDesc& f, uint8_t* rec, const uint8_t* element) {
+  if (f.storage == StorageKind::SQLCA) {
+    sqlca s;
+    std::memcpy(&s, rec + f.offset, sizeof s);
+    ReadSqlca(&s, element);
+    Store(rec, f, s);
+  } else {
+    dxm_switch_list l;
+    std::memcpy(&l, rec + f.offset, sizeof l);
+    ReadSwitchList(&l, element);
+    Store(rec, f, l);
+  }
+}
+
 // Converts one element into field f of the record.
 void ConvertField(const FieldDesc& f, uint8_t* rec, const uint8_t* element, const ElemHeader& h) {
   const Native n = kNative[static_cast<size_t>(f.storage)];
   if (n.type != 0 && h.type == n.type && h.size >= n.width) {
-    std::memcpy(rec + f.offset, element + kElemHeaderSize, n.width);
+    // Fixed-size copies: a variable-length memcpy costs more than the whole conversion.
+    const uint8_t* data = element + kElemHeaderSize;
+    switch (n.width) {
+      case 2: std::memcpy(rec + f.offset, data, 2); break;
+      case 4: std::memcpy(rec + f.offset, data, 4); break;
+      default: std::memcpy(rec + f.offset, data, 8); break;
+    }
     return;
   }
   switch (f.storage) {
@@ -172,32 +202,13 @@ void ConvertField(const FieldDesc& f, uint8_t* rec, const uint8_t* element, cons
     case StorageKind::U64: Store(rec, f, setNum_sqluint64(element)); break;
     case StorageKind::I64: Store(rec, f, setNum_sqlint64(element)); break;
     case StorageKind::TIME:
-    case StorageKind::ELAPSED: {
-      element_trace(f.name, static_cast<int>(f.element), element);
-      dxm_time t;
-      std::memcpy(&t, rec + f.offset, sizeof t);
-      ReadTime(&t, element);
-      Store(rec, f, t);
-      break;
-    }
+    case StorageKind::ELAPSED: ConvertTime(f, rec, element); break;
     case StorageKind::DOUBLE: Store(rec, f, DoubleOf(element, h)); break;
     case StorageKind::STRING:
       AppendText(rec, f, reinterpret_cast<const char*>(element + kElemHeaderSize), h.size);
       break;
-    case StorageKind::SQLCA: {
-      sqlca s;
-      std::memcpy(&s, rec + f.offset, sizeof s);
-      ReadSqlca(&s, element);
-      Store(rec, f, s);
-      break;
-    }
-    case StorageKind::SWITCHES: {
-      dxm_switch_list l;
-      std::memcpy(&l, rec + f.offset, sizeof l);
-      ReadSwitchList(&l, element);
-      Store(rec, f, l);
-      break;
-    }
+    case StorageKind::SQLCA:
+    case StorageKind::SWITCHES: ConvertGroupField(f, rec, element); break;
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <chrono>
 
 #include "platform/db2/sim_sqlca.h"
 
@@ -63,10 +63,9 @@ bool Db2SimEnsureLoaded() {
 
 sqlm_timestamp Db2SimNow() {
   if (g_db2sim.inst.clock != 0) return sqlm_timestamp{g_db2sim.inst.clock, 0};
-  struct timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return sqlm_timestamp{static_cast<sqluint32>(ts.tv_sec),
-                        static_cast<sqluint32>(ts.tv_nsec / 1000)};
+  using namespace std::chrono;
+  const int64_t us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+  return sqlm_timestamp{static_cast<sqluint32>(us / 1000000), static_cast<sqluint32>(us % 1000000)};
 }
 
 bool SimBeginCall(const char* call, struct sqlca* ca) {

@@ -39,7 +39,7 @@ const SqlMessage kMessages[] = {
     {kSqlBadParameter, "22533", "The \"&1\" parameter is not valid."},
 };
 
-// SQLSTATE texts: specific states first, then classes (two characters).
+// SQLSTATE texts: whole states first, then classes (two characters).
 struct StateText {
   const char* state;
   const char* text;

@@ -232,6 +232,11 @@ std::string Reader::Line(const std::vector<std::string>& w) {
                           : "group \"" + w[1] + "\" cannot be nested in \"" +
                                 SimGroupName(parent) + "\"";
     }
+    if (id == kGrpDb2) {
+      for (const SimGroup& t : in->top) {
+        if (t.element == kGrpDb2) return "the instance has one \"db2\" group only";
+      }
+    }
     SimGroup* g;
     if (open.empty()) {
       in->top.emplace_back();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "acquire/snap_check.h"
 #include "acquire/snap_state.h"
 #include "platform/db2/db2sim.h"
 #include "run/diag.h"
@@ -284,6 +285,61 @@ TEST_F(SnapDb2, HealthSnapshotRenumbersTheInstanceGroups) {
   ASSERT_GE(data.size(), 2u);
   EXPECT_EQ(LineType(data[0]), 50020u);
   EXPECT_EQ(LineType(data[1]), 50001u);
+}
+
+struct FailureCase {
+  const char* what;
+  const char* forcedCall;  // call forced to fail with -1032 (nullptr: none)
+  const char* node;
+  const char* user;
+  const char* db;
+  const char* source;      // the source text of the DB2 error
+};
+
+TEST_F(SnapDb2, Db2FailuresBeforeTheSnapshotEndTheRequest) {
+  const FailureCase cases[] = {
+      {"wrong password", nullptr, "", "db2inst1", "", "Source: Attach to  user db2inst1\nMessage:"},
+      {"unknown node", nullptr, "NOWHERE", "", "", "Source: Attach to NOWHERE user \nMessage:"},
+      {"unknown database", nullptr, "", "", "NOSUCH", "Source: Get Database Configuration\n"},
+      {"first snapshot fails", "sqlmonss", "", "", "", "Source: check\nMessage:"},
+      {"snapshot fails", "db2GetSnapshot", "", "", "", "Source: Snapshot applications ALL\n"},
+  };
+  for (const FailureCase& c : cases) {
+    ASSERT_EQ(Db2SimUseScenario(Data("db2_v8_server.scenario")), "");
+    Db2SimEnsureLoaded();
+    if (c.forcedCall != nullptr) g_db2sim.inst.faults.forced[c.forcedCall] = -1032;
+    ResetSnapState();
+    Snapshot("applications", c.db);
+    std::strcpy(g_parms.nodeName, c.node);
+    std::strcpy(g_parms.userName, c.user);
+    std::strcpy(g_parms.password, "wrong");
+    SourceRun run = RunSnapSource(SRC_SNAPSHOT);
+    EXPECT_EQ(run.status, 4) << c.what << run.out;
+    EXPECT_TRUE(run.lines.empty()) << c.what;
+    EXPECT_NE(run.out.find(c.source), std::string::npos) << c.what << "\n" << run.out;
+    // DB2's message text follows, then the SQLSTATE's.
+    EXPECT_NE(run.out.find("SQLSTATE"), std::string::npos) << c.what << "\n" << run.out;
+  }
+}
+
+TEST_F(SnapDb2, CheckErrorJudgesCodesAndKeepsToItsBuffer) {
+  const int32_t ok[] = {0, 100};
+  for (int32_t code : ok) {
+    sqlca ca{};
+    ca.sqlcode = code;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(check_error("quiet", ca), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
+  sqlca ca{};
+  ca.sqlcode = 1606;  // a positive warning is an error here too
+  std::memcpy(ca.sqlstate, "01000", 5);
+  std::string source(700, 's');
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(check_error(source.c_str(), ca), 4);
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(out.rfind("*** Error. Source: sss", 0), 0u) << out;
+  EXPECT_LE(out.find('\n'), std::strlen("*** Error. ") + 511);
 }
 
 TEST_F(SnapDb2, NoRequestAtAllIsAnError) {

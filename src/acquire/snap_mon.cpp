@@ -22,6 +22,7 @@ namespace {
 constexpr int kDb2BufferSmall = 3;
 constexpr int kFileBufferSmall = 2;
 
+// True when the run reads a snapshot file (the Configuration File option).
 bool FileInput() { return g_parms.cfgFile[0] != '\0'; }
 
 // Copies a record text into a fixed field of the instance summary (at most

@@ -460,6 +460,31 @@ TEST_F(PrinterTest, HeadingLines) {
   EXPECT_EQ(names[47], "num_nodes_in_db2_instance");
 }
 
+// A run that alternates types writes a heading before every record; the
+// repeated headings (kept from the first time) equal the first ones, and each
+// heading is followed by its own data line.
+TEST_F(PrinterTest, AlternatingTypesRepeatTheirHeadingsExactly) {
+  SetMode(Mode::kDel);
+  g_parms.headingOnTypeChange = 1;
+  FILE* f = std::tmpfile();
+  const uint32_t types[] = {2, 40, 2, 40};
+  for (uint32_t t : types) {
+    unsigned char* rec = Fresh(t);
+    info_.typeCount[TypeSlot(t)] = 2;
+    EXPECT_EQ(LinePrtEventRec(f, rec, &info_), 0);
+  }
+  std::vector<std::string> lines = Split(Contents(f), "\n");
+  std::fclose(f);
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[0].rfind("\"rec num\", \"size\", \"type\", \"buff_free\"", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[2].rfind("\"rec num\", \"size\", \"type\", \"node_number\"", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[4], lines[0]);
+  EXPECT_EQ(lines[6], lines[2]);
+  EXPECT_EQ(lines[1], lines[5]);
+  EXPECT_EQ(lines[3], lines[7]);
+  EXPECT_EQ(lines[1].rfind("7, 40, 2,", 0), 0u) << lines[1];
+}
+
 TEST_F(PrinterTest, TypesWithoutHeadingHaveNoPrefix) {
   for (uint32_t type : {117u, 50001u, 50020u}) {
     SetMode(Mode::kPlain);

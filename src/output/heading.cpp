@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "output/line_printer.h"
 #include "output/out_file.h"
@@ -25,6 +27,30 @@ bool HasHeadingList(const RecordDesc* desc) {
   }
   return false;
 }
+
+// Heading lines already built, one per record type, for the output modes they
+// were built in: a heading is the same text every time, and a run that
+// alternates types writes one before nearly every data line.
+struct HeadingCache {
+  struct Entry {
+    bool valid = false;
+    int16_t del = 0;
+    char charDel = 0;
+    uint16_t hdrCount = 0;  // names on the line, "rec num" included
+    std::string names;  // the line's columns, without the newline
+  };
+  std::vector<Entry> entries;  // indexed like AllRecordDescs
+
+  Entry* Find(const RecordDesc* desc) {
+    int count = 0;
+    const RecordDesc* all = AllRecordDescs(&count);
+    if (entries.empty()) entries.resize(static_cast<size_t>(count));
+    const ptrdiff_t index = desc - all;
+    if (index < 0 || index >= count) return nullptr;
+    return &entries[static_cast<size_t>(index)];
+  }
+};
+HeadingCache g_headingCache;
 
 }  // namespace
 
@@ -91,7 +117,27 @@ int16_t PrtHeading(FILE* out, const void* record, MonInfo* /*info*/) {
     int n = std::snprintf(tmp, sizeof tmp, "%3s", RecordTypeAbbrev(type));
     if (n > 0) line.Put(tmp, n < static_cast<int>(sizeof tmp) ? static_cast<size_t>(n) : sizeof tmp - 1);
   }
-  const int16_t rc = xdprtlnh(type, record, 0);
+  // The DEL heading depends only on the type and the delimiter; plain headings
+  // (rare) are built every time.
+  HeadingCache::Entry* cached = nullptr;
+  if (g_parms.delFormat != 0) {
+    if (const RecordDesc* desc = FindRecordDesc(type)) cached = g_headingCache.Find(desc);
+  }
+  int16_t rc = 0;
+  if (cached != nullptr && cached->valid && cached->del == g_parms.delFormat && cached->charDel == g_parms.charDel) {
+    line.Put(cached->names.data(), cached->names.size());
+    g_heading.hdrCount = cached->hdrCount;
+  } else {
+    const size_t start = line.Size();
+    rc = xdprtlnh(type, record, 0);
+    if (cached != nullptr && rc == 0 && line.Size() >= start) {
+      cached->names.assign(line.Data() + start, line.Size() - start);
+      cached->del = g_parms.delFormat;
+      cached->charDel = g_parms.charDel;
+      cached->hdrCount = g_heading.hdrCount;
+      cached->valid = true;
+    }
+  }
   if (!line.End()) return kPrintOutputFailed;
   return rc;
 }

@@ -121,6 +121,7 @@ int16_t LinePrtEventRec(FILE* out, const void* record, MonInfo* info) {
     bool due = g_parms.headingOnTypeChange != 0 && type != st.lastType;
     if (g_parms.noHeadings == 0 && count == 1 && !(g_parms.sqlOnly != 0 && type == 103)) due = true;
     if (due) {
+      line.HoldNextLine();
       PrtHeading(out, record, info);
       st.fieldCount = 0;
     }

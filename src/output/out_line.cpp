@@ -27,6 +27,11 @@ void OutLine::PutLong(const char* s, size_t n) {
 
 bool OutLine::End() {
   Put('\n');
+  if (hold_) {
+    hold_ = false;
+    held_ = true;
+    return out_ != nullptr && !OutputFailed();
+  }
   bool ok = out_ != nullptr && !OutputFailed();
   if (ok) {
     errno = 0;

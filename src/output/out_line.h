@@ -13,11 +13,19 @@ class OutLine {
   // Room for the longest record line: 32 KiB of text, every byte doubled, plus columns.
   static constexpr size_t kCapacity = 128 * 1024;
 
-  // Starts a line for `out` (nullptr: the line is built and dropped).
+  // Starts a line for `out` (nullptr: the line is built and dropped). A line
+  // held back by the previous End stays in front of it.
   void Begin(FILE* out) {
+    if (held_ && out != out_) Spill();
+    if (!held_) len_ = 0;
+    held_ = false;
     out_ = out;
-    len_ = 0;
   }
+
+  // Makes the next End keep its finished line in memory, to go out in one write
+  // with the line after it (a heading with its first data line): a reader
+  // following the file still sees only whole lines, with one write instead of two.
+  void HoldNextLine() { hold_ = true; }
 
   // Appends one byte.
   void Put(char c) {
@@ -52,8 +60,13 @@ class OutLine {
   // Keeps `n` bytes written at Reserve's place.
   void Commit(size_t n) { len_ += n; }
 
-  // Ends the line with a newline, writes it and flushes the stream; false when
-  // nothing could be written (no stream, or the output failed).
+  // The bytes assembled so far (after a spill: only those since the spill).
+  const char* Data() const { return buf_; }
+  size_t Size() const { return len_; }
+
+  // Ends the line with a newline, writes it (with any line held before it) and
+  // flushes the stream; false when nothing could be written (no stream, or the
+  // output failed). After HoldNextLine the line is only ended and kept.
   bool End();
 
  private:
@@ -62,6 +75,8 @@ class OutLine {
 
   FILE* out_ = nullptr;
   size_t len_ = 0;
+  bool hold_ = false;  // the next End keeps its line
+  bool held_ = false;  // the buffer starts with a finished line not yet written
   char buf_[kCapacity];
 };
 

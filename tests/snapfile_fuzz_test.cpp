@@ -165,7 +165,7 @@ class SnapFileFuzz : public snaptest::SnapFixture {
   }
 
   FILE* out_ = nullptr;
-  fuzztest::QuietStderr quiet_;
+  fuzztest::QuietStream quiet_{stderr};
   int runs_ = 0;
   int records_ = 0;
   int clean_ = 0;

@@ -1,9 +1,9 @@
 // Support of the robustness tests: seeded mutations of well-formed monitor
 // streams (bit flips, changed size, type and element-id words of the element
-// headers, truncation, inserted and removed bytes), exactly sized input copies
-// and a quiet standard error. The generator is a fixed-seed std::mt19937 used
-// through its raw output only, so every platform and standard library
-// produces the same cases.
+// headers, truncation, inserted and removed bytes), exactly sized input and
+// record buffers, and quiet standard streams. The generator is a fixed-seed
+// std::mt19937 used through its raw output only, so every platform and
+// standard library produces the same cases.
 #pragma once
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +15,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "stream/record_init.h"
 
 namespace fuzztest {
 
@@ -44,36 +46,57 @@ inline uint32_t CaseSeed(uint32_t seed) {
   return s != nullptr ? static_cast<uint32_t>(std::strtoul(s, nullptr, 10)) : seed;
 }
 
-// While it lives, the library's writes through the C stream stderr (hex dumps
-// of damaged input, unknown-type lines) go to /dev/null. Only the stream
-// variable is switched (glibc lets a program assign it): descriptor 2 stays,
-// so sanitizer reports and test failures are still seen.
-class QuietStderr {
+// While it lives, the library's writes through one of the C streams stdout or
+// stderr (hex dumps of damaged input, unknown-type lines) go to /dev/null.
+// Only the stream variable is switched (glibc lets a program assign it): the
+// descriptors stay, so sanitizer reports are still seen.
+class QuietStream {
  public:
-  QuietStderr() {
+  explicit QuietStream(FILE*& stream) : stream_(stream) {
 #ifdef __GLIBC__
     null_ = std::fopen("/dev/null", "w");
     if (null_ != nullptr) {
-      std::fflush(stderr);
-      saved_ = stderr;
-      stderr = null_;
+      std::fflush(stream_);
+      saved_ = stream_;
+      stream_ = null_;
     }
 #endif
   }
-  ~QuietStderr() {
+  ~QuietStream() {
 #ifdef __GLIBC__
     if (null_ != nullptr) {
-      stderr = saved_;
+      stream_ = saved_;
       std::fclose(null_);
     }
 #endif
   }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
+  QuietStream(const QuietStream&) = delete;
+  QuietStream& operator=(const QuietStream&) = delete;
 
  private:
+  FILE*& stream_;
   FILE* null_ = nullptr;
   FILE* saved_ = nullptr;
+};
+
+// A record buffer of exactly `capacity` bytes (a multiple of 8), registered
+// with the record model while it lives: a write one byte past the capacity the
+// library was told is caught by AddressSanitizer.
+class ExactRecordBuffer {
+ public:
+  explicit ExactRecordBuffer(size_t capacity)
+      : words_(new uint64_t[capacity / 8]()), capacity_(capacity / 8 * 8) {
+    RegisterRecordBuffer(words_.get(), capacity_);
+  }
+  ~ExactRecordBuffer() { UnregisterRecordBuffer(words_.get()); }
+  ExactRecordBuffer(const ExactRecordBuffer&) = delete;
+  ExactRecordBuffer& operator=(const ExactRecordBuffer&) = delete;
+  void* data() { return words_.get(); }
+  size_t capacity() const { return capacity_; }
+
+ private:
+  std::unique_ptr<uint64_t[]> words_;
+  size_t capacity_;
 };
 
 // Offsets of every element header of a stream (groups are entered; a header
@@ -148,7 +171,7 @@ class Mutator {
       return;
     }
     const uint32_t n = static_cast<uint32_t>(b->size());
-    switch (Below(9)) {
+    switch (Below(10)) {
       case 0:
       case 1: {  // flip bits
         const uint32_t flips = 1 + Below(3);
@@ -216,6 +239,17 @@ class Mutator {
         const uint32_t len = std::min<uint32_t>(1 + Below(16), n - at);
         b->erase(b->begin() + at, b->begin() + at + len);
         what->append("[remove " + std::to_string(len) + "@" + std::to_string(at) + "]");
+        break;
+      }
+      case 8: {  // the first data bytes of an element: an extreme value
+        const size_t at = AnyHeader(headers) + 8;
+        const uint32_t pattern = Below(4);
+        for (size_t i = 0; i < 8 && at + i < b->size(); ++i) {
+          uint8_t v = pattern == 0 ? 0xFF : pattern == 1 ? 0x00 : static_cast<uint8_t>(Next());
+          if (pattern == 2 && i == 7) v = 0x80;  // most negative as a 64-bit number
+          (*b)[at + i] = v;
+        }
+        what->append("[value@" + std::to_string(at) + " pattern " + std::to_string(pattern) + "]");
         break;
       }
       default: {  // overwrite a whole header with random bytes

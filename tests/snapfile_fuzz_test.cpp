@@ -195,6 +195,9 @@ TEST_F(SnapFileFuzz, MutatedFilesEndWithAStatusAndNeverCrash) {
     }
   }
   EXPECT_EQ(failures_, 0) << "of " << runs_ << " runs";
+  RecordProperty("runs", runs_);
+  RecordProperty("clean", clean_);
+  RecordProperty("records", records_);
   // Both outcomes occur: the mutations are neither all harmless nor all fatal.
   EXPECT_GT(clean_, 0);
   EXPECT_GT(failed_, 0);

@@ -246,6 +246,7 @@ class StreamFuzz : public ::testing::Test {
       }
       const auto* h = static_cast<const dxm_header*>(record.data());
       if (rc == 0) {
+        ++converted_;
         ++info_.recordCount;
         CountRecordType(&info_, h->type);
         LinePrtEventRec(out_, record.data(), &info_);
@@ -284,6 +285,7 @@ class StreamFuzz : public ::testing::Test {
   fuzztest::QuietStream quiet_{stderr};
   int cases_ = 0;
   int failures_ = 0;
+  long converted_ = 0;  // records converted and printed
 };
 
 TEST_F(StreamFuzz, WellFormedInputsGiveRecords) {
@@ -309,6 +311,8 @@ TEST_F(StreamFuzz, MutatedInputsNeverReadPastTheBufferAndAlwaysEnd) {
     }
   }
   EXPECT_EQ(failures_, 0) << "of " << cases_ << " cases";
+  RecordProperty("cases", cases_);
+  RecordProperty("records", static_cast<int>(converted_));
 }
 
 TEST_F(StreamFuzz, SmallInputsCutAtEveryLengthAndWithEveryOddSizeWord) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "acquire/mon_info.h"
+#include "acquire/snap_buffer.h"
 #include "acquire/snap_state.h"
 #include "acquire/source_dispatch.h"
 #include "output/line_printer.h"
@@ -33,6 +34,7 @@ using fuzztest::Bytes;
 // Fixed seed and number of mutated copies of each file.
 constexpr uint32_t kSeed = 7122026;
 constexpr int kMutationsPerFile = 500;
+constexpr int kMutationsPerSingle = 200;
 // Failures reported in full before the rest are only counted.
 constexpr int kMaxReported = 20;
 
@@ -117,11 +119,20 @@ class SnapFileFuzz : public snaptest::SnapFixture {
 
   // Reads `bytes` as the run's snapshot file the way the main run does, every
   // record printed. False when the run did not end within the cap; *status is
-  // 0 when every record was delivered, else the failure status.
-  bool RunFile(const Bytes& bytes, int32_t kind, int* status) {
+  // 0 when every record was delivered, else the failure status. With
+  // `exactFirst` the snapshot buffer starts exactly as long as the file's first
+  // snapshot announces (when the file holds that much and it is not below the
+  // smallest buffer), so a read past that snapshot is caught by AddressSanitizer.
+  bool RunFile(const Bytes& bytes, int32_t kind, int* status, bool exactFirst = false) {
     testsupport::WriteFile("in.snp", std::string(bytes.begin(), bytes.end()));
     ResetSnapState();
     ResetParmsDefault(&g_parms);
+    if (exactFirst && bytes.size() >= 8) {
+      uint32_t word;
+      std::memcpy(&word, bytes.data(), 4);
+      const uint64_t total = uint64_t{word} + 8;
+      if (total >= kSnapBufferMin && total <= bytes.size()) g_parms.memorySize = static_cast<int32_t>(total);
+    }
     std::strcpy(g_parms.cfgFile, "in.snp");
     if (kind == SRC_HEALTH) {
       std::strcpy(g_parms.health, "db2");
@@ -153,9 +164,9 @@ class SnapFileFuzz : public snaptest::SnapFixture {
   }
 
   // Runs one case and reports a failure (the first few in full).
-  void Check(const SnapFile& file, const Bytes& bytes, const std::string& what) {
+  void Check(const SnapFile& file, const Bytes& bytes, const std::string& what, bool exactFirst = false) {
     int status = 0;
-    if (RunFile(bytes, file.kind, &status)) {
+    if (RunFile(bytes, file.kind, &status, exactFirst)) {
       ++(status == 0 ? clean_ : failed_);
       return;
     }
@@ -201,6 +212,31 @@ TEST_F(SnapFileFuzz, MutatedFilesEndWithAStatusAndNeverCrash) {
   // Both outcomes occur: the mutations are neither all harmless nor all fatal.
   EXPECT_GT(clean_, 0);
   EXPECT_GT(failed_, 0);
+}
+
+TEST_F(SnapFileFuzz, SingleSnapshotsInAnExactlySizedBuffer) {
+  Db2SimUseDefault();
+  const SnapFile files[] = {
+      {"instance snapshot", SimSnapshot(SQLMA_DB2, "", false), SRC_SNAPSHOT},
+      {"applications snapshot", SimSnapshot(SQLMA_APPL_ALL, "", false), SRC_SNAPSHOT},
+      {"locks snapshot", SimSnapshot(SQLMA_DBASE_LOCKS, "SAMPLE", false), SRC_SNAPSHOT},
+      {"table space health snapshot", SimSnapshot(SQLMA_DBASE_TABLESPACES, "SAMPLE", true), SRC_HEALTH},
+  };
+  fuzztest::Mutator m(fuzztest::CaseSeed(kSeed + 1));
+  for (const SnapFile& f : files) {
+    ASSERT_GE(f.bytes.size(), kSnapBufferMin) << f.name;
+    int status = -1;
+    ASSERT_TRUE(RunFile(f.bytes, f.kind, &status, true)) << f.name;
+    EXPECT_EQ(status, 0) << f.name;
+    EXPECT_EQ(g_snap.bufferSize, f.bytes.size()) << f.name;
+    std::vector<size_t> headers;
+    fuzztest::HeaderOffsets(f.bytes, 0, f.bytes.size(), &headers);
+    for (int i = 0; i < fuzztest::CaseCount(kMutationsPerSingle); ++i) {
+      std::string what;
+      Check(f, m.Mutate(f.bytes, headers, &what), what, true);
+    }
+  }
+  EXPECT_EQ(failures_, 0) << "of " << runs_ << " runs";
 }
 
 TEST_F(SnapFileFuzz, SmallFileCutAtEveryLength) {

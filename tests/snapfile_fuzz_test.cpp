@@ -142,6 +142,10 @@ class SnapFileFuzz : public snaptest::SnapFixture {
     g_parms.delFormat = 1;
     g_parms.csvFormat = (runs_ & 1) != 0 ? 1 : 0;
     g_parms.headingOnTypeChange = 1;
+    // Now and then the full trace and the input dump, whose reads are checked too.
+    g_parms.printInput = runs_ % 11 == 5 ? 1 : 0;
+    SetDebugLevel(runs_ % 7 == 3 ? 9 : 0);
+    fuzztest::QuietStream quietOut(stdout);
     g_parms.type = kind;
     g_monInfo.sourceKind = kind;
     ++runs_;
@@ -154,12 +158,16 @@ class SnapFileFuzz : public snaptest::SnapFixture {
     // Every record takes at least one 8-byte header of the file.
     const size_t cap = bytes.size() / 8 + 64;
     for (size_t i = 0; rec != nullptr && rec != MonEnd(); ++i) {
-      if (i == cap) return false;
+      if (i == cap) {
+        SetDebugLevel(0);
+        return false;
+      }
       LinePrtEventRec(out_, rec, &g_monInfo);
       ++records_;
       rec = ReadMon(&g_monInfo);
     }
     *status = rec == nullptr ? (g_monInfo.failStatus != 0 ? g_monInfo.failStatus : 1) : 0;
+    SetDebugLevel(0);
     return true;
   }
 
@@ -202,7 +210,15 @@ TEST_F(SnapFileFuzz, MutatedFilesEndWithAStatusAndNeverCrash) {
     fuzztest::HeaderOffsets(f.bytes, 0, f.bytes.size(), &headers);
     for (int i = 0; i < fuzztest::CaseCount(kMutationsPerFile); ++i) {
       std::string what;
-      Check(f, m.Mutate(f.bytes, headers, &what), what);
+      Bytes b = m.Mutate(f.bytes, headers, &what);
+      if (i % 4 == 3) {
+        // Every fourth file read by the other kind of run (health groups renumbered or not).
+        const SnapFile other{f.name + " read by the other kind", f.bytes,
+                             f.kind == SRC_HEALTH ? SRC_SNAPSHOT : SRC_HEALTH};
+        Check(other, b, what);
+      } else {
+        Check(f, b, what);
+      }
     }
   }
   EXPECT_EQ(failures_, 0) << "of " << runs_ << " runs";

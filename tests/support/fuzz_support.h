@@ -1,9 +1,9 @@
 // Support of the robustness tests: seeded mutations of well-formed monitor
 // streams (bit flips, changed size, type and element-id words of the element
-// headers, truncation, inserted and removed bytes), exactly sized input and
-// record buffers, and quiet standard streams. The generator is a fixed-seed
-// std::mt19937 used through its raw output only, so every platform and
-// standard library produces the same cases.
+// headers, truncation, inserted and removed bytes, extreme values), exactly
+// sized input and record buffers, and quiet standard streams. The generator is
+// a fixed-seed std::mt19937 used through its raw output only, so every
+// platform and standard library produces the same cases.
 #pragma once
 #include <algorithm>
 #include <cstddef>

@@ -23,12 +23,9 @@ constexpr int kMaxWide = 512;
 // Field indexes are stored plus one in a byte (0: the type does not know the id).
 constexpr uint16_t kMaxLookupFields = 254;
 
-// Record types that have a stream form (the converters of v6in); the
-// performance-counter records (81-85) are built from sampled values instead.
-constexpr uint32_t kStreamTypes[] = {
-    1,   2,   4,   5,   6,   7,   8,   10,  11,  12,  13,  15,  16,    17,   18,  20, 28,
-    29,  31,  32,  33,  34,  38,  40,  42,  43,  44,  45,  46,  47,    48,   57,  90, 97,
-    98,  99,  100, 101, 102, 103, 104, 105, 107, 108, 109, 110, 112,   114,  117, 50001, 50020};
+// Every record type has a stream form except the performance-counter records
+// (81-85), which are built from sampled values instead.
+bool HasStreamForm(uint32_t type) { return type < 81 || type > 85; }
 
 // A large element id and the field it feeds.
 struct WideEntry {
@@ -55,9 +52,13 @@ struct ElemMaps {
 
 void Build(ElemMaps& m) {
   std::memset(m.byType, -1, sizeof m.byType);
-  for (uint32_t type : kStreamTypes) {
-    const RecordDesc* desc = FindRecordDesc(type);
-    if (desc == nullptr || m.mapCount == kMaxTypes || desc->fieldCount > kMaxLookupFields) {
+  int count = 0;
+  const RecordDesc* all = AllRecordDescs(&count);
+  for (int d = 0; d < count; ++d) {
+    const RecordDesc* desc = &all[d];
+    const uint32_t type = desc->type;
+    if (!HasStreamForm(type)) continue;
+    if (m.mapCount == kMaxTypes || desc->fieldCount > kMaxLookupFields) {
       ReportUnexpectedF("v6in", "no stream lookup for record type %lu",
                         static_cast<unsigned long>(type));
       continue;

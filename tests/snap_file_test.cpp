@@ -155,6 +155,8 @@ TEST_F(SnapFileRead, UntrustedFilesAreReportedAndEndTheRun) {
        "Snapshot file in.snp ends inside the size word of snapshot 2"},
       {"size word wraps 32 bits", Word(0xFFFFFFF9u) + std::string(20, 'x'), {4},
        "Bad snapshot file in.snp: snapshot 1 claims 4294967297 bytes"},
+      {"size word beyond the end of the file", Word(0x00100000u) + std::string(20, 'x'), {4},
+       "Snapshot file in.snp ends inside snapshot 1 (1048584 bytes announced)"},
       {"size word beyond the growth limit", Word(0x20000000u) + std::string(20, 'x'), {4},
        "more than the snapshot buffer may grow to (262144000)"},
   };

@@ -1,6 +1,8 @@
 // Saving snapshots to the snapshot file and reading them back.
 #include "acquire/snap_file.h"
 
+#include <sys/stat.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +37,16 @@ void AppendName(char* out, size_t size, const char* text, size_t n) {
     out[len++] = (c == '/' || c == '\\') ? '_' : c;
   }
   out[len] = '\0';
+}
+
+// Bytes left to read in `in` when it is a regular file; -1 when that cannot be
+// known (a pipe, standard input from a terminal).
+int64_t BytesLeft(FILE* in) {
+  struct stat st;
+  if (in == nullptr || fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  long pos = std::ftell(in);
+  if (pos < 0 || pos > st.st_size) return -1;
+  return static_cast<int64_t>(st.st_size) - pos;
 }
 
 }  // namespace
@@ -116,6 +128,15 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
                    "Bad snapshot file %s: snapshot %u claims %" PRIu64
                    " bytes, more than the snapshot buffer may grow to (%" PRIu64 ")",
                    name, f.snapshotsRead + 1, f.total, ceiling);
+      return rt.Exit(4);
+    }
+    // A file that cannot hold the snapshot it announces is refused before the
+    // buffer is grown for it.
+    int64_t left = BytesLeft(in);
+    if (left >= 0 && f.total - 4 > static_cast<uint64_t>(left)) {
+      ReportErrorF("ReadSnapFile",
+                   "Snapshot file %s ends inside snapshot %u (%" PRIu64 " bytes announced)", name,
+                   f.snapshotsRead + 1, f.total);
       return rt.Exit(4);
     }
   }

@@ -33,6 +33,7 @@
 namespace {
 
 using fuzztest::Bytes;
+using fuzztest::SimSnapshot;
 
 // Fixed seed and number of mutated copies of each well-formed input (fewer of
 // the one-type groups, which are many).
@@ -53,26 +54,6 @@ struct Input {
   bool typeGroup = false;
 };
 
-// The snapshot of one object as the simulated instance answers it.
-Bytes SimSnapshot(uint32_t objType, const char* name, bool health) {
-  sqlma ma{};
-  ma.obj_num = 1;
-  ma.obj_var[0].obj_type = objType;
-  std::strncpy(ma.obj_var[0].object, name, SQLM_OBJECT_SZ - 1);
-  Bytes buf(1 << 20);
-  db2GetSnapshotData d{};
-  d.piSqlmaData = &ma;
-  d.poBuffer = buf.data();
-  d.iBufferSize = static_cast<db2Int32>(buf.size());
-  d.iVersion = SQLM_DBMON_VERSION8;
-  d.iSnapshotClass = health ? SQLM_CLASS_HEALTH : SQLM_CLASS_DEFAULT;
-  sqlca ca;
-  EXPECT_EQ(db2GetSnapshot(db2Version810, &d, &ca), 0);
-  uint32_t size;
-  std::memcpy(&size, buf.data(), 4);
-  buf.resize(size + 8);
-  return buf;
-}
 
 // Appends an element for field f of a record, its value chosen by `k` among
 // ordinary and extreme ones.

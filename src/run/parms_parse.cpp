@@ -179,6 +179,22 @@ const char* TakeValue(Parser& ps, ParmOpt opt, int16_t* code) {
   return value;
 }
 
+// Takes the option's value and checks its length against the option's
+// maximum (exactly the maximum for fixed-length values); nullptr with the
+// code set when it is missing or too long.
+const char* TakeTextValue(Parser& ps, const OptionDef& def, int16_t* code) {
+  const char* value = TakeValue(ps, def.opt, code);
+  if (value == nullptr) return nullptr;
+  size_t len = std::strlen(value);
+  bool bad = def.kind == ValueKind::kTextExact ? len != def.maxLen : len > def.maxLen;
+  if (bad) {
+    ParseError(ps.p, "parameter value too long", nullptr);
+    *code = kParseTooLong;
+    return nullptr;
+  }
+  return value;
+}
+
 // Copies a checked value into its field.
 void StoreText(TextRef field, const char* value) {
   size_t len = std::strlen(value);
@@ -324,24 +340,16 @@ int16_t ApplySpecial(Parser& ps, const OptionDef& def) {
       return kParseOk;
     }
     case kOptFORMAT: {
-      const char* value = TakeValue(ps, def.opt, &code);
+      const char* value = TakeTextValue(ps, def, &code);
       if (value == nullptr) return code;
-      if (std::strlen(value) > def.maxLen) {
-        ParseError(p, "parameter value too long", nullptr);
-        return kParseTooLong;
-      }
       StoreText({p->formatValue, sizeof p->formatValue}, value);
       if (std::strcmp(value, "sql") == 0) p->printFormat = 1;
       if (std::strcmp(value, "html") == 0) p->printFormat = 2;
       return kParseOk;
     }
     case kOptCHG: {
-      const char* value = TakeValue(ps, def.opt, &code);
+      const char* value = TakeTextValue(ps, def, &code);
       if (value == nullptr) return code;
-      if (std::strlen(value) > def.maxLen) {
-        ParseError(p, "parameter value too long", nullptr);
-        return kParseTooLong;
-      }
       StoreText({p->formatValue, sizeof p->formatValue}, value);
       StoreText({p->editText, sizeof p->editText}, value);
       return kParseOk;
@@ -360,14 +368,8 @@ int16_t ApplyOption(Parser& ps, const OptionDef& def) {
       break;
     case ValueKind::kText:
     case ValueKind::kTextExact: {
-      const char* value = TakeValue(ps, def.opt, &code);
+      const char* value = TakeTextValue(ps, def, &code);
       if (value == nullptr) return code;
-      size_t len = std::strlen(value);
-      bool bad = def.kind == ValueKind::kText ? len > def.maxLen : len != def.maxLen;
-      if (bad) {
-        ParseError(ps.p, "parameter value too long", nullptr);
-        return kParseTooLong;
-      }
       StoreText(def.text(ps.p), value);
       break;
     }

@@ -5,6 +5,8 @@
 // a fixed-seed std::mt19937 used through its raw output only, so every
 // platform and standard library produces the same cases.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db2/db2api.h"
 #include "stream/record_init.h"
 
 namespace fuzztest {
@@ -263,5 +266,26 @@ class Mutator {
 
   std::mt19937 rng_;
 };
+
+// The snapshot of one object as the simulated instance answers it.
+inline Bytes SimSnapshot(uint32_t objType, const char* name, bool health) {
+  sqlma ma{};
+  ma.obj_num = 1;
+  ma.obj_var[0].obj_type = objType;
+  std::strncpy(ma.obj_var[0].object, name, SQLM_OBJECT_SZ - 1);
+  Bytes buf(1 << 20);
+  db2GetSnapshotData d{};
+  d.piSqlmaData = &ma;
+  d.poBuffer = buf.data();
+  d.iBufferSize = static_cast<db2Int32>(buf.size());
+  d.iVersion = SQLM_DBMON_VERSION8;
+  d.iSnapshotClass = health ? SQLM_CLASS_HEALTH : SQLM_CLASS_DEFAULT;
+  sqlca ca;
+  EXPECT_EQ(db2GetSnapshot(db2Version810, &d, &ca), 0);
+  uint32_t size;
+  std::memcpy(&size, buf.data(), 4);
+  buf.resize(size + 8);
+  return buf;
+}
 
 }  // namespace fuzztest

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parm_split.h"
 #include "run/parms.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 #include "stream/record_init.h"
 #include "stream/stream_encoder.h"

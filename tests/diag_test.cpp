@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 #include "run/run_state.h"
 #include "support/test_support.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "output/hex_dump.h"
+#include "base/hex_dump.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "acquire/mon_info.h"
 #include "acquire/source_dispatch.h"
 #include "jni/row_builder.h"
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/mainline.h"
 #include "run/parm_split.h"
 #include "run/parms.h"

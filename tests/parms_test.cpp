@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 
 namespace {

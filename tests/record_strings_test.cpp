@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "stream/record_desc.h"
 #include "stream/record_init.h"
 #include "stream/record_strings.h"

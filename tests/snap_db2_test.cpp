@@ -10,7 +10,7 @@
 #include "acquire/snap_check.h"
 #include "acquire/snap_state.h"
 #include "platform/db2/db2sim.h"
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 #include "support/snap_fixture.h"
 #include "support/snap_run.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 #include "stream/record.h"
 #include "stream/record_desc.h"

@@ -20,7 +20,7 @@
 #include "output/out_file.h"
 #include "platform/db2/db2api.h"
 #include "platform/db2/db2sim.h"
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 #include "stream/record.h"
 #include "stream/record_desc.h"

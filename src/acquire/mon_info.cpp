@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 #include "stream/record.h"
 #include "stream/record_init.h"

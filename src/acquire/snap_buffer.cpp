@@ -4,7 +4,7 @@
 #include <new>
 
 #include "acquire/snap_state.h"
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 
 bool SnapBufferMayGrow(uint32_t size) { return size / 1024 / 1024 <= kSnapGrowLimitMB; }

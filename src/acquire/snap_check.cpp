@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/db2/db2api.h"
-#include "run/diag.h"
+#include "base/diag.h"
 
 // Appends `text` to `msg` (capacity `cap`, used `len`), cutting it to fit.
 static void AppendBounded(char* msg, size_t cap, size_t& len, const char* text) {

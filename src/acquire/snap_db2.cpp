@@ -9,7 +9,7 @@
 #include "acquire/snap_request.h"
 #include "acquire/snap_state.h"
 #include "acquire/snap_version.h"
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 
 int DBAttach(const char* node, const char* user, const char* password) {

@@ -13,7 +13,7 @@
 #include "output/file_access.h"
 #include "output/file_errors.h"
 #include "output/snap_save_file.h"
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 
 namespace {

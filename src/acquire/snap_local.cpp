@@ -11,7 +11,7 @@
 #include "acquire/snap_reset.h"
 #include "acquire/snap_state.h"
 #include "acquire/snap_switches.h"
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 
 namespace {

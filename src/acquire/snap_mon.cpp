@@ -10,7 +10,7 @@
 #include "acquire/snap_state.h"
 #include "acquire/snap_version.h"
 #include "output/time_text.h"
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 #include "stream/record.h"
 #include "stream/record_strings.h"

@@ -5,7 +5,7 @@
 
 #include "acquire/snap_check.h"
 #include "platform/db2/db2api.h"
-#include "run/diag.h"
+#include "base/diag.h"
 
 int DBResetStatAll() {
   RoutineTrace rt("DBResetStatAll");

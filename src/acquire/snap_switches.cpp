@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "acquire/snap_check.h"
-#include "run/diag.h"
+#include "base/diag.h"
 
 namespace {
 constexpr const char* kSwitchNames[kMonSwitchGroups] = {

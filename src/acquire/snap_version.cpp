@@ -5,7 +5,7 @@
 
 #include "acquire/mon_info.h"
 #include "acquire/snap_state.h"
-#include "run/diag.h"
+#include "base/diag.h"
 
 const SnapVersionRow kSnapVersionTable[] = {
     {"SQL0601", 5, 6010000}, {"SQL0701", 6, 7010000}, {"SQL0702", 6, 7010000},

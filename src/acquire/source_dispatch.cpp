@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "stream/record.h"
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"

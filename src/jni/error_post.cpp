@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "jni/jni_state.h"
-#include "run/diag.h"
+#include "base/diag.h"
 
 void PostErrorToJNI(const char* text) {
   TraceF(9, "PostErrorToJNI", "\"entry. Message to post: %s\"", text);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "run/diag.h"
+#include "base/diag.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "output/file_errors.h"
-#include "run/diag.h"
+#include "base/diag.h"
 
 namespace {
 

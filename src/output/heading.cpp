@@ -7,7 +7,7 @@
 
 #include "output/line_printer.h"
 #include "output/out_file.h"
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"

@@ -8,7 +8,7 @@
 #include "output/field_format.h"
 #include "output/heading.h"
 #include "output/out_file.h"
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 #include "stream/record_catalog.h"
 #include "stream/record_init.h"

@@ -7,7 +7,7 @@
 #include "output/file_access.h"
 #include "output/file_errors.h"
 #include "output/line_printer.h"
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 
 OutputState g_output;

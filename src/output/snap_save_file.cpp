@@ -4,7 +4,7 @@
 
 #include "output/file_access.h"
 #include "output/file_errors.h"
-#include "run/diag.h"
+#include "base/diag.h"
 
 SaveFileState g_saveFile;
 

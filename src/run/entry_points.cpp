@@ -4,7 +4,7 @@
 #include <jni.h>
 
 #include "jni/jni_state.h"
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/mainline.h"
 #include "run/parm_split.h"
 #include "run/parms.h"

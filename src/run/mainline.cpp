@@ -11,7 +11,7 @@
 #include "jni/row_builder.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 #include "run/request_check.h"
 #include "run/run_state.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 
 int SplitParmString(const char* parms, char (&work)[kParmStringSize], ArgVector* vec,

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 
 namespace {

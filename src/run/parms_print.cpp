@@ -1,5 +1,5 @@
 // PrintParms: one note per option that was given, in a fixed order.
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "acquire/mon_info.h"
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 
 int16_t ValidateRequest(Parms* p, MonInfo* info) {

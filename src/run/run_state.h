@@ -22,3 +22,7 @@ struct RunState {
   ArgVector jniArgs;       // vector of the JNI entries
 };
 extern RunState g_run;
+
+// Hands the diagnostics the program name, the run options' posting switch and
+// the error sink of the Java posting (done once at load time).
+void InstallRunDiagnostics();

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/db2/sqlca.h"
+#include "stream/sqlca.h"
 
 // How a field is held in a record.
 enum class StorageKind : uint8_t {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <new>
 
-#include "run/diag.h"
+#include "base/diag.h"
 
 RecordState g_record;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "stream/record_init.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The walker's process-wide state and its resets.
 #include <cstdio>
 
-#include "output/hex_dump.h"
+#include "base/hex_dump.h"
 
 #include "stream/stream_bounds.h"
 #include "stream/stream_walker.h"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "stream/stream_bounds.h"
 #include "stream/stream_trace.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "stream/stream_bounds.h"
 #include "stream/stream_walker.h"
 

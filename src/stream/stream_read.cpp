@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "output/hex_dump.h"
-#include "run/diag.h"
+#include "base/hex_dump.h"
+#include "base/diag.h"
 #include "run/parms.h"
 #include "stream/record.h"
 #include "stream/record_init.h"

@@ -1,7 +1,7 @@
 // The splitter: how many bytes from a group to the next record-starting group.
 #include <algorithm>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "stream/stream_bounds.h"
 #include "stream/stream_elem_internal.h"
 #include "stream/stream_trace.h"

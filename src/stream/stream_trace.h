@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "run/diag.h"
+#include "base/diag.h"
 
 // Entry/exit pair of one stream routine activation.
 class StreamTrace {

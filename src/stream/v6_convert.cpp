@@ -4,7 +4,7 @@
 // descriptors; converting allocates nothing.
 #include <cstring>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "stream/record_init.h"
 #include "stream/record_strings.h"
 #include "stream/stream_trace.h"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "stream/stream_element.h"
 #include "stream/v6in.h"
 

@@ -1,7 +1,7 @@
 // Value conversions shared by every record type: times, texts and the field trace.
 #include <cstring>
 
-#include "run/diag.h"
+#include "base/diag.h"
 #include "stream/record_strings.h"
 #include "stream/stream_walker.h"
 #include "stream/v6in.h"

@@ -14,7 +14,7 @@
 #include "acquire/mon_info.h"
 #include "acquire/snap_state.h"
 #include "output/snap_save_file.h"
-#include "run/diag.h"
+#include "base/diag.h"
 #include "run/parms.h"
 #include "support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/db2/sqlca.h"
+#include "stream/sqlca.h"
 
 extern "C" {
 

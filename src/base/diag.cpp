@@ -1,12 +1,8 @@
 // Diagnostics destinations, reporters, PostError and fixed-level trace lines.
-#include "run/diag.h"
+#include "base/diag.h"
 
 #include <cstdarg>
 #include <cstring>
-
-#include "jni/error_post.h"
-#include "run/parms.h"
-#include "run/run_state.h"
 
 DiagState g_diag;
 
@@ -14,7 +10,16 @@ int DebugLevel() { return g_diag.debugLevel; }
 
 void SetDebugLevel(int level) { g_diag.debugLevel = static_cast<int16_t>(level); }
 
-const char* ProgramName() { return g_parms.programName; }
+const char* ProgramName() { return g_diag.programName; }
+
+void InstallDiagHooks(const char* programName, const int16_t* postErrors, ErrorSink sink) {
+  g_diag.programName = programName != nullptr ? programName : "dbprobe";
+  g_diag.postErrors = postErrors;
+  g_diag.errorSink = sink;
+}
+
+// Whether reports go through PostError (once the parameters are parsed).
+static bool Posting() { return g_diag.postErrors != nullptr && *g_diag.postErrors != 0; }
 
 void SetDiagDest(const char* name) {
   std::snprintf(g_diag.destName, sizeof g_diag.destName, "%s", name);
@@ -77,7 +82,7 @@ void WriteDiag(const char* format, const char* text) {
 void WriteTrace(const char* line) { WriteDiag("%s", line); }
 
 void ReportNote(const char* text, const char* /*routine*/) {
-  if (g_parms.postErrors == 0) {
+  if (!Posting()) {
     WriteDiag("%s", text);
   } else {
     PostError(0, text);
@@ -85,7 +90,7 @@ void ReportNote(const char* text, const char* /*routine*/) {
 }
 
 void ReportWarning(const char* text, const char* /*routine*/) {
-  if (g_parms.postErrors == 0) {
+  if (!Posting()) {
     WriteDiag("** Warning. %s", text);
   } else {
     PostError(1, text);
@@ -93,7 +98,7 @@ void ReportWarning(const char* text, const char* /*routine*/) {
 }
 
 void ReportError(const char* text, const char* /*routine*/) {
-  if (g_parms.postErrors == 0) {
+  if (!Posting()) {
     WriteDiag("*** Error. %s", text);
   } else {
     PostError(2, text);
@@ -101,7 +106,7 @@ void ReportError(const char* text, const char* /*routine*/) {
 }
 
 void ReportUnexpected(const char* text, const char* routine) {
-  if (g_parms.postErrors == 0) {
+  if (!Posting()) {
     // A long routine name cuts the prefix; WriteDiag then appends the text.
     int n = std::snprintf(g_diag.unexpectedPrefix, sizeof g_diag.unexpectedPrefix,
                           "*** Unexpected Error in %s.%s. %%s", ProgramName(), routine);
@@ -179,12 +184,17 @@ void TraceF(int level, const char* routine, const char* fmt, ...) {
   WriteTrace(line);
 }
 
-void HandErrorToJava(int /*level*/, const char* text) {
-  if (g_run.javaSwitch != 0) {
-    PostErrorToJNI(text);
+void NotePostedErrorPrinted() {
+  std::fputs("PostError() msg aleady printed\n", stdout);
+  std::fflush(stdout);
+}
+
+// Hands an error to the installed sink; without one it has been printed.
+static void HandError(int level, const char* text) {
+  if (g_diag.errorSink != nullptr) {
+    g_diag.errorSink(level, text);
   } else {
-    std::fputs("PostError() msg aleady printed\n", stdout);
-    std::fflush(stdout);
+    NotePostedErrorPrinted();
   }
 }
 
@@ -198,7 +208,7 @@ void PostError(int level, const char* text) {
   g_diag.postErrorGuard = 1;
   TraceF(2, "PostError", "\"Message:%s\"", text);
   if (level >= 2) {
-    HandErrorToJava(level, text);
+    HandError(level, text);
   } else if (g_diag.debugLevel < 2) {
     std::fprintf(stdout, "PostError(not): %s\n", text);
     std::fflush(stdout);

@@ -2,7 +2,7 @@
 // names of the open routines, and a table of name offsets per depth.
 #include <cstring>
 
-#include "run/diag.h"
+#include "base/diag.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "output/hex_dump.h"
+#include "base/hex_dump.h"
 
 namespace {
 constexpr char kHexDigits[] = "0123456789abcdef";

@@ -12,8 +12,15 @@ constexpr size_t kTraceSaveSize = 8192;
 // Number of entries of the depth table of the routine trace.
 constexpr int kTraceDepthMax = 256;
 
+// Where PostError hands errors (levels 2 and 3): the Java error posting, or a
+// host's own report. Installed from above by the run control.
+using ErrorSink = void (*)(int level, const char* text);
+
 // Process-wide diagnostics state; none of it is reset between calls.
 struct DiagState {
+  const char* programName = "dbprobe";  // carried by every message line
+  const int16_t* postErrors = nullptr;  // run option: reports go through PostError
+  ErrorSink errorSink = nullptr;        // where PostError hands errors
   int16_t debugLevel = 0;           // 0..9, set by the debug option
   char destName[256] = "stdout";    // diagnostics destination name
   FILE* dest = nullptr;             // the stream it resolved to
@@ -81,8 +88,13 @@ void dxprint_msg(size_t fullLength, size_t maximum);
 
 // The error routine: level 0 note, 1 warning, 2 error, 3 unexpected error.
 void PostError(int level, const char* text);
-// Hands an error of PostError to the Java error posting (or says it was printed).
-void HandErrorToJava(int level, const char* text);
+// Installs what the diagnostics take from the run control: the program name,
+// the switch that sends reports through PostError once the parameters are
+// parsed, and the sink for posted errors (null: errors have been printed).
+void InstallDiagHooks(const char* programName, const int16_t* postErrors, ErrorSink sink);
+// Says on standard output that a posted error goes nowhere else (it has been
+// printed): what PostError does for an error when no sink takes it.
+void NotePostedErrorPrinted();
 
 // Records the entry of `routine` in the routine trace.
 void rtnentry1(int level, const char* routine, const char* args);

@@ -88,7 +88,7 @@ int ReadGroups(MonInfo* info, void* record) {
 bool FreshSnapshotIsGroup() {
   uint16_t type = 0;
   if (g_snap.snapshotLength >= 8) std::memcpy(&type, g_snap.buffer.get() + 4, sizeof type);
-  if (type == 1) return true;
+  if (type == kTypeGroup) return true;
   ReportWarningF("SnapHdrRead", "Snapshot %u is no monitor data stream (element type %u); skipped",
                  g_snap.file.snapshotsRead, static_cast<unsigned>(type));
   return false;
@@ -187,9 +187,9 @@ int SnapHdrRead(MonInfo* info, void* record) {
   }
   if (rc != 0) return rt.Exit(rc);
   uint32_t type = static_cast<const dxm_header*>(record)->type;
-  if (type == 20) {
+  if (type == RecordTypeOf<dxm_collected>::value) {
     TakeCollected<dxm_collected, dxm_collected_field>(info, record);
-  } else if (type == 50020) {
+  } else if (type == RecordTypeOf<dxm_health_collected>::value) {
     TakeCollected<dxm_health_collected, dxm_health_collected_field>(info, record);
   }
   return rt.Exit(0);

@@ -22,11 +22,6 @@ constexpr int kStatusBadRecord = 1;  // a reader handed back a record that does 
 // Consecutive reader failures without the source moving on that end a run.
 constexpr int kMaxStalledFailures = 2;
 
-// Record types whose first arrival ReadMon keeps and checks.
-constexpr uint32_t kTypeDbHeader = 108;
-constexpr uint32_t kTypeStartMonitor = 109;
-constexpr uint32_t kTypeConnHeader = 110;
-
 // The header words of the record at the start of `buffer`.
 dxm_header ReadHeader(const void* buffer) {
   dxm_header header;
@@ -65,12 +60,16 @@ int BadRecord(const MonInfo* info, const char* routine) {
 // Keeps the first record of a header type and checks where it arrived:
 // 0 kept or already kept; 12 when the copy could not be made.
 int KeepHeader(MonInfo* info, uint32_t type) {
+  // The header records of an event stream arrive after its log header, in
+  // this order: database header, start of monitoring, connection header.
+  const uint16_t header = RecordTypeProps(type) & (record_prop::EV_DB_HEADER |
+                                                   record_prop::EV_START | record_prop::EV_CONN_HEADER);
   RecordCopy* kept = nullptr;
   int32_t expectedAt = 0;
-  switch (type) {
-    case kTypeDbHeader: kept = &info->keptDbHeader; expectedAt = 2; break;
-    case kTypeStartMonitor: kept = &info->keptStartMonitor; expectedAt = 3; break;
-    case kTypeConnHeader: kept = &info->keptConnHeader; expectedAt = 4; break;
+  switch (header) {
+    case record_prop::EV_DB_HEADER: kept = &info->keptDbHeader; expectedAt = 2; break;
+    case record_prop::EV_START: kept = &info->keptStartMonitor; expectedAt = 3; break;
+    case record_prop::EV_CONN_HEADER: kept = &info->keptConnHeader; expectedAt = 4; break;
     default: return 0;
   }
   if (*kept) return 0;  // a later record of a kept type is neither copied nor checked
@@ -78,12 +77,12 @@ int KeepHeader(MonInfo* info, uint32_t type) {
   if (!*kept) return kStatusNoMemory;
   if (info->recordCount == expectedAt) return 0;
   const unsigned count = static_cast<unsigned>(info->recordCount);
-  switch (type) {
-    case kTypeDbHeader:
+  switch (header) {
+    case record_prop::EV_DB_HEADER:
       ReportWarningF("ReadMon", "record %u; expected Database Header type, not: %s", count,
                      RecordTypeDesc(type));
       break;
-    case kTypeStartMonitor:
+    case record_prop::EV_START:
       ReportWarningF("ReadMon", "record %u; expected Start Monitor type, not: %s", count,
                      RecordTypeDesc(type));
       break;

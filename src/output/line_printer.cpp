@@ -17,9 +17,6 @@ LinePrinterState g_linePrinter;
 
 namespace {
 
-// Record types below this one get the heading test and the plain-mode prefix.
-constexpr uint32_t kFirstTypeWithoutHeading = 115;
-
 // True when the descriptor gives the type a data line.
 bool HasDataLine(const RecordDesc* desc) {
   if (desc == nullptr) return false;
@@ -114,12 +111,12 @@ int16_t LinePrtEventRec(FILE* out, const void* record, MonInfo* info) {
   OutLine& line = g_outLine;
 
   bool prefix = false;
-  if (type < kFirstTypeWithoutHeading) {
+  if (RecordTypeHas(type, record_prop::HEADING)) {
     const int32_t count = RecordCountOfType(info, type);
     TraceF(4, "LinePrtEventRec", "Test for Print Hdr: type:%ld count:%ld", static_cast<long>(type),
            static_cast<long>(count));
     bool due = g_parms.headingOnTypeChange != 0 && type != st.lastType;
-    if (g_parms.noHeadings == 0 && count == 1 && !(g_parms.sqlOnly != 0 && type == 103)) due = true;
+    if (g_parms.noHeadings == 0 && count == 1 && !(g_parms.sqlOnly != 0 && RecordTypeHas(type, record_prop::SQL_ONLY_STMT))) due = true;
     if (due) {
       line.HoldNextLine();
       PrtHeading(out, record, info);

@@ -36,7 +36,7 @@ void ClearSwitchList(unsigned char* at) {
 }
 
 // Whether a field's default is something other than zero bytes.
-bool NeedsOwnDefault(StorageKind k) {
+constexpr bool NeedsOwnDefault(StorageKind k) {
   return k == StorageKind::CHAR || k == StorageKind::STRING || k == StorageKind::SWITCHES;
 }
 
@@ -47,8 +47,11 @@ struct OwnDefaultList {
   uint16_t count = 0;
 };
 
-constexpr int kMaxRecordTypes = 64;
-constexpr int kMaxOwnDefaultFields = 512;
+constexpr int kMaxRecordTypes = kRecordStructCount;
+#define FIELD(REC, NAME, SK, CK, EID) +(NeedsOwnDefault(StorageKind::SK) ? 1 : 0)
+constexpr int kMaxOwnDefaultFields = 0
+#include "stream/record_tables.def"
+    ;
 
 // Lists of such fields of every record type, built once from the descriptors.
 struct OwnDefaultTable {

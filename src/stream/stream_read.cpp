@@ -8,6 +8,7 @@
 #include "base/diag.h"
 #include "run/parms.h"
 #include "stream/record.h"
+#include "stream/record_catalog.h"
 #include "stream/record_init.h"
 #include "stream/stream_bounds.h"
 #include "stream/stream_trace.h"
@@ -18,19 +19,6 @@ namespace {
 
 // Source kind of a health-snapshot run.
 constexpr int32_t kSourceHealth = 3;
-
-// Record type of a group in a health-snapshot run: six groups get types of their own.
-uint32_t HealthType(uint32_t element) {
-  switch (element) {
-    case 1: return 50001;
-    case 13: return 50013;
-    case 17: return 50017;
-    case 20: return 50020;
-    case 29: return 50023;
-    case 42: return 50042;
-    default: return element;
-  }
-}
 
 // The record's type word (0 for a record too short to have one).
 uint32_t RecordType(const void* record) {
@@ -67,7 +55,7 @@ uint32_t ConvHdrTodx(void* record, const uint8_t* group, int16_t* initResult) {
   if (h.type != kTypeGroup) return RecordType(record);
   if (g_diag.debugLevel >= 9) DumpStreamBytes(stderr, group, WholeLength(h.size));
   uint32_t type = h.element;
-  if (g_parms.type == kSourceHealth) type = HealthType(type);
+  if (g_parms.type == kSourceHealth) type = HealthRecordType(type);
   const int16_t rc = InitRecord(record, type);
   if (initResult != nullptr) *initResult = rc;
   return type;

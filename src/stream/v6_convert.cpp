@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/diag.h"
+#include "stream/record_catalog.h"
 #include "stream/record_init.h"
 #include "stream/record_strings.h"
 #include "stream/stream_trace.h"
@@ -17,15 +18,18 @@ namespace {
 // Element ids below this are looked up directly; larger ids (health and
 // configuration elements) through a short per-type list.
 constexpr uint32_t kDirectIds = 1024;
+// Types below this are looked up directly, others through the list of maps.
+constexpr uint32_t kDirectTypes = 128;
 // Room for every record type and for every field with a large element id.
-constexpr int kMaxTypes = 64;
-constexpr int kMaxWide = 512;
+constexpr int kMaxTypes = kRecordStructCount;
+#define FIELD(REC, NAME, SK, CK, EID) +((EID) >= kDirectIds ? 1 : 0)
+constexpr int kMaxWide = 0
+#include "stream/record_tables.def"
+    ;
 // Field indexes are stored plus one in a byte (0: the type does not know the id).
 constexpr uint16_t kMaxLookupFields = 254;
-
-// Every record type has a stream form except the performance-counter records
-// (81-85), which are built from sampled values instead.
-bool HasStreamForm(uint32_t type) { return type < 81 || type > 85; }
+static_assert(kMostRecordFields <= kMaxLookupFields, "a field index plus one fits in a byte");
+static_assert(kMaxTypes <= INT8_MAX, "a map index fits in the direct table's bytes");
 
 // A large element id and the field it feeds.
 struct WideEntry {
@@ -47,7 +51,7 @@ struct ElemMaps {
   WideEntry wide[kMaxWide];
   int mapCount = 0;
   int wideCount = 0;
-  int8_t byType[128];  // map index of types below 128, -1 when none
+  int8_t byType[kDirectTypes];  // map index of types below kDirectTypes, -1 when none
 };
 
 void Build(ElemMaps& m) {
@@ -57,12 +61,7 @@ void Build(ElemMaps& m) {
   for (int d = 0; d < count; ++d) {
     const RecordDesc* desc = &all[d];
     const uint32_t type = desc->type;
-    if (!HasStreamForm(type)) continue;
-    if (m.mapCount == kMaxTypes || desc->fieldCount > kMaxLookupFields) {
-      ReportUnexpectedF("v6in", "no stream lookup for record type %lu",
-                        static_cast<unsigned long>(type));
-      continue;
-    }
+    if (!RecordTypeHas(type, record_prop::STREAM_FORM)) continue;
     TypeMap& t = m.maps[m.mapCount];
     t.desc = desc;
     t.wideStart = static_cast<uint16_t>(m.wideCount);
@@ -71,12 +70,12 @@ void Build(ElemMaps& m) {
       if (id == 0) continue;
       if (id < kDirectIds) {
         t.direct[id] = static_cast<uint8_t>(i + 1);
-      } else if (m.wideCount < kMaxWide) {
+      } else {
         m.wide[m.wideCount++] = WideEntry{id, static_cast<uint8_t>(i + 1)};
       }
     }
     t.wideCount = static_cast<uint16_t>(m.wideCount - t.wideStart);
-    if (type < 128) m.byType[type] = static_cast<int8_t>(m.mapCount);
+    if (type < kDirectTypes) m.byType[type] = static_cast<int8_t>(m.mapCount);
     ++m.mapCount;
   }
 }
@@ -90,7 +89,7 @@ const ElemMaps& Maps() {
 
 const TypeMap* MapFor(uint32_t type) {
   const ElemMaps& m = Maps();
-  if (type < 128) {
+  if (type < kDirectTypes) {
     const int i = m.byType[type];
     return i < 0 ? nullptr : &m.maps[i];
   }

@@ -101,15 +101,8 @@ const char* SourceKindName(int32_t kind) {
 }
 
 uint32_t MinRecordBufferSize() {
-  static const uint32_t size = [] {
-    int count = 0;
-    const RecordDesc* descs = AllRecordDescs(&count);
-    uint32_t largest = 0;
-    for (int i = 0; i < count; ++i) largest = std::max<uint32_t>(largest, descs[i].fixedSize);
-    const uint32_t total = largest + static_cast<uint32_t>(kRecordMaxBytes);
-    return (total + 7u) & ~7u;  // whole 8-byte words
-  }();
-  return size;
+  constexpr size_t total = kLargestFixedPart + kRecordMaxBytes;
+  return static_cast<uint32_t>((total + 7u) & ~size_t{7});  // whole 8-byte words
 }
 
 int EnsureRecordBuffer(MonInfo* info, uint32_t wanted) {

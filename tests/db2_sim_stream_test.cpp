@@ -91,7 +91,7 @@ TEST_F(Db2SimStream, ApplicationValuesArriveInTheRecords) {
   ResetStream();
   std::vector<std::string> seen;
   for (int guard = 0; guard < 100; ++guard) {
-    int16_t rc = ReadStream(record_.data(), data_.data(), data_.size());
+    int16_t rc = ReadStream(record_.span(), data_.data(), data_.size());
     if (rc == 2) break;
     ASSERT_EQ(rc, 0);
     if (Header()->type == 4) {
@@ -112,8 +112,8 @@ TEST_F(Db2SimStream, SwitchSetWithSqlmonShowsInTheInstanceRecord) {
   ASSERT_EQ(sqlmon(SQLM_DBMON_VERSION2, nullptr, g, &ca), 0);
   data_ = Snapshot(SQLMA_DB2, "", false);
   ResetStream();
-  ASSERT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 0);  // collected
-  ASSERT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 0);  // instance
+  ASSERT_EQ(ReadStream(record_.span(), data_.data(), data_.size()), 0);  // collected
+  ASSERT_EQ(ReadStream(record_.span(), data_.data(), data_.size()), 0);  // instance
   ASSERT_EQ(Header()->type, 1u);
   const dxm_switch_list& sw = Rec<dxm_db2>()->switch_list;
   EXPECT_EQ(sw.sw[SQLM_STATEMENT_SW].output_state, 1u);

@@ -67,7 +67,7 @@ TEST(OutputFileRuns, EveryRunsFileStartsWithAHeading) {
   g_parms.headingOnTypeChange = 1;
   std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", dir.file("dxcsv.del").c_str());
   RecordBuffer buf(4096);
-  ASSERT_EQ(InitRecord(buf.data(), 2, buf.capacity()), 0);
+  ASSERT_EQ(InitRecord(buf.span(), 2), 0);
   MonInfo info;
   for (int run = 0; run < 2; ++run) {
     ASSERT_EQ(openOutFile(&g_parms), 0);

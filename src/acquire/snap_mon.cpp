@@ -25,6 +25,13 @@ constexpr int kFileBufferSmall = 2;
 // True when the run reads a snapshot file (the Configuration File option).
 bool FileInput() { return g_parms.cfgFile[0] != '\0'; }
 
+// The header words of the record (all zero when its room cannot hold them).
+dxm_header HeaderOf(RecordView record) {
+  dxm_header h{};
+  if (record.Holds(sizeof h)) std::memcpy(&h, record.data, sizeof h);
+  return h;
+}
+
 // Copies a record text into a fixed field of the instance summary (at most
 // the field's size, NUL-padded as DB2 fills it).
 void CopyIdent(char (&field)[SQLM_IDENT_SZ], const char* text) {
@@ -37,9 +44,10 @@ void CopyIdent(char (&field)[SQLM_IDENT_SZ], const char* text) {
 // Takes the instance summary and the data version from the collected record
 // of a snapshot (or of a health snapshot; both share these fields).
 template <typename Collected, typename Field>
-void TakeCollected(MonInfo* info, const void* record) {
+void TakeCollected(MonInfo* info, RecordView record) {
   Collected c;
-  std::memcpy(&c, record, sizeof c);
+  if (!record.Holds(sizeof c)) return;  // not initialised as this type: nothing to take
+  std::memcpy(&c, record.data, sizeof c);
   auto set = [&c](Field f) { return c.status[static_cast<int>(f)] == kMarkSet; };
   if (set(Field::server_version)) {
     info->dataVersion = c.server_version;
@@ -67,10 +75,10 @@ void TakeCollected(MonInfo* info, const void* record) {
 
 // Converts the next group of the snapshot buffer, skipping groups the
 // converters refuse: ReadStream's result (0, 2) or below 0.
-int ReadGroups(MonInfo* info, void* record) {
+int ReadGroups(MonInfo* info, RecordSpan record) {
   int rc = ReadStream(record, g_snap.buffer.get(), g_snap.snapshotLength);
   while (rc == 1) {
-    uint32_t type = static_cast<const dxm_header*>(record)->type;
+    uint32_t type = HeaderOf(record).type;
     ReportWarningF("SnapRecReadV6", "ERROR ignored: type %lu not processed",
                    static_cast<unsigned long>(type));
     CountRecordType(info, type);
@@ -132,11 +140,11 @@ int OpenSnapMon() {
 // Hands out the next record: the next group of the snapshot in the buffer
 // or, from a snapshot file, of the file's next snapshot. `exhausted` says the
 // snapshot in the buffer has no more groups.
-static int NextRecord(MonInfo* info, void* record, bool exhausted) {
+static int NextRecord(MonInfo* info, RecordSpan record, bool exhausted) {
   for (;;) {
     // Once the stream is exhausted the record's next-type word is not looked
     // at again (it may name a group the walker could not reach).
-    bool more = !exhausted && static_cast<const dxm_header*>(record)->next_type != 0;
+    bool more = !exhausted && HeaderOf(record).next_type != 0;
     int rc;
     if (more) {
       rc = ReadGroups(info, record);
@@ -162,7 +170,7 @@ static int NextRecord(MonInfo* info, void* record, bool exhausted) {
   }
 }
 
-int SnapHdrRead(MonInfo* info, void* record) {
+int SnapHdrRead(MonInfo* info, RecordSpan record) {
   RoutineTrace rt("SnapHdrRead");
   int rc = GetSnapshotLocal();
   while (rc == kDb2BufferSmall || (rc == kFileBufferSmall && FileInput())) {
@@ -186,7 +194,7 @@ int SnapHdrRead(MonInfo* info, void* record) {
     if (rc == 2) rc = NextRecord(info, record, true);
   }
   if (rc != 0) return rt.Exit(rc);
-  uint32_t type = static_cast<const dxm_header*>(record)->type;
+  uint32_t type = HeaderOf(record).type;
   if (type == RecordTypeOf<dxm_collected>::value) {
     TakeCollected<dxm_collected, dxm_collected_field>(info, record);
   } else if (type == RecordTypeOf<dxm_health_collected>::value) {
@@ -195,7 +203,7 @@ int SnapHdrRead(MonInfo* info, void* record) {
   return rt.Exit(0);
 }
 
-int SnapRecReadV6(MonInfo* info, void* record) {
+int SnapRecReadV6(MonInfo* info, RecordSpan record) {
   RoutineTrace rt("SnapRecReadV6");
   return rt.Exit(NextRecord(info, record, false));
 }

@@ -119,9 +119,6 @@ int EnsureRecordBuffer(MonInfo* info, uint32_t wanted) {
   }
   std::unique_ptr<unsigned char[], RecordBufferRelease> block(
       reinterpret_cast<unsigned char*>(words));
-  info->recordBuffer.reset();  // the old buffer and its registration go first
-  info->recordBufferSize = 0;
-  if (!RegisterRecordBuffer(block.get(), size)) return kStatusNoReader;  // reported
   info->recordBuffer = std::move(block);
   info->recordBufferSize = size;
   return 0;

@@ -13,6 +13,7 @@
 #include "output/out_line.h"
 #include "output/time_text.h"
 #include "stream/record_desc.h"
+#include "stream/record_span.h"
 
 struct MonInfo;
 
@@ -27,7 +28,7 @@ struct LineModes {
 struct LinePrinterState {
   uint16_t fieldCount = 0;               // fields written on the current data line
   FILE* out = nullptr;                   // stream of the current line
-  const unsigned char* record = nullptr; // record being printed
+  RecordView record;                     // record being printed, with its room
   uint32_t lastType = 0;                 // type of the record printed last (0: none yet)
   LineModes modes;                       // settings of the current line
   char tsText[kTimeTextSize] = {};       // time stamp text of the column being written
@@ -44,8 +45,9 @@ constexpr int16_t kPrintOutputFailed = 2;
 int16_t LinePrtEventRec(FILE* out, const void* record, MonInfo* info);
 
 // Writes the columns of a record of `type` to the current line: 0, or 1 for a
-// type without a printer. The third argument is kept for callers and not used.
-int16_t xdprtln(uint32_t type, const void* record, int unused);
+// type without a printer or a record whose room cannot hold the type's fixed
+// part. The third argument is kept for callers and not used.
+int16_t xdprtln(uint32_t type, RecordView record, int unused);
 
 // The record count of `type` used by the heading decision: the per-type counter
 // of the monitor context (types 0..199), else 0.

@@ -6,7 +6,6 @@
 
 #include "base/diag.h"
 #include "stream/record_catalog.h"
-#include "stream/record_init.h"
 #include "stream/record_strings.h"
 #include "stream/stream_trace.h"
 #include "stream/stream_elem_internal.h"
@@ -175,7 +174,8 @@ static_assert(sizeof kNative / sizeof kNative[0] == static_cast<size_t>(StorageK
 }
 
 // Converts one element into field f of the record.
-void ConvertField(const FieldDesc& f, uint8_t* rec, const uint8_t* element, const ElemHeader& h) {
+void ConvertField(const FieldDesc& f, RecordSpan record, const uint8_t* element, const ElemHeader& h) {
+  uint8_t* rec = record.data;
   const Native n = kNative[static_cast<size_t>(f.storage)];
   if (n.type != 0 && h.type == n.type && h.size >= n.width) {
     // Fixed-size copies: a variable-length memcpy costs more than the whole conversion.
@@ -205,7 +205,7 @@ void ConvertField(const FieldDesc& f, uint8_t* rec, const uint8_t* element, cons
     case StorageKind::ELAPSED: ConvertTime(f, rec, element); break;
     case StorageKind::DOUBLE: Store(rec, f, DoubleOf(element, h)); break;
     case StorageKind::STRING:
-      AppendText(rec, f, reinterpret_cast<const char*>(element + kElemHeaderSize), h.size);
+      AppendText(record, f, reinterpret_cast<const char*>(element + kElemHeaderSize), h.size);
       break;
     case StorageKind::SQLCA:
     case StorageKind::SWITCHES: ConvertGroupField(f, rec, element); break;
@@ -216,19 +216,18 @@ void ConvertField(const FieldDesc& f, uint8_t* rec, const uint8_t* element, cons
 
 bool V6HasConverter(uint32_t type) { return MapFor(type) != nullptr; }
 
-void ConvertGroup(const RecordDesc& desc, void* record, const uint8_t* group) {
+void ConvertGroup(const RecordDesc& desc, RecordSpan record, const uint8_t* group) {
   const TypeMap* t = MapForDesc(desc);
-  if (t == nullptr || record == nullptr) return;
-  // A record whose known room cannot hold its fixed part is never written
-  // (unknown room: the record is taken to be a whole structure).
-  const size_t room = RecordCapacity(record);
-  if (room != 0 && room < desc.fixedSize) {
+  if (t == nullptr || record.data == nullptr) return;
+  // A record whose room cannot hold its fixed part is never written.
+  if (!record.Holds(desc.fixedSize)) {
     ReportUnexpectedF("v6in", "record of type %lu needs %u bytes, has room for %zu",
-                      static_cast<unsigned long>(desc.type), desc.fixedSize, room);
+                      static_cast<unsigned long>(desc.type), desc.fixedSize,
+                      static_cast<size_t>(record.capacity));
     return;
   }
   const ElemMaps& m = Maps();
-  uint8_t* rec = static_cast<uint8_t*>(record);
+  uint8_t* rec = record.data;
   char* status = reinterpret_cast<char*>(rec + desc.statusOffset);
   uint32_t counter = ReadElemHeader(group).size;
   for (const uint8_t* child = ElemFirst(group, counter); child != nullptr;
@@ -241,12 +240,12 @@ void ConvertGroup(const RecordDesc& desc, void* record, const uint8_t* group) {
     }
     const int fi = FieldOf(*t, m, h.element);
     if (fi == 0) continue;
-    ConvertField(desc.fields[fi - 1], rec, child, h);
+    ConvertField(desc.fields[fi - 1], record, child, h);
     status[fi - 1] = kMarkSet;
   }
 }
 
-int16_t v6in(uint32_t type, void* record, const uint8_t* group) {
+int16_t v6in(uint32_t type, RecordSpan record, const uint8_t* group) {
   StreamTrace rt("v6in");
   const TypeMap* t = MapFor(type);
   if (t == nullptr) {

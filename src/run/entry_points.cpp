@@ -46,7 +46,7 @@ DBPROBE_EXPORT jint Java_DataExtern_callDbprobe(JNIEnv* env, jobject self, jstri
     chars = env->GetStringUTFChars(parmString, nullptr);
     if (chars == nullptr) {
       ReportError("cannot read the parameter string", routine);
-      return kParmStringRejected;
+      return kRunParmStringRejected;
     }
   }
   ReportNote("Entry dbprobe.dll", routine);

@@ -1,6 +1,7 @@
 // Status numbers: what the sources hand back to the dispatcher and what a call
 // returns to its host. Every layer names them from here.
 #pragma once
+#include <cstdint>
 
 // Results of the sources, readers and file routines.
 constexpr int kStatusOk = 0;              // success
@@ -12,9 +13,21 @@ constexpr int kStatusSourceError = 4;     // DB2 or a file failed
 constexpr int kStatusPlatform = 8;        // opening the source or a platform call failed
 constexpr int kStatusNoMemory = 12;       // an allocation failed
 
-// Statuses of a whole call (the parser's 1 to 6 are its own error codes).
-constexpr int kRunFailed = 1;             // the source could not be opened or failed while read
-constexpr int kRunParmStringRejected = 6; // parameter string too long or too many parameters
+// Results of the parameter parser; a call whose parameters fail ends with the
+// highest one met.
+enum ParseCode : int16_t {
+  kParseOk = 0,
+  kParseQuery = 1,        // a bare parameter beginning with '?'
+  kParseIllegalOpt = 2,   // unknown or not accepted option
+  kParseBadValue = 3,     // bad debug digit, memory size, type list, ...
+  kParseMissing = 4,      // the option's value is missing
+  kParseIllegalParm = 5,  // a bare parameter
+  kParseTooLong = 6,      // value too long or malformed
+};
+
+// Statuses of a whole call beyond the parser's.
+constexpr int kRunFailed = 1;  // the source could not be opened or failed while read
+constexpr int kRunParmStringRejected = kParseTooLong;  // parameter string too long or too many parameters
 constexpr int kRunNoRequest = 9;          // no request given
 constexpr int kRunBadSnapshot = 10;       // unknown snapshot keyword
 constexpr int kRunBadMonitor = 11;        // unknown monitor switch keyword

@@ -106,7 +106,7 @@ int16_t mainline(int count, char** args) {
   void* record = OpenMon(&g_monInfo);
   int16_t status = 0;
   if (record == nullptr) {
-    status = 1;
+    status = kRunFailed;
   } else if (record == MonEnd()) {
     status = -1;
   }
@@ -117,7 +117,7 @@ int16_t mainline(int count, char** args) {
     while (record != MonEnd()) {
       if (record == nullptr) {
         // The source failed after its first record; it has reported why.
-        status = 1;
+        status = kRunFailed;
         break;
       }
       if (!DeliverRecord(record, first)) {

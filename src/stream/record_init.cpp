@@ -153,8 +153,7 @@ bool InitRecordFields(const RecordDesc& desc, RecordSpan record) {
 int16_t xdinit(uint32_t type, RecordSpan record) {
   const RecordDesc* desc = FindRecordDesc(type);
   if (desc == nullptr) {
-    TraceF(2, "xdinit", "No processing routine in xdinit for type (%d)", static_cast<int>(type));
-    std::fprintf(stderr, "%s: unknown type %d\n", " ", static_cast<int>(type));
+    ReportUnknownType("xdinit", "xdinit", type);
     return 1;
   }
   if (!InitRecordFields(*desc, record)) {

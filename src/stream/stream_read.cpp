@@ -6,19 +6,16 @@
 
 #include "base/hex_dump.h"
 #include "base/diag.h"
-#include "run/parms.h"
 #include "stream/record.h"
 #include "stream/record_catalog.h"
 #include "stream/record_init.h"
 #include "stream/stream_bounds.h"
+#include "stream/stream_options.h"
 #include "stream/stream_trace.h"
 #include "stream/stream_walker.h"
 #include "stream/v6in.h"
 
 namespace {
-
-// Source kind of a health-snapshot run.
-constexpr int32_t kSourceHealth = 3;
 
 // The record's header word at `offset` (0 for a record too short to have one).
 uint32_t HeaderWord(RecordSpan record, size_t offset) {
@@ -58,7 +55,7 @@ uint32_t ConvHdrTodx(RecordSpan record, const uint8_t* group, int16_t* initResul
   if (h.type != kTypeGroup) return RecordType(record);
   if (g_diag.debugLevel >= 9) DumpStreamBytes(stderr, group, WholeLength(h.size));
   uint32_t type = h.element;
-  if (g_parms.type == kSourceHealth) type = HealthRecordType(type);
+  if (g_streamOptions.healthSource) type = HealthRecordType(type);
   const int16_t rc = InitRecord(record, type);
   if (initResult != nullptr) *initResult = rc;
   return type;
@@ -72,7 +69,7 @@ int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
   int32_t len = 0;  // bytes of this record's stretch of the stream
 
   const uint8_t* buf = static_cast<const uint8_t*>(buffer);
-  if (g_parms.printInput == 1 && buf != nullptr && length >= kElemHeaderSize) {
+  if (g_streamOptions.dumpInput && buf != nullptr && length >= kElemHeaderSize) {
     HexDump(stdout, buf, std::min<size_t>(ReadElemHeader(buf).size, length));
   }
 

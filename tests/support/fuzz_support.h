@@ -20,6 +20,7 @@
 
 #include "platform/db2/db2api.h"
 #include "stream/record_init.h"
+#include "support/sim_request.h"
 
 namespace fuzztest {
 
@@ -265,25 +266,6 @@ class Mutator {
   std::mt19937 rng_;
 };
 
-// The snapshot of one object as the simulated instance answers it.
-inline Bytes SimSnapshot(uint32_t objType, const char* name, bool health) {
-  sqlma ma{};
-  ma.obj_num = 1;
-  ma.obj_var[0].obj_type = objType;
-  std::strncpy(ma.obj_var[0].object, name, SQLM_OBJECT_SZ - 1);
-  Bytes buf(1 << 20);
-  db2GetSnapshotData d{};
-  d.piSqlmaData = &ma;
-  d.poBuffer = buf.data();
-  d.iBufferSize = static_cast<db2Int32>(buf.size());
-  d.iVersion = SQLM_DBMON_VERSION8;
-  d.iSnapshotClass = health ? SQLM_CLASS_HEALTH : SQLM_CLASS_DEFAULT;
-  sqlca ca;
-  EXPECT_EQ(db2GetSnapshot(db2Version810, &d, &ca), 0);
-  uint32_t size;
-  std::memcpy(&size, buf.data(), 4);
-  buf.resize(size + 8);
-  return buf;
-}
+using simtest::SimSnapshot;
 
 }  // namespace fuzztest

@@ -118,7 +118,8 @@ int16_t LinePrtEventRec(FILE* out, const void* record, const PrintPosition& posi
     TraceF(4, "LinePrtEventRec", "Test for Print Hdr: type:%ld count:%ld", static_cast<long>(type),
            static_cast<long>(count));
     bool due = opts.headingOnTypeChange && type != st.lastType;
-    if (!opts.noHeadings && count == 1 && !(opts.sqlOnly && RecordTypeHas(type, record_prop::SQL_ONLY_STMT))) due = true;
+    const bool sqlOnlyStmt = opts.sqlOnly && RecordTypeHas(type, record_prop::SQL_ONLY_STMT);
+    if (!opts.noHeadings && count == 1 && !sqlOnlyStmt) due = true;
     if (due) {
       line.HoldNextLine();
       PrtHeading(out, record);

@@ -47,6 +47,8 @@ constexpr int16_t kPrintOutputFailed = 2;
 // Writes the heading line when due, then the data line of `record` to `out`,
 // and flushes. 0 printed; 1 the type has no printer (only the line start is
 // written); kPrintOutputFailed when the output failed or `out` is null.
+// `record` is one the source dispatch handed out: its length word, checked
+// against the record buffer, is its room for printing.
 int16_t LinePrtEventRec(FILE* out, const void* record, const PrintPosition& position);
 
 // Writes the columns of a record of `type` to the current line: 0, or 1 for a

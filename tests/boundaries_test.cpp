@@ -3,6 +3,8 @@
 // elements of every short length.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "acquire/snap_state.h"
 #include "base/diag.h"
 #include "base/status.h"
+#include "output/time_text.h"
 #include "run/parms.h"
 #include "stream_fixture.h"
 #include "support/snap_fixture.h"
@@ -90,6 +93,31 @@ TEST_F(StreamTest, TimeChildrenShorterOrLongerThanAWord) {
     EXPECT_EQ(t.seconds, n >= 4 ? 0x40302010u : 0u) << n;
     EXPECT_EQ(t.microsec, 7) << n;
   }
+}
+
+// A zone whose summer time starts at 02:07 local, inside a 15-minute block of
+// the time text cache: the seconds around the change print as the C library
+// says, also after a second of the same block was cached.
+TEST(Boundaries, ZoneChangeInsideACachedBlock) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  setenv("TZ", "XST-1XDT,M3.5.0/2:07,M10.5.0/3", 1);
+  tzset();
+  // 2026-03-29 02:07 XST is 01:07 UTC.
+  const uint32_t change = 1774746420u;
+  char buf[kTimeTextSize];
+  FmtTimestamp(buf, change - 300, 0);  // the block before the change, cached
+  FmtTimestamp(buf, change - 100, 0);  // the block of the change
+  for (uint32_t t : {change - 1, change, change + 1}) {
+    std::tm tm{};
+    time_t tt = t;
+    localtime_r(&tt, &tm);
+    char want[64];
+    std::strftime(want, sizeof want, "%Y-%m-%d-%H.%M.%S.000000", &tm);
+    EXPECT_STREQ(FmtTimestamp(buf, t, 0), want) << t;
+  }
+  if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace

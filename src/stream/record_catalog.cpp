@@ -1,6 +1,7 @@
 #include "stream/record_catalog.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iterator>
 
@@ -34,6 +35,18 @@ constexpr bool Ascending() {
 }
 static_assert(Ascending(), "the record tables list types in ascending order");
 
+// The properties of every type id below kDirectProps, indexed by type (the
+// printer asks for each record it writes).
+constexpr uint32_t kDirectProps = 128;
+constexpr std::array<uint16_t, kDirectProps> kPropsByType = [] {
+  std::array<uint16_t, kDirectProps> props{};
+  for (uint32_t t = 0; t < kDirectProps; ++t) props[t] = t < kUnlisted[0].below ? kUnlisted[0].props : 0;
+  for (const RecordTypeInfo& info : kTypes) {
+    if (info.type < kDirectProps) props[info.type] = info.props;
+  }
+  return props;
+}();
+
 // The static text shared by every lookup that answers with a number.
 char g_numberText[16];
 
@@ -63,6 +76,7 @@ const RecordTypeInfo* AllRecordTypes(int* count) {
 }
 
 uint16_t RecordTypeProps(uint32_t type) {
+  if (type < kDirectProps) return kPropsByType[type];
   if (const RecordTypeInfo* t = FindRecordType(type)) return t->props;
   return type < kUnlisted[0].below ? kUnlisted[0].props : 0;
 }

@@ -192,11 +192,11 @@ TEST(RecordCatalog, PerTypeProperties) {
     uint32_t healthType;
   };
   const Row rows[] = {
-      {1, HEADING | STREAM_FORM | JNI_ROW, 50001},
+      {1, HEADING | STREAM_FORM | JNI_ROW | JNI_OPEN_ROW | JNI_ID_NAME, 50001},
       {3, HEADING | JNI_UNMAPPED, 3},
       {9, HEADING | JNI_PASSED, 9},
       {20, HEADING | STREAM_FORM | JNI_PASSED, 50020},
-      {29, HEADING | STREAM_FORM | JNI_ROW, 50023},
+      {29, HEADING | STREAM_FORM | JNI_ROW | JNI_NO_ROW | JNI_SAVE_FIRST, 50023},
       {42, HEADING | STREAM_FORM | JNI_PASSED, 50042},
       {49, HEADING, 49},
       {59, HEADING, 59},  // no row: below the unlisted limit

@@ -1,11 +1,12 @@
-// Error posting for Java. Calls into Java are never enabled in this system,
-// so every error is written to the error file.
+// Error posting for Java: to the host's setError while calls into Java are
+// on, else to the error file.
 #include "jni/error_post.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "jni/java_calls.h"
 #include "jni/jni_state.h"
 #include "base/diag.h"
 
@@ -17,6 +18,8 @@ void PostErrorToJNI(const char* text) {
     } else {
       TraceF(3, "PostErrorToJNI", "Bypass PostErrorToJNI( %s)", text);
     }
+  } else if (JavaCallsOn()) {
+    PostJavaError(text);
   }
 }
 

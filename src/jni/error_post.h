@@ -1,5 +1,6 @@
 // Posting errors to the Java side: with calls into Java off, each posted
-// error replaces the content of "seterror.txt" in the current directory.
+// error replaces the content of "seterror.txt" in the current directory; with
+// them on, it goes to the host's setError(String).
 #pragma once
 
 // Name of the file that holds the last error posted.

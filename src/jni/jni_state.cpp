@@ -1,6 +1,9 @@
 // The JNI environment, object and enabling flag of the Java bridge.
 #include "jni/jni_state.h"
 
+#include <cstdlib>
+#include <cstring>
+
 JniState g_jni;
 
 void SetJniEnv(JNIEnv* env) { g_jni.env = env; }
@@ -8,3 +11,20 @@ void SetJniEnv(JNIEnv* env) { g_jni.env = env; }
 void SetJniThis(jobject self) { g_jni.self = self; }
 
 void ResetJni() { g_jni.enabled = 0; }
+
+void EnableJniRowsOnRequest() {
+  const char* value = std::getenv(kJniRowsVariable);
+  if (value != nullptr && std::strcmp(value, "1") == 0 && g_jni.env != nullptr &&
+      g_jni.self != nullptr) {
+    g_jni.enabled = 1;
+  }
+}
+
+void EndJniCall() {
+  if (g_jni.rowFrameOpen && g_jni.env != nullptr) g_jni.env->PopLocalFrame(nullptr);
+  g_jni.rowFrameOpen = false;
+  g_jni.row = nullptr;
+  g_jni.enabled = 0;
+  g_jni.env = nullptr;
+  g_jni.self = nullptr;
+}

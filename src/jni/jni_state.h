@@ -2,16 +2,79 @@
 #pragma once
 #include <jni.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
-// The JNI environment and object of the current call, and the flags that
-// govern every call into Java.
+#include "output/time_text.h"
+#include "stream/record_span.h"
+
+struct MonInfo;
+
+// Size of the save buffer: any record the record buffer can hold fits.
+constexpr uint32_t kSaveBufferSize = 0x2000B0;  // 2,097,328 bytes
+// Size of the text buffer of a row's identification and time fields.
+constexpr size_t kIdTextSize = 260;
+// Name of the environment variable with which a host asks for rows ("1").
+constexpr const char* kJniRowsVariable = "DBPROBE_JNI_ROWS";
+
+// The kinds of Java field a setter stores into (each has its own signature).
+enum class JavaFieldKind : uint8_t { kString, kLong, kInt, kShort, kCount };
+
+// What the enabled path keeps of the Java side: method ids of the host's
+// class and field ids of the row class, each looked up once per class.
+struct JavaIds {
+  jclass hostClass = nullptr;  // global reference; class the method ids belong to
+  jmethodID createRow = nullptr;
+  jmethodID addRow = nullptr;
+  jmethodID setError = nullptr;
+  bool createLooked = false, addLooked = false, setErrorLooked = false;
+  jclass rowClass = nullptr;   // global reference; class the field ids belong to
+  struct FieldIds {
+    jfieldID id[static_cast<int>(JavaFieldKind::kCount)] = {};
+    bool looked[static_cast<int>(JavaFieldKind::kCount)] = {};
+  };
+  // Field names are the record tables' texts and the row builder's literals:
+  // they live for the process, so views of them are safe keys.
+  std::unordered_map<std::string_view, FieldIds> fields;
+};
+
+// The JNI environment and object of the current call, the flags that govern
+// every call into Java, and the row builder's buffers.
 struct JniState {
   JNIEnv* env = nullptr;       // environment of the current JNI call
   jobject self = nullptr;      // Java object of the current JNI call
-  int16_t enabled = 0;         // calls into Java only while set; nothing sets it
+  int16_t enabled = 0;         // calls into Java only while set (DBPROBE_JNI_ROWS=1)
   int16_t errorFileSwitch = 1; // posted errors go to "seterror.txt"
   int16_t do2PartHdr = 0;      // 1 while a saved header record is replayed
+
+  // The record being stuffed and its context (set by StuffJni).
+  RecordView record;
+  MonInfo* info = nullptr;
+  FILE* stream = nullptr;      // where one-byte fields and switch times are written
+  int32_t recordCount = 0;
+  uint32_t snapSeconds = 0;
+  int32_t snapMicrosec = 0;
+
+  // A copy of the header record that later rows replay; null until first use.
+  std::unique_ptr<unsigned char[]> saveBuffer;
+  uint32_t savedSize = 0;      // used length of the saved record; 0 while none is saved
+  // Texts passed to the string setter; grows, never shrinks.
+  std::unique_ptr<char[]> stmtBuffer;
+  size_t stmtSize = 0;
+  char idText[kIdTextSize] = {};
+  char tsText[kTimeTextSize] = {};
+
+  // The enabled path: the current row object (a local reference inside the
+  // row's local frame) and the ids looked up so far.
+  jobject row = nullptr;
+  bool rowFrameOpen = false;
+  JavaIds ids;
+  std::string javaText;        // a text re-encoded for NewStringUTF; grows
 };
 extern JniState g_jni;
 
@@ -21,3 +84,9 @@ void SetJniEnv(JNIEnv* env);
 void SetJniThis(jobject self);
 // Turns calls into Java off.
 void ResetJni();
+// Turns calls into Java on when the host's environment says DBPROBE_JNI_ROWS=1
+// (read at every JNI call); leaves them off otherwise.
+void EnableJniRowsOnRequest();
+// Ends the Java side of a JNI call: releases a row that was never added and
+// forgets the call's environment and object.
+void EndJniCall();

@@ -25,15 +25,6 @@ bool HasDataLine(const RecordDesc* desc) {
   return false;
 }
 
-// A record the main run hands to the printer: the source dispatch checked that
-// its length word lies inside the record buffer, so the bytes up to that
-// length are the record's room as far as printing goes.
-RecordView HandedOutRecord(const void* record) {
-  if (record == nullptr) return RecordView();
-  return RecordView(record, Load<uint32_t>(static_cast<const unsigned char*>(record) +
-                                           offsetof(dxm_header, size)));
-}
-
 }  // namespace
 
 LineModes CurrentLineModes() {

@@ -64,7 +64,9 @@ DBPROBE_EXPORT jint Java_DataExtern_callDbprobe(JNIEnv* env, jobject self, jstri
     SetJniEnv(env);
     SetJniThis(self);
     ResetJni();
+    EnableJniRowsOnRequest();
     rc = mainline(g_run.jniArgs.count, g_run.jniArgs.slots);
+    EndJniCall();
   }
   if (rc != 0) ReportNoteF(routine, "Error in dbprobe, rc=%d", rc);
   TraceF(1, routine, "Exit C code");

@@ -16,6 +16,12 @@ enum : uint16_t {
   JNI_ROW = 1u << 6,
   JNI_UNMAPPED = 1u << 7,
   JNI_PASSED = 1u << 8,
+  JNI_NO_ROW = 1u << 9,
+  JNI_SAVE_FIRST = 1u << 10,
+  JNI_SAVE_LAST = 1u << 11,
+  JNI_REPLAY = 1u << 12,
+  JNI_OPEN_ROW = 1u << 13,
+  JNI_ID_NAME = 1u << 14,
 };
 }  // namespace record_prop
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 // Largest used length of a record: texts are addressed by 16-bit offsets that
@@ -36,3 +37,13 @@ struct BasicRecordSpan {
 using RecordSpan = BasicRecordSpan<unsigned char>;
 // A record that is only read (printing, text lookups).
 using RecordView = BasicRecordSpan<const unsigned char>;
+
+// A record the source dispatch handed out: the dispatch checked its length
+// word (the first word of the record) against the record buffer, so the bytes
+// up to that length are the record's room for readers after it.
+inline RecordView HandedOutRecord(const void* record) {
+  if (record == nullptr) return RecordView();
+  uint32_t size = 0;
+  std::memcpy(&size, record, sizeof size);
+  return RecordView(record, size);
+}

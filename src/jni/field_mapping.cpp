@@ -1,0 +1,131 @@
+// The generic field mapping of the row builder.
+#include "jni/field_mapping.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "acquire/mon_info.h"
+#include "base/diag.h"
+#include "jni/field_setters.h"
+#include "jni/jni_state.h"
+#include "jni/row_builder.h"
+#include "stream/record_fields.h"
+#include "stream/record_strings.h"
+
+namespace {
+
+constexpr const char* kMappingRoutine = "snsetjni";
+
+// The fields left out of every row, as type and offset (a misspelt name in
+// the list fails to compile).
+struct NotMapped {
+  uint32_t type;
+  size_t offset;
+};
+#define JNI_NOT_MAPPED(REC, FIELD) {RecordTypeOf<REC>::value, offsetof(REC, FIELD)},
+constexpr NotMapped kNotMapped[] = {
+#include "stream/jni_unmapped_fields.def"
+};
+
+bool Listed(const RecordDesc& desc, const FieldDesc& f) {
+  for (const NotMapped& n : kNotMapped) {
+    if (n.type == desc.type && n.offset == f.offset) return true;
+  }
+  return false;
+}
+
+// Writes a one-byte field to the row builder's stream as hexadecimal.
+void ByteToStream(const void* record, const FieldDesc& f) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(static_cast<uint8_t>(FieldInteger(record, f))));
+  FILE* out = g_jni.stream != nullptr ? g_jni.stream : stdout;
+  PutFieldText(out, text, ' ');
+  std::fflush(out);
+}
+
+void SetField(const RecordDesc& desc, const FieldDesc& f, RecordView record) {
+  const unsigned char* base = record.data;
+  switch (JniFieldUseOf(desc, f)) {
+    case JniFieldUse::kLong: {
+      const uint64_t v = static_cast<uint64_t>(FieldInteger(base, f));
+      SetLongJ(static_cast<uint32_t>(v), static_cast<uint32_t>(v >> 32), f.name);
+      break;
+    }
+    case JniFieldUse::kInt:
+      SetIntegerJ(static_cast<int32_t>(FieldInteger(base, f)), f.name);
+      break;
+    case JniFieldUse::kShort:
+      SetShortJ(static_cast<int16_t>(FieldInteger(base, f)), f.name);
+      break;
+    case JniFieldUse::kString:
+      doString_s(RecordFieldText(record, f), f.name);
+      break;
+    case JniFieldUse::kTimestamp:
+      SetTimestampJ(FieldTime(base, f), f.name);
+      break;
+    case JniFieldUse::kSwitches: {
+      dxm_switch_list list;
+      std::memcpy(&list, base + f.offset, sizeof list);
+      SetSwitchesJ(list);
+      std::fflush(g_jni.stream != nullptr ? g_jni.stream : stdout);
+      break;
+    }
+    case JniFieldUse::kStdout:
+      ByteToStream(base, f);
+      break;
+    case JniFieldUse::kNotMapped:
+      break;
+  }
+}
+
+}  // namespace
+
+JniFieldUse JniFieldUseOf(const RecordDesc& desc, const FieldDesc& f) {
+  switch (f.storage) {
+    case StorageKind::U64:
+    case StorageKind::I64:
+    case StorageKind::U32:
+      return JniFieldUse::kLong;
+    case StorageKind::I32:
+    case StorageKind::U16:
+      return JniFieldUse::kInt;
+    case StorageKind::I16:
+      return JniFieldUse::kShort;
+    case StorageKind::STRING:
+      return JniFieldUse::kString;
+    case StorageKind::TIME:
+    case StorageKind::ELAPSED:
+      return JniFieldUse::kTimestamp;
+    case StorageKind::SWITCHES:
+      return JniFieldUse::kSwitches;
+    case StorageKind::CHAR:
+    case StorageKind::U8:
+    case StorageKind::I8:
+      return Listed(desc, f) ? JniFieldUse::kNotMapped : JniFieldUse::kStdout;
+    case StorageKind::DOUBLE:
+    case StorageKind::SQLCA:
+      break;
+  }
+  return JniFieldUse::kNotMapped;
+}
+
+int16_t MapRecordFields(const RecordDesc& desc, RecordView record) {
+  TraceF(5, kMappingRoutine, "\"DoFirst( ) fDo2PartHdr=%d\"", g_jni.do2PartHdr);
+  if (g_jni.do2PartHdr == 0) {
+    const int16_t rc = GetUdbRow(record);
+    if (rc != 0) return rc;
+    const MonInfo* info = g_jni.info;
+    SetStringJ(ContextInstanceName(), "server_instance_name");
+    SetIntegerJ(info != nullptr ? info->instanceInfo.node_number : 0, "node_number");
+    SetLongJ(info != nullptr ? info->instanceInfo.server_version : 0, 0, "server_version");
+  }
+  dxm_header header;
+  std::memcpy(&header, record.data, sizeof header);
+  SetLongJ(header.size, 0, "size");
+  SetLongJ(header.type, 0, "type");
+  for (uint16_t i = 0; i < desc.fieldCount; ++i) SetField(desc, desc.fields[i], record);
+  TraceF(5, kMappingRoutine, "\"DoLast( ) fDo2PartHdr=%d\"", g_jni.do2PartHdr);
+  if (g_jni.do2PartHdr == 0) return AddUdbRow(record);
+  return 0;
+}

@@ -1,0 +1,235 @@
+// The calls into Java: method and field lookups with their caches, the row's
+// local frame, the exception check after every call, and texts made safe for
+// NewStringUTF.
+#include "jni/java_calls.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "base/diag.h"
+
+namespace {
+
+constexpr const char* kJavaRoutine = "snsetjni.c";
+constexpr const char* kSignatures[] = {"Ljava/lang/String;", "J", "I", "S"};
+// Local references a row's frame needs: the row, and one text at a time.
+constexpr jint kRowFrameRefs = 8;
+
+unsigned PointerBits(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
+
+// After a call into Java: a pending exception is reported, described and
+// cleared. It is taken off while the report is posted (posting an error may
+// call into Java, which is not allowed with an exception pending) and thrown
+// again for ExceptionDescribe. True when there was one.
+bool ExceptionCleared() {
+  JNIEnv* env = g_jni.env;
+  if (env->ExceptionCheck() == JNI_FALSE) return false;
+  jthrowable pending = env->ExceptionOccurred();
+  env->ExceptionClear();
+  ReportUnexpected("ExceptionDescribe() output follows", kJavaRoutine);
+  if (pending != nullptr) {
+    env->Throw(pending);
+    env->ExceptionDescribe();
+    env->ExceptionClear();
+    env->DeleteLocalRef(pending);
+  }
+  return true;
+}
+
+// Replaces the global reference `*cached` with one to `cls` unless it is
+// already that class; true when it changed (the ids of the old class go).
+bool AdoptClass(jclass* cached, jclass cls) {
+  JNIEnv* env = g_jni.env;
+  if (*cached != nullptr && env->IsSameObject(*cached, cls) == JNI_TRUE) return false;
+  if (*cached != nullptr) env->DeleteGlobalRef(*cached);
+  *cached = static_cast<jclass>(env->NewGlobalRef(cls));
+  return true;
+}
+
+// The host's class: method ids are kept while the object of the call has it.
+jclass HostClass() {
+  JNIEnv* env = g_jni.env;
+  jclass cls = env->GetObjectClass(g_jni.self);
+  if (cls == nullptr) return nullptr;
+  JavaIds& ids = g_jni.ids;
+  if (AdoptClass(&ids.hostClass, cls)) {
+    ids.createRow = ids.addRow = ids.setError = nullptr;
+    ids.createLooked = ids.addLooked = ids.setErrorLooked = false;
+  }
+  env->DeleteLocalRef(cls);
+  return ids.hostClass;
+}
+
+// The id of the host's method `name` with signature `sig`, looked up once.
+jmethodID HostMethod(jmethodID* id, bool* looked, const char* name, const char* sig) {
+  jclass cls = HostClass();
+  if (cls == nullptr) return nullptr;
+  if (!*looked) {
+    *looked = true;
+    *id = g_jni.env->GetMethodID(cls, name, sig);
+    if (*id == nullptr) {
+      g_jni.env->ExceptionClear();  // NoSuchMethodError: reported below instead
+      ReportUnexpectedF(kJavaRoutine, "Method (%s, %s) not found. env= %x, cls= %x, mid= %x", name,
+                        sig, PointerBits(g_jni.env), PointerBits(cls), PointerBits(*id));
+    }
+  }
+  return *id;
+}
+
+// The id of field `name` of the current row for a setter of `kind`, looked up
+// once per row class.
+jfieldID RowField(const char* name, JavaFieldKind kind) {
+  JavaIds::FieldIds& slot = g_jni.ids.fields[name];
+  const int k = static_cast<int>(kind);
+  if (!slot.looked[k]) {
+    slot.looked[k] = true;
+    slot.id[k] = g_jni.env->GetFieldID(g_jni.ids.rowClass, name, kSignatures[k]);
+    if (slot.id[k] == nullptr) {
+      g_jni.env->ExceptionClear();  // NoSuchFieldError: reported below instead
+      ReportUnexpectedF(kJavaRoutine, "Field (%s, %s) not found. env= %x, cls= %x, fid= %x", name,
+                        kSignatures[k], PointerBits(g_jni.env), PointerBits(g_jni.ids.rowClass),
+                        PointerBits(slot.id[k]));
+    }
+  }
+  return slot.id[k];
+}
+
+// `text` as NewStringUTF takes it: record texts are bytes, and a byte above
+// 0x7f is taken as the Latin-1 character of that code (two bytes in modified
+// UTF-8) instead of being handed over as malformed UTF-8.
+const char* JavaText(const char* text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p != 0 && *p < 0x80) ++p;
+  if (*p == 0) return text;
+  std::string& out = g_jni.javaText;
+  out.clear();
+  for (p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p < 0x80) {
+      out.push_back(static_cast<char>(*p));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (*p >> 6)));
+      out.push_back(static_cast<char>(0x80 | (*p & 0x3F)));
+    }
+  }
+  return out.c_str();
+}
+
+// A Java string of `text`; nullptr when it could not be made (reported).
+jstring NewJavaString(const char* text) {
+  jstring s = g_jni.env->NewStringUTF(JavaText(text));
+  if (s == nullptr) {
+    ExceptionCleared();
+    ReportUnexpectedF(kJavaRoutine, "NewStringUTF failed. env= %x, string= %s", PointerBits(g_jni.env),
+                      text);
+  }
+  return s;
+}
+
+void CloseRowFrame() {
+  if (g_jni.rowFrameOpen) g_jni.env->PopLocalFrame(nullptr);
+  g_jni.rowFrameOpen = false;
+  g_jni.row = nullptr;
+}
+
+}  // namespace
+
+bool JavaCallsOn() { return g_jni.enabled != 0 && g_jni.env != nullptr && g_jni.self != nullptr; }
+
+bool CreateJavaRow(uint32_t type) {
+  JNIEnv* env = g_jni.env;
+  // A row still open was never completed: it goes with its frame.
+  CloseRowFrame();
+  JavaIds& ids = g_jni.ids;
+  jmethodID create = HostMethod(&ids.createRow, &ids.createLooked, "CreateUdbRowOfType",
+                                "(Ljava/lang/String;)LUdbData;");
+  if (create == nullptr) return false;
+  if (env->PushLocalFrame(kRowFrameRefs) != 0) {
+    ExceptionCleared();
+    return false;
+  }
+  g_jni.rowFrameOpen = true;
+  char number[16];
+  std::snprintf(number, sizeof number, "%u", type);
+  jstring typeText = NewJavaString(number);
+  if (typeText == nullptr) {
+    CloseRowFrame();
+    return false;
+  }
+  jobject row = env->CallObjectMethod(g_jni.self, create, typeText);
+  env->DeleteLocalRef(typeText);
+  if (ExceptionCleared() || row == nullptr) {
+    CloseRowFrame();
+    return false;
+  }
+  jclass cls = env->GetObjectClass(row);
+  if (AdoptClass(&ids.rowClass, cls)) ids.fields.clear();
+  env->DeleteLocalRef(cls);
+  g_jni.row = row;
+  return true;
+}
+
+void AddJavaRow() {
+  if (g_jni.row == nullptr) return;
+  JavaIds& ids = g_jni.ids;
+  jmethodID add = HostMethod(&ids.addRow, &ids.addLooked, "AddUdbRow", "(LUdbData;)V");
+  if (add != nullptr) {
+    g_jni.env->CallVoidMethod(g_jni.self, add, g_jni.row);
+    ExceptionCleared();
+  }
+  CloseRowFrame();
+}
+
+void SetJavaString(const char* name, const char* text) {
+  if (g_jni.row == nullptr) return;
+  jfieldID fid = RowField(name, JavaFieldKind::kString);
+  if (fid == nullptr) return;
+  jstring s = NewJavaString(text);
+  if (s == nullptr) return;
+  g_jni.env->SetObjectField(g_jni.row, fid, s);
+  g_jni.env->DeleteLocalRef(s);
+  ExceptionCleared();
+}
+
+void SetJavaLong(const char* name, int64_t value) {
+  if (g_jni.row == nullptr) return;
+  if (jfieldID fid = RowField(name, JavaFieldKind::kLong)) {
+    g_jni.env->SetLongField(g_jni.row, fid, static_cast<jlong>(value));
+    ExceptionCleared();
+  }
+}
+
+void SetJavaInt(const char* name, int32_t value) {
+  if (g_jni.row == nullptr) return;
+  if (jfieldID fid = RowField(name, JavaFieldKind::kInt)) {
+    g_jni.env->SetIntField(g_jni.row, fid, static_cast<jint>(value));
+    ExceptionCleared();
+  }
+}
+
+void SetJavaShort(const char* name, int16_t value) {
+  if (g_jni.row == nullptr) return;
+  if (jfieldID fid = RowField(name, JavaFieldKind::kShort)) {
+    g_jni.env->SetShortField(g_jni.row, fid, static_cast<jshort>(value));
+    ExceptionCleared();
+  }
+}
+
+void PostJavaError(const char* text) {
+  JavaIds& ids = g_jni.ids;
+  jmethodID method =
+      HostMethod(&ids.setError, &ids.setErrorLooked, "setError", "(Ljava/lang/String;)V");
+  if (method == nullptr) return;
+  TraceF(9, "PostErrorToJNI", "env= %x, cls= %x, obj= %x, mid= %x", PointerBits(g_jni.env),
+         PointerBits(ids.hostClass), PointerBits(g_jni.self), PointerBits(method));
+  // The text goes in a frame of its own: the caller may be inside a row's frame.
+  if (g_jni.env->PushLocalFrame(2) != 0) {
+    ExceptionCleared();
+    return;
+  }
+  jstring s = NewJavaString(text);
+  if (s != nullptr) {
+    g_jni.env->CallVoidMethod(g_jni.self, method, s);
+    ExceptionCleared();
+  }
+  g_jni.env->PopLocalFrame(nullptr);
+}

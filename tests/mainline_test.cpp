@@ -335,8 +335,13 @@ TEST(RowBuilder, SelectionByType) {
       {100, 0, "(4)dbprobe.StuffJni \"JNI bypassing of unknown type 100\"\n", false},
   };
   for (const Case& c : cases) {
-    alignas(8) unsigned char record[64] = {};
-    const uint32_t header[3] = {12, c.type, 0};
+    // A record of the type's full size: the row builder maps only records
+    // that hold their type's fields.
+    alignas(8) unsigned char record[8192] = {};
+    InitRecord(RecordSpan(record, sizeof record), c.type);
+    uint32_t size = 0;
+    std::memcpy(&size, record, sizeof size);
+    const uint32_t header[3] = {size < 12 ? 12u : size, c.type, 0};
     std::memcpy(record, header, sizeof header);
     SetDebugLevel(4);
     testing::internal::CaptureStdout();

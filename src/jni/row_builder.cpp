@@ -132,7 +132,7 @@ int16_t GetUdbRow(RecordView record) {
   const dxm_header h = HeaderOf(record);
   char typeText[16];
   std::snprintf(typeText, sizeof typeText, "%u", h.type);
-  TraceF(5, "GetUdbRow", "Record type (%s), next type (%d)", typeText, static_cast<int>(h.next_type));
+  TraceF(5, "GetUdbRow", "\"Record type (%s), next type (%d)\"", typeText, static_cast<int>(h.next_type));
   if (RecordTypeHas(h.type, record_prop::JNI_NO_ROW)) {
     TraceF(4, "GetUdbRow", "CreateObject for Type( %s) bypassed at this time", typeText);
   } else if (JavaCallsOn() && !CreateJavaRow(h.type)) {
@@ -140,7 +140,7 @@ int16_t GetUdbRow(RecordView record) {
   }
   if (!HaveSaveBuffer()) return 1;
   if (RecordTypeHas(h.type, record_prop::JNI_SAVE_FIRST)) {
-    TraceF(5, "GetUdbRow", "Record type (%d) saved (not yet processed) first", static_cast<int>(h.type));
+    TraceF(5, "GetUdbRow", "\"Record type (%d) saved (not yet processed) first\"", static_cast<int>(h.type));
     SaveRecord(record, h.size);
     return 1;
   }
@@ -168,11 +168,11 @@ int16_t AddUdbRow(RecordView record) {
     StuffJni(saved, g_jni.info);
     g_jni.do2PartHdr = 0;
     g_jni.record = own;
-    TraceF(5, "AddUdbRow", "Record Type (%d) using Saved type (%d)", static_cast<int>(h.type),
+    TraceF(5, "AddUdbRow", "\"Record Type (%d) using Saved type (%d)\"", static_cast<int>(h.type),
            static_cast<int>(HeaderOf(saved).type));
   }
   if ((props & JNI_SAVE_LAST) != 0) {
-    TraceF(5, "AddUdbRow", "Record type (%d) saved (not yet processed) last", static_cast<int>(h.type));
+    TraceF(5, "AddUdbRow", "\"Record type (%d) saved (not yet processed) last\"", static_cast<int>(h.type));
     if (!SaveRecord(record, h.size)) return rt.Exit(static_cast<int16_t>(1));
   }
   if (RowContinued(h.type, h.next_type) || (props & JNI_SAVE_FIRST) != 0) {

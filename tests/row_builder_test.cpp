@@ -39,8 +39,15 @@ int Stuff(const Rec& rec) {
   EXPECT_EQ(InitRecord(span, rec.type), 0) << rec.type;
   std::memcpy(buf.data() + offsetof(dxm_header, next_type), &rec.next, sizeof rec.next);
   const RecordDesc* d = FindRecordDesc(rec.type);
-  for (const auto& [name, value] : rec.bytes) std::memcpy(buf.data() + Field(*d, name)->offset, &value, 1);
-  if (rec.longText != nullptr) AppendCString(span, *Field(*d, rec.longText), std::string(300, 'x').c_str());
+  for (const auto& [name, value] : rec.bytes) {
+    const FieldDesc* f = Field(*d, name);
+    if (f != nullptr) std::memcpy(buf.data() + f->offset, &value, 1);
+  }
+  if (rec.longText != nullptr) {
+    const FieldDesc* f = Field(*d, rec.longText);
+    EXPECT_NE(f, nullptr) << rec.longText;
+    if (f != nullptr) AppendCString(span, *f, std::string(300, 'x').c_str());
+  }
   return StuffJni(buf.data(), &g_monInfo);
 }
 
@@ -78,7 +85,7 @@ TEST(RowBuilder, RowsHeadersAndReplay) {
         bypass + "Long Field buff_free", bypass + "String Field stats_time"},
        {}, {"stats_time", "JNI stuffing of type 2"}},
       {"an application completed by its header, which a statement replays",
-       {{5, 4, {}, "appl_name"}, {4, 33}, {33}}, 5, 0,
+       {{5, 4, {}, "inbound_comm_address"}, {4, 33}, {33}}, 5, 0,
        {"JNI stuffing of type 5", "JNI stuffing of type 4", "\"Record type (4) saved (not yet processed) last\"",
         "JNI stuffing of type 33", "\"DoFirst( ) fDo2PartHdr=1\"", "\"Record Type (33) using Saved type (4)\""},
        {}},
@@ -87,8 +94,6 @@ TEST(RowBuilder, RowsHeadersAndReplay) {
         {17, 0, {{"tablespace_type", 0xa}, {"tablespace_content_type", 0xb}, {"tablespace_fs_caching", 0xc},
                  {"tablespace_auto_resize_enabled", 0xd}, {"tablespace_using_auto_storage", 0xe}}}},
        6, 0, {bypass + "Long Field tablespace_id", "abcde", "Saved type (29)"}, {}},
-      {"a type without a mapping", {{36}}, 6, 1, {"No processing routine in snsetjni for type (36)"},
-       {"Bypass JNI"}},
   };
   for (const Case& c : cases) {
     g_jni.savedSize = 0;

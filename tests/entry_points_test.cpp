@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "jni/field_mapping.h"
+#include "stream/record_catalog.h"
+#include "stream/record_desc.h"
 #include "support/test_support.h"
 
 namespace {
@@ -160,11 +166,10 @@ TEST(DbprobemHost, SecondCallDoesNotInitialiseAgain) {
 
 // Runs the Java class `cls` with one call per element of `calls`.
 RunResult RunJava(const std::string& cls, const std::vector<std::string>& calls,
-                  const std::string& cwd) {
+                  const std::string& cwd, std::vector<std::string> env = {}) {
   std::vector<std::string> args = {"-Xshare:off", std::string("-Djava.library.path=") + DBPROBE_LIB_DIR,
                                    "-cp", DBPROBE_JVM_CLASSES, cls};
   args.insert(args.end(), calls.begin(), calls.end());
-  std::vector<std::string> env;
   const std::string preload = DBPROBE_JVM_PRELOAD;
   if (!preload.empty()) {
     // The JVM handles SIGSEGV itself and keeps memory until exit.
@@ -209,6 +214,174 @@ TEST(JvmHost, ErrorsAfterParsingGoToTheErrorFile) {
   EXPECT_TRUE(Exists(dir.file("dxcsv.del")));
   EXPECT_NE(ReadFile(dir.file("seterror.txt")), "");
   EXPECT_TRUE(StartsWith(r.err, kAbout)) << r.err;  // from the last call only
+}
+
+// Java rows --------------------------------------------------------------------
+
+using Fields = std::map<std::string, std::string>;
+
+// The values of one DEL line under the names of its heading line (quotes taken off).
+std::vector<std::string> SplitDel(const std::string& line) {
+  std::vector<std::string> values;
+  size_t i = 0;
+  while (i <= line.size()) {
+    std::string v;
+    if (i < line.size() && line[i] == '"') {
+      for (++i; i < line.size(); ++i) {
+        if (line[i] == '"' && (i + 1 == line.size() || line[i + 1] == ',')) break;
+        v += line[i];
+      }
+      ++i;
+    } else {
+      size_t end = line.find(',', i);
+      if (end == std::string::npos) end = line.size();
+      v = line.substr(i, end - i);
+      i = end;
+    }
+    values.push_back(v);
+    i += 2;  // ", "
+  }
+  return values;
+}
+
+// One data line: its record type and the values the row builder sets from it
+// (set fields of the kinds a Java field takes; durations are left out, the row
+// carries them as time stamps).
+struct DelRecord {
+  uint32_t type = 0;
+  Fields fields;
+};
+
+std::vector<DelRecord> ParseDel(const std::vector<std::string>& lines) {
+  std::vector<DelRecord> records;
+  std::vector<std::string> heading;
+  for (const std::string& line : lines) {
+    std::vector<std::string> v = SplitDel(line);
+    if (StartsWith(line, "\"rec num\"")) {
+      heading = v;
+      continue;
+    }
+    if (v.size() != heading.size() || v.size() < 3) {
+      ADD_FAILURE() << "DEL line does not match its heading: " << line;
+      continue;
+    }
+    DelRecord r;
+    r.type = static_cast<uint32_t>(std::stoul(v[2]));
+    const RecordDesc* d = FindRecordDesc(r.type);
+    r.fields["size"] = v[1];
+    r.fields["type"] = v[2];
+    for (size_t k = 3; d != nullptr && k < v.size(); ++k) {
+      for (uint16_t f = 0; f < d->fieldCount; ++f) {
+        const FieldDesc& fd = d->fields[f];
+        if (heading[k] != fd.name || v[k].empty() || fd.storage == StorageKind::ELAPSED) continue;
+        const JniFieldUse use = JniFieldUseOf(*d, fd);
+        if (use == JniFieldUse::kStdout || use == JniFieldUse::kNotMapped || use == JniFieldUse::kSwitches) continue;
+        r.fields[fd.name] = v[k];
+      }
+    }
+    records.push_back(r);
+  }
+  return records;
+}
+
+// The rows the data lines make: a table, table space, statement or DCS
+// statement row takes the fields of the header before it; an application,
+// DCS application or instance row is completed by the header or FCM record
+// that follows it.
+struct ExpectedRow {
+  uint32_t type;
+  Fields fields;
+};
+
+std::vector<ExpectedRow> ExpectedRows(const std::vector<DelRecord>& records) {
+  std::vector<ExpectedRow> rows;
+  Fields saved;
+  bool open = false;
+  for (const DelRecord& r : records) {
+    auto merge = [](Fields* into, const Fields& from) {
+      for (const auto& [k, v] : from) (*into)[k] = v;
+    };
+    const uint32_t t = r.type;
+    if ((t == 4 || t == 6 || t == 2) && open) {
+      merge(&rows.back().fields, r.fields);
+      if (t != 2) saved = r.fields;
+      open = false;
+      continue;
+    }
+    open = false;
+    if (t == 28 || t == 29 || t == 4 || t == 6) {
+      saved = r.fields;
+    } else if (t == 15 || t == 17 || t == 33 || t == 8) {
+      rows.push_back({t, r.fields});
+      merge(&rows.back().fields, saved);
+    } else if (t == 5 || t == 7 || t == 1) {
+      rows.push_back({t, r.fields});
+      open = true;
+    } else if (RecordTypeHas(t, record_prop::JNI_ROW)) {
+      rows.push_back({t, r.fields});
+    }
+  }
+  return rows;
+}
+
+TEST(JvmRows, RowsAgreeWithTheDataLinesAndErrorsReachSetError) {
+  TempDir dir;
+  RunResult r = RunJava("RowHost", {"-SNAPSHOT applications", "-SNAPSHOT tables", "-SNAPSHOT tablespaces",
+                                    "-PATH /nonexistent/dir"},
+                        dir.path(), {"DBPROBE_JNI_ROWS=1"});
+  EXPECT_NE(r.status, 0);
+  std::istringstream in(r.out);
+  std::vector<std::pair<std::string, Fields>> rows;
+  std::vector<std::string> del;
+  std::vector<std::string> errors;
+  int calls = 0;
+  for (std::string line; std::getline(in, line);) {
+    // The one-byte fields and switch times the row builder writes to standard
+    // output have no newline: they run into the host's next line.
+    const size_t row = line.find("ROW ");
+    if (row != std::string::npos && !StartsWith(line, "DEL ")) line.erase(0, row);
+    if (StartsWith(line, "SETERROR ")) errors.push_back(line.substr(9));
+    if (StartsWith(line, "DEL ")) del.push_back(line.substr(4));
+    if (StartsWith(line, "ROW ")) {
+      std::istringstream parts(line.substr(4));
+      std::string type;
+      std::getline(parts, type, '\t');
+      Fields f;
+      for (std::string kv; std::getline(parts, kv, '\t');) {
+        const size_t eq = kv.find('=');
+        f[kv.substr(0, eq)] = kv.substr(eq + 1);
+      }
+      rows.emplace_back(type, f);
+    }
+    if (!StartsWith(line, "[rc=")) continue;
+    ++calls;
+    if (calls == 4) break;
+    EXPECT_EQ(line, "[rc=0]") << r.out.substr(0, 2000) << r.err;
+    const std::vector<ExpectedRow> expected = ExpectedRows(ParseDel(del));
+    ASSERT_EQ(rows.size(), expected.size()) << "call " << calls << "\n" << r.out.substr(0, 4000) << r.err;
+    EXPECT_GT(rows.size(), 3u);
+    size_t compared = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].first, std::to_string(expected[i].type)) << "call " << calls << " row " << i;
+      const Fields& got = rows[i].second;
+      EXPECT_TRUE(StartsWith(got.count("server_instance_name") ? got.at("server_instance_name") : "", "DB2"));
+      EXPECT_FALSE(got.count("stats_time") == 0 || got.at("stats_time").empty()) << i;
+      for (const auto& [name, value] : expected[i].fields) {
+        auto it = got.find(name);
+        ASSERT_NE(it, got.end()) << "call " << calls << " row " << i << ": no field " << name;
+        EXPECT_EQ(it->second, value) << "call " << calls << " row " << i << " field " << name;
+        ++compared;
+      }
+    }
+    EXPECT_GT(compared, rows.size() * 5) << "call " << calls;
+    rows.clear();
+    del.clear();
+  }
+  EXPECT_EQ(calls, 4) << r.out.substr(0, 2000) << r.err;
+  ASSERT_FALSE(errors.empty()) << r.out.substr(0, 2000);
+  EXPECT_FALSE(errors.back().empty());
+  EXPECT_FALSE(Exists(dir.file("seterror.txt")));
+  EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
 }
 
 }  // namespace

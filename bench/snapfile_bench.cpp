@@ -1,7 +1,8 @@
 // Reading back a snapshot file of 10,000 applications (each with its
 // application information and one statement: 30,001 records) through the
 // library's entry point, as a user runs it: "dbprobe -SNAPSHOT applications
-// -CFG file", writing dxcsv.del.
+// -CFG file", writing dxcsv.del; with the row builder (calls into Java off,
+// the default) and without it.
 //
 //   snapfile_bench                      Google Benchmark, in-process
 //   snapfile_bench --make-file PATH [N] writes the snapshot file (N applications)
@@ -23,6 +24,7 @@
 #include "acquire/snap_state.h"
 #include "acquire/source_dispatch.h"
 #include "run/parms.h"
+#include "run/run_state.h"
 #include "stream/record_desc.h"
 #include "stream/stream_encoder.h"
 #include "stream/stream_walker.h"
@@ -130,8 +132,12 @@ void BM_SnapshotFileReadBack(benchmark::State& state) {
     state.SkipWithError("cannot enter the temporary directory");
     return;
   }
+  // Argument 1: records go to the row builder (the default; calls into Java
+  // off); 0: they do not, which is the run without the row builder.
+  g_run.javaSwitch = static_cast<int16_t>(state.range(0));
   int rc = 0;
   for (auto _ : state) rc |= RunOnce(path);
+  g_run.javaSwitch = 1;
   if (rc != 0) state.SkipWithError("dbprobe failed");
   state.counters["records/s"] =
       benchmark::Counter(3.0 * kApplications + 1, benchmark::Counter::kIsIterationInvariantRate);
@@ -141,7 +147,7 @@ void BM_SnapshotFileReadBack(benchmark::State& state) {
   if (chdir(cwd) != 0) state.SkipWithError("cannot go back");
   rmdir(dir);
 }
-BENCHMARK(BM_SnapshotFileReadBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotFileReadBack)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The reading part alone: the file's snapshot into the snapshot buffer
 // (already grown to fit), as InputSnap does it for each run.

@@ -8,6 +8,7 @@
 #include "acquire/mon_info.h"
 #include "base/diag.h"
 #include "jni/field_setters.h"
+#include "jni/java_calls.h"
 #include "jni/jni_state.h"
 #include "jni/row_builder.h"
 #include "stream/record_fields.h"
@@ -41,7 +42,6 @@ void ByteToStream(const void* record, const FieldDesc& f) {
   std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(static_cast<uint8_t>(FieldInteger(record, f))));
   FILE* out = g_jni.stream != nullptr ? g_jni.stream : stdout;
   PutFieldText(out, text, ' ');
-  std::fflush(out);
 }
 
 void SetField(const RecordDesc& desc, const FieldDesc& f, RecordView record) {
@@ -68,7 +68,6 @@ void SetField(const RecordDesc& desc, const FieldDesc& f, RecordView record) {
       dxm_switch_list list;
       std::memcpy(&list, base + f.offset, sizeof list);
       SetSwitchesJ(list);
-      std::fflush(g_jni.stream != nullptr ? g_jni.stream : stdout);
       break;
     }
     case JniFieldUse::kStdout:
@@ -77,6 +76,36 @@ void SetField(const RecordDesc& desc, const FieldDesc& f, RecordView record) {
     case JniFieldUse::kNotMapped:
       break;
   }
+}
+
+// Whether a record of type `desc` writes fields to standard output.
+bool HasDirectWrites(const RecordDesc& desc) {
+  int8_t* known = desc.type < sizeof g_jni.directWrites ? &g_jni.directWrites[desc.type] : nullptr;
+  if (known != nullptr && *known >= 0) return *known != 0;
+  bool writes = false;
+  for (uint16_t i = 0; i < desc.fieldCount && !writes; ++i) {
+    const JniFieldUse use = JniFieldUseOf(desc, desc.fields[i]);
+    writes = use == JniFieldUse::kStdout || use == JniFieldUse::kSwitches;
+  }
+  if (known != nullptr) *known = writes ? 1 : 0;
+  return writes;
+}
+
+// The common identification fields (not for a replayed header, whose fields go
+// into the row of the record that replays it), the header words and every
+// field of the record in record order.
+void SetAllFields(const RecordDesc& desc, RecordView record) {
+  if (g_jni.do2PartHdr == 0) {
+    const MonInfo* info = g_jni.info;
+    SetStringJ(ContextInstanceName(), "server_instance_name");
+    SetIntegerJ(info != nullptr ? info->instanceInfo.node_number : 0, "node_number");
+    SetLongJ(info != nullptr ? info->instanceInfo.server_version : 0, 0, "server_version");
+  }
+  dxm_header header;
+  std::memcpy(&header, record.data, sizeof header);
+  SetLongJ(header.size, 0, "size");
+  SetLongJ(header.type, 0, "type");
+  for (uint16_t i = 0; i < desc.fieldCount; ++i) SetField(desc, desc.fields[i], record);
 }
 
 }  // namespace
@@ -115,16 +144,20 @@ int16_t MapRecordFields(const RecordDesc& desc, RecordView record) {
   if (g_jni.do2PartHdr == 0) {
     const int16_t rc = GetUdbRow(record);
     if (rc != 0) return rc;
-    const MonInfo* info = g_jni.info;
-    SetStringJ(ContextInstanceName(), "server_instance_name");
-    SetIntegerJ(info != nullptr ? info->instanceInfo.node_number : 0, "node_number");
-    SetLongJ(info != nullptr ? info->instanceInfo.server_version : 0, 0, "server_version");
   }
-  dxm_header header;
-  std::memcpy(&header, record.data, sizeof header);
-  SetLongJ(header.size, 0, "size");
-  SetLongJ(header.type, 0, "type");
-  for (uint16_t i = 0; i < desc.fieldCount; ++i) SetField(desc, desc.fields[i], record);
+  // With calls into Java off, a setter's only effect is its trace line (debug
+  // level 6 and up); the direct writes to standard output happen at any level.
+  // Below level 6 only those are made, so the default run pays for no field.
+  if (!JavaCallsOn() && DebugLevel() < 6) {
+    if (HasDirectWrites(desc)) {
+      for (uint16_t i = 0; i < desc.fieldCount; ++i) {
+        const JniFieldUse use = JniFieldUseOf(desc, desc.fields[i]);
+        if (use == JniFieldUse::kStdout || use == JniFieldUse::kSwitches) SetField(desc, desc.fields[i], record);
+      }
+    }
+  } else {
+    SetAllFields(desc, record);
+  }
   TraceF(5, kMappingRoutine, "\"DoLast( ) fDo2PartHdr=%d\"", g_jni.do2PartHdr);
   if (g_jni.do2PartHdr == 0) return AddUdbRow(record);
   return 0;

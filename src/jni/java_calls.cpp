@@ -1,8 +1,10 @@
 // The calls into Java: method and field lookups with their caches, the row's
-// local frame, the exception check after every call, and texts made safe for
+// local frame, the exception check after every Java method call and object
+// creation (a field store of the right signature raises none), and texts made safe for
 // NewStringUTF.
 #include "jni/java_calls.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -76,10 +78,38 @@ jmethodID HostMethod(jmethodID* id, bool* looked, const char* name, const char* 
   return *id;
 }
 
+// Forgets every field id (the row class changed, or the table is half full).
+void ClearFieldIds() {
+  JavaIds& ids = g_jni.ids;
+  std::fill(ids.fields.begin(), ids.fields.end(), JavaIds::FieldSlot{});
+  ids.fieldsUsed = 0;
+}
+
+// The cache entry of field name `name`, made on first use.
+JavaIds::FieldIds* FieldSlotOf(const char* name) {
+  JavaIds& ids = g_jni.ids;
+  if (ids.fields.empty()) ids.fields.resize(JavaIds::kFieldSlots);
+  const size_t mask = JavaIds::kFieldSlots - 1;
+  size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+  for (;; i = (i + 1) & mask) {
+    JavaIds::FieldSlot& slot = ids.fields[i];
+    if (slot.name == name) return &slot.ids;
+    if (slot.name != nullptr) continue;
+    // A full table would never end the probe: start again rather than let it fill.
+    if (ids.fieldsUsed >= JavaIds::kFieldSlots / 2) {
+      ClearFieldIds();
+      return FieldSlotOf(name);
+    }
+    ++ids.fieldsUsed;
+    slot.name = name;
+    return &slot.ids;
+  }
+}
+
 // The id of field `name` of the current row for a setter of `kind`, looked up
 // once per row class.
 jfieldID RowField(const char* name, JavaFieldKind kind) {
-  JavaIds::FieldIds& slot = g_jni.ids.fields[name];
+  JavaIds::FieldIds& slot = *FieldSlotOf(name);
   const int k = static_cast<int>(kind);
   if (!slot.looked[k]) {
     slot.looked[k] = true;
@@ -116,6 +146,9 @@ const char* JavaText(const char* text) {
 
 // A Java string of `text`; nullptr when it could not be made (reported).
 jstring NewJavaString(const char* text) {
+  if (*text == '\0' && g_jni.ids.emptyText != nullptr) {
+    return static_cast<jstring>(g_jni.env->NewLocalRef(g_jni.ids.emptyText));
+  }
   jstring s = g_jni.env->NewStringUTF(JavaText(text));
   if (s == nullptr) {
     ExceptionCleared();
@@ -162,7 +195,7 @@ bool CreateJavaRow(uint32_t type) {
     return false;
   }
   jclass cls = env->GetObjectClass(row);
-  if (AdoptClass(&ids.rowClass, cls)) ids.fields.clear();
+  if (AdoptClass(&ids.rowClass, cls)) ClearFieldIds();
   env->DeleteLocalRef(cls);
   g_jni.row = row;
   return true;
@@ -183,18 +216,30 @@ void SetJavaString(const char* name, const char* text) {
   if (g_jni.row == nullptr) return;
   jfieldID fid = RowField(name, JavaFieldKind::kString);
   if (fid == nullptr) return;
+  JNIEnv* env = g_jni.env;
+  if (*text == '\0') {
+    // The empty string is made once and shared by every field that is empty.
+    if (g_jni.ids.emptyText == nullptr) {
+      jstring s = NewJavaString(text);
+      if (s == nullptr) return;
+      g_jni.ids.emptyText = static_cast<jstring>(env->NewGlobalRef(s));
+      env->DeleteLocalRef(s);
+      if (g_jni.ids.emptyText == nullptr) return;
+    }
+    env->SetObjectField(g_jni.row, fid, g_jni.ids.emptyText);
+    return;
+  }
   jstring s = NewJavaString(text);
   if (s == nullptr) return;
-  g_jni.env->SetObjectField(g_jni.row, fid, s);
-  g_jni.env->DeleteLocalRef(s);
-  ExceptionCleared();
+  // Storing into a field of the right signature raises no exception.
+  env->SetObjectField(g_jni.row, fid, s);
+  env->DeleteLocalRef(s);
 }
 
 void SetJavaLong(const char* name, int64_t value) {
   if (g_jni.row == nullptr) return;
   if (jfieldID fid = RowField(name, JavaFieldKind::kLong)) {
     g_jni.env->SetLongField(g_jni.row, fid, static_cast<jlong>(value));
-    ExceptionCleared();
   }
 }
 
@@ -202,7 +247,6 @@ void SetJavaInt(const char* name, int32_t value) {
   if (g_jni.row == nullptr) return;
   if (jfieldID fid = RowField(name, JavaFieldKind::kInt)) {
     g_jni.env->SetIntField(g_jni.row, fid, static_cast<jint>(value));
-    ExceptionCleared();
   }
 }
 
@@ -210,7 +254,6 @@ void SetJavaShort(const char* name, int16_t value) {
   if (g_jni.row == nullptr) return;
   if (jfieldID fid = RowField(name, JavaFieldKind::kShort)) {
     g_jni.env->SetShortField(g_jni.row, fid, static_cast<jshort>(value));
-    ExceptionCleared();
   }
 }
 

@@ -1,6 +1,7 @@
 // The JNI environment, object and enabling flag of the Java bridge.
 #include "jni/jni_state.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +25,9 @@ void EndJniCall() {
   if (g_jni.rowFrameOpen && g_jni.env != nullptr) g_jni.env->PopLocalFrame(nullptr);
   g_jni.rowFrameOpen = false;
   g_jni.row = nullptr;
+  // The one-byte fields and switch times written to standard output reach
+  // the host before the call returns.
+  std::fflush(stdout);
   g_jni.enabled = 0;
   g_jni.env = nullptr;
   g_jni.self = nullptr;

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "output/time_text.h"
 #include "stream/record_span.h"
@@ -38,9 +38,19 @@ struct JavaIds {
     jfieldID id[static_cast<int>(JavaFieldKind::kCount)] = {};
     bool looked[static_cast<int>(JavaFieldKind::kCount)] = {};
   };
-  // Field names are the record tables' texts and the row builder's literals:
-  // they live for the process, so views of them are safe keys.
-  std::unordered_map<std::string_view, FieldIds> fields;
+  // Field ids by field name. Names are the record tables' texts and the row
+  // builder's literals: they live for the process, so their addresses are the
+  // keys (a name at two addresses gets two entries with the same ids). An
+  // open-addressed table: the lookup is on every field of every row.
+  struct FieldSlot {
+    const char* name = nullptr;
+    FieldIds ids;
+  };
+  static constexpr size_t kFieldSlots = 4096;  // a power of two, above twice the names
+  std::vector<FieldSlot> fields;
+  size_t fieldsUsed = 0;
+  // A global reference to the empty Java string, which many fields carry.
+  jstring emptyText = nullptr;
 };
 
 // The JNI environment and object of the current call, the flags that govern
@@ -66,6 +76,9 @@ struct JniState {
   // Texts passed to the string setter; grows, never shrinks.
   std::unique_ptr<char[]> stmtBuffer;
   size_t stmtSize = 0;
+  // Per record type below 128: whether its mapping writes fields to standard
+  // output (1, 0; -1 not known yet).
+  int8_t directWrites[128];
   char idText[kIdTextSize] = {};
   char tsText[kTimeTextSize] = {};
 
@@ -75,6 +88,7 @@ struct JniState {
   bool rowFrameOpen = false;
   JavaIds ids;
   std::string javaText;        // a text re-encoded for NewStringUTF; grows
+  JniState() { std::memset(directWrites, -1, sizeof directWrites); }
 };
 extern JniState g_jni;
 

@@ -130,8 +130,8 @@ int16_t StuffJni(RecordView record, MonInfo* info) {
 
 int16_t GetUdbRow(RecordView record) {
   const dxm_header h = HeaderOf(record);
-  char typeText[16];
-  std::snprintf(typeText, sizeof typeText, "%u", h.type);
+  char typeText[16] = "";
+  if (DebugLevel() >= 4) std::snprintf(typeText, sizeof typeText, "%u", h.type);
   TraceF(5, "GetUdbRow", "\"Record type (%s), next type (%d)\"", typeText, static_cast<int>(h.next_type));
   if (RecordTypeHas(h.type, record_prop::JNI_NO_ROW)) {
     TraceF(4, "GetUdbRow", "CreateObject for Type( %s) bypassed at this time", typeText);
@@ -149,8 +149,8 @@ int16_t GetUdbRow(RecordView record) {
 
 int16_t AddUdbRow(RecordView record) {
   const dxm_header h = HeaderOf(record);
-  char args[16];
-  std::snprintf(args, sizeof args, "%lu", static_cast<unsigned long>(h.type));
+  char args[16] = "";
+  if (DebugLevel() > 0) std::snprintf(args, sizeof args, "%lu", static_cast<unsigned long>(h.type));
   RoutineTrace rt("AddUdbRow", args);
   const uint16_t props = RecordTypeProps(h.type);
   using namespace record_prop;
@@ -178,9 +178,12 @@ int16_t AddUdbRow(RecordView record) {
   if (RowContinued(h.type, h.next_type) || (props & JNI_SAVE_FIRST) != 0) {
     return rt.Exit(static_cast<int16_t>(0));
   }
-  FmtTimestamp(g_jni.idText, g_jni.snapSeconds, g_jni.snapMicrosec);
-  TraceF(7, "AddUdbRow", "stats_time = %s", g_jni.idText);
-  SetStringJ(g_jni.idText, "stats_time");
+  // With calls into Java off the time is only traced: formatted only when it is.
+  if (JavaCallsOn() || DebugLevel() >= 6) {
+    FmtTimestamp(g_jni.idText, g_jni.snapSeconds, g_jni.snapMicrosec);
+    TraceF(7, "AddUdbRow", "stats_time = %s", g_jni.idText);
+    SetStringJ(g_jni.idText, "stats_time");
+  }
   if (JavaCallsOn()) AddJavaRow();
   return rt.Exit(static_cast<int16_t>(0));
 }

@@ -3,9 +3,12 @@
 // library once per command-line argument. After each call it prints every row
 // ("ROW <type>" and tab-separated name=value pairs of the fields set), each
 // line of dxcsv.del ("DEL <line>") and the status ("[rc=N]").
-// With "-count" as the first argument it prints only the number of rows and
-// the nanoseconds the calls took ("rows=N nanos=T").
+// With "-count" as the first argument it prints, per call, only the number of
+// rows, the nanoseconds the call took and the processor time of the calling
+// thread in nanoseconds ("rows=N nanos=T cpu=C").
 import java.io.IOException;
+import java.lang.management.ManagementFactory;
+import java.lang.management.ThreadMXBean;
 import java.lang.reflect.Field;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -52,13 +55,18 @@ public class RowHost extends DataExtern {
   public static void main(String[] args) {
     boolean countOnly = args.length > 0 && args[0].equals("-count");
     RowHost host = new RowHost(countOnly);
+    ThreadMXBean threads = ManagementFactory.getThreadMXBean();
     int rc = 0;
-    long nanos = 0;
     for (int i = countOnly ? 1 : 0; i < args.length; ++i) {
       long start = System.nanoTime();
+      long cpuStart = threads.getCurrentThreadCpuTime();
       rc = host.callDbprobe(args[i]);
-      nanos += System.nanoTime() - start;
-      if (countOnly) continue;
+      if (countOnly) {
+        System.out.println("rows=" + host.rowCount + " nanos=" + (System.nanoTime() - start)
+            + " cpu=" + (threads.getCurrentThreadCpuTime() - cpuStart));
+        host.rowCount = 0;
+        continue;
+      }
       for (String row : host.rows) System.out.println(row);
       host.rows.clear();
       try {
@@ -72,7 +80,6 @@ public class RowHost extends DataExtern {
       }
       System.out.println("[rc=" + rc + "]");
     }
-    if (countOnly) System.out.println("rows=" + host.rowCount + " nanos=" + nanos);
     System.out.flush();
     System.exit(rc & 0xff);
   }

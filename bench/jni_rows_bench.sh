@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Rows delivered to a JVM host: a snapshot file of 10,000 applications (each
+# with its application information and one statement: 30,001 records, 20,000
+# rows) read by the library inside a JVM whose host (tests/jvm/RowHost.java,
+# count mode) implements CreateUdbRowOfType and AddUdbRow. With
+# DBPROBE_JNI_ROWS=1 every row goes through JNI; without it (the default) no
+# call into Java is made. Each JVM makes 5 calls; the best call counts (the
+# first warms the JVM up). Rates are given per wall-clock second and per
+# second of the calling thread's processor time (the figure that holds on a
+# busy machine).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build=$(cd "${BUILD:-$root/build-release}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bench/snapfile_bench" --make-file "$work/apps.snp"
+mkdir "$work/classes"
+javac -d "$work/classes" "$root/tests/jvm/DataExtern.java" "$root/tests/jvm/RowHost.java" \
+  "$build/java/UdbData.java"
+cd "$work"
+call="-SNAPSHOT applications -CFG apps.snp -M 40000"
+run() {
+  java -Xshare:off -Djava.library.path="$build" -cp classes RowHost -count \
+    "$call" "$call" "$call" "$call" "$call" 2>/dev/null | grep -o 'rows=.*' |
+    sort -t= -k4 -n | head -1
+}
+report() {
+  awk -v label="$1" '{split($1,r,"="); split($2,n,"="); split($3,c,"=");
+    printf "%s: %s  -> %.0f ms wall, %.0f ms cpu", label, $0, n[2]/1e6, c[2]/1e6;
+    if (r[2] > 0) printf ", %.0f rows/s wall, %.0f rows/s cpu", r[2]/(n[2]/1e9), r[2]/(c[2]/1e9);
+    printf "\n"}'
+}
+DBPROBE_JNI_ROWS=1 run | report "rows on "
+env -u DBPROBE_JNI_ROWS true && (unset DBPROBE_JNI_ROWS; run) | report "rows off"

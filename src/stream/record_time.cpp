@@ -11,8 +11,8 @@ namespace {
 // stop_time, a connection's disconn_time, else when it began: start_time,
 // conn_time) and a snapshot's or health snapshot's collection time
 // (time_stamp, hi_time_stamp). Every record type whose structure has one of
-// these TIME fields uses the first in this order; the others (an application, a table, a database
-// of a snapshot) count at the time they were read.
+// these TIME fields uses the first in this order; the others (an application,
+// a table, a database of a snapshot) count at the time they were read.
 constexpr const char* kRecordTimeFields[] = {
     "event_time", "stop_time", "disconn_time", "start_time", "conn_time", "time_stamp",
     "hi_time_stamp",

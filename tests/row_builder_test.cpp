@@ -24,6 +24,7 @@ struct Rec {
   uint32_t next = 0;
   std::vector<std::pair<const char*, uint8_t>> bytes = {};
   const char* longText = nullptr;  // field that gets a 300-character text
+  const char* outside = nullptr;   // text field whose offset points past the record
 };
 
 const FieldDesc* Field(const RecordDesc& d, const char* name) {
@@ -47,6 +48,12 @@ int Stuff(const Rec& rec) {
     const FieldDesc* f = Field(*d, rec.longText);
     EXPECT_NE(f, nullptr) << rec.longText;
     if (f != nullptr) AppendCString(span, *f, std::string(300, 'x').c_str());
+  }
+  if (rec.outside != nullptr) {
+    const FieldDesc* f = Field(*d, rec.outside);
+    EXPECT_NE(f, nullptr) << rec.outside;
+    const uint16_t past = 0xFFFF;  // beyond the record's size and the buffer
+    if (f != nullptr) std::memcpy(buf.data() + f->offset, &past, sizeof past);
   }
   return StuffJni(buf.data(), &g_monInfo);
 }
@@ -89,6 +96,9 @@ TEST(RowBuilder, RowsHeadersAndReplay) {
        {"JNI stuffing of type 5", "JNI stuffing of type 4", "\"Record type (4) saved (not yet processed) last\"",
         "JNI stuffing of type 33", "\"DoFirst( ) fDo2PartHdr=1\"", "\"Record Type (33) using Saved type (4)\""},
        {}},
+      {"a text offset outside the record passes an empty text",
+       {{28, 15}, {15, 0, {}, nullptr, "table_name"}}, 6, 0,
+       {bypass + "String Field table_name", bypass + "Long Field tablespace_id"}, {}},
       {"one-byte fields of a table space go to standard output",
        {{29, 17},
         {17, 0, {{"tablespace_type", 0xa}, {"tablespace_content_type", 0xb}, {"tablespace_fs_caching", 0xc},

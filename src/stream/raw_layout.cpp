@@ -37,6 +37,9 @@ const RawLayout kLayouts[] = {
 #undef RAW_FIELD
 #undef END_RAW_LAYOUT
 
+// The input's length and type words: converted by the caller, who needs them first.
+constexpr size_t kRawHeaderSize = 8;
+
 constexpr int kLayoutCount = static_cast<int>(sizeof(kLayouts) / sizeof(kLayouts[0]));
 
 // Whether a field is carried by inputs of `dataVersion`.
@@ -227,7 +230,10 @@ void SwapRawFields(const RawLayout& layout, uint8_t* input, size_t length, uint3
   for (uint16_t i = 0; i < layout.fieldCount; ++i) {
     const RawField& f = layout.fields[i];
     const size_t extent = Extent(f);
-    if (!Present(f, dataVersion) || f.position > length || extent > length - f.position) continue;
+    if (!Present(f, dataVersion) || f.position < kRawHeaderSize || f.position > length ||
+        extent > length - f.position) {
+      continue;
+    }
     uint8_t* p = input + f.position;
     switch (f.kind) {
       case RawKind::TEXT: case RawKind::U8: case RawKind::I8: break;

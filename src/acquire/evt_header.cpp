@@ -128,6 +128,13 @@ int LogHdrRead(MonInfo* info, void* record) {
       }
       status = convertV5Rec(record, buf, length, info->dataVersion);
       if (status == kV5TextOutside) status = 0;  // the log header has no such text
+      if (status == kV5Short && layout != nullptr) {
+        ReportErrorF("LogHdrRead",
+                     "Log Header of Event File %s: %u bytes, shorter than its layout (%u); "
+                     "not converted",
+                     info->evtFileName, length,
+                     static_cast<unsigned>(RawLayoutLength(*layout, info->dataVersion)));
+      }
       if (status == 0) SetPrefixFields(record, NativeOrder(info, byteOrder), version);
     }
   } else {

@@ -7,6 +7,7 @@
 #include "acquire/evt_source.h"
 #include "acquire/evt_state.h"
 #include "base/diag.h"
+#include "base/status.h"
 #include "stream/byte_swap.h"
 #include "stream/raw_layout.h"
 #include "stream/record.h"
@@ -34,7 +35,7 @@ int EnsureEventBuffer() {
   g_evt.buffer.reset(new (std::nothrow) uint8_t[kEvtBufferSize]);
   if (!g_evt.buffer) {
     ReportErrorF("LogHdrRead", "malloc(%d) failed", static_cast<int>(kEvtBufferSize));
-    return 12;
+    return kStatusNoMemory;
   }
   return 0;
 }
@@ -65,7 +66,7 @@ int32_t NativeOrder(const MonInfo* info, int32_t byteOrder) {
 int BadLength(const MonInfo* info, uint32_t length) {
   ReportErrorF("LogHdrRead", "Event File %s has a log header length of %u bytes; not readable",
                info->evtFileName, length);
-  return 4;
+  return kStatusSourceError;
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ int LogHdrRead(MonInfo* info, void* record) {
   uint8_t prefix[kLogPrefixSize];
   if (LogRead(info, prefix, sizeof prefix) != 0) {
     ReportErrorF("LogHdrRead", "No data read from Event File %s", info->evtFileName);
-    return rt.Exit(4);
+    return rt.Exit(kStatusSourceError);
   }
   int32_t byteOrder;
   uint32_t length, version;
@@ -115,7 +116,7 @@ int LogHdrRead(MonInfo* info, void* record) {
     if (length < kLogPrefixSize || length > kEvtBufferSize) return rt.Exit(BadLength(info, length));
     if (LogRead(info, buf + kLogPrefixSize, length - kLogPrefixSize) != 0) {
       ReportErrorF("LogHdrRead", "Error reading Log Header from Event File %s", info->evtFileName);
-      return rt.Exit(4);
+      return rt.Exit(kStatusSourceError);
     }
     info->sourceProgress += length;
     if (g_evt.invalidLog) {
@@ -145,7 +146,7 @@ int LogHdrRead(MonInfo* info, void* record) {
     uint8_t* stream = buf + kLogPrefixSize;
     if (LogRead(info, stream, length) != 0) {
       ReportErrorF("LogHdrRead", "Error reading Log Header from Event File %s", info->evtFileName);
-      return rt.Exit(4);
+      return rt.Exit(kStatusSourceError);
     }
     info->sourceProgress += kLogPrefixSize + uint64_t{length};
     if (info->swapBytes != 0) SwapStream(stream, length);

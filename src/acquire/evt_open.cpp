@@ -8,6 +8,7 @@
 #include "acquire/evt_source.h"
 #include "acquire/evt_state.h"
 #include "base/diag.h"
+#include "base/status.h"
 #include "output/file_access.h"
 #include "output/file_errors.h"
 
@@ -36,14 +37,14 @@ int OpenPipe(MonInfo* info) {
   if (!PipeCreate(&g_evt.pipe, name)) {
     errno = g_evt.pipe.lastErrno;
     FileError1(name, "creating", 0, "pipe");
-    return 8;
+    return kStatusPlatform;
   }
   ReportNote("Event Monitor can now be started.", "OpenEvtFile");
   if (!PipeOpenNew(&g_evt.pipe)) {
     errno = g_evt.pipe.lastErrno;
     FileError1(name, "opening", 0, "pipe");
     PipeCloseNew(&g_evt.pipe);
-    return 8;
+    return kStatusPlatform;
   }
   info->pipe = g_evt.pipe.fd;
   g_evt.offset = 0;
@@ -64,7 +65,7 @@ int OpenEvtFile(MonInfo* info) {
   if (!OpenNumberedFile(info)) {
     ReportErrorF("OpenEvtFile", "Error opening file: %s",
                  info->evtFileName[0] != '\0' ? info->evtFileName : info->sourceName);
-    return rt.Exit(8);
+    return rt.Exit(kStatusPlatform);
   }
   ReportNoteF("OpenEvtFile", "Process log: %s", info->evtFileName);
   return rt.Exit(0);
@@ -87,14 +88,14 @@ int ReadEvtSource(MonInfo* info, void* record, uint32_t /*capacity*/) {
   RoutineTrace rt("ReadEvtSource");
   for (;;) {
     const int status = EvtRecRead(info, record);
-    if (status != -1) return rt.Exit(status);
+    if (status != kStatusEnd) return rt.Exit(status);
     CloseEvtSource(info);
     if (IsPipeSource(info)) {
       ReportNoteF("MonRecRead", "Stop listening to named pipe %s.", info->sourceName);
-      return rt.Exit(-1);
+      return rt.Exit(kStatusEnd);
     }
     g_evt.fileNumber += 1;
-    if (!OpenNumberedFile(info)) return rt.Exit(-1);  // a missing file: the normal end
+    if (!OpenNumberedFile(info)) return rt.Exit(kStatusEnd);  // a missing file: the normal end
     ReportNoteF("MonRecRead", "Process log: %s", info->evtFileName);
   }
 }

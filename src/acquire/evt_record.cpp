@@ -6,6 +6,7 @@
 #include "acquire/evt_source.h"
 #include "acquire/evt_state.h"
 #include "base/diag.h"
+#include "base/status.h"
 #include "stream/byte_swap.h"
 #include "stream/raw_layout.h"
 #include "stream/stream_swap.h"
@@ -60,7 +61,7 @@ int ConvertFixed(MonInfo* info, void* record, uint8_t* buf, uint32_t kept, uint3
 int EvtRecRead(MonInfo* info, void* record) {
   RoutineTrace rt("EvtRecRead");
   uint8_t* buf = g_evt.buffer.get();
-  if (buf == nullptr) return rt.Exit(-1);
+  if (buf == nullptr) return rt.Exit(kStatusEnd);
   const uint32_t number = g_evt.recordsRead + 1;
   if (LogRead(info, buf, kEvtRecHeaderSize) != 0) {
     // The end of the data between records is the normal end; inside a header it is not.
@@ -68,7 +69,7 @@ int EvtRecRead(MonInfo* info, void* record) {
                                         : g_evt.fileSize >= 0 &&
                                               g_evt.offset < static_cast<uint64_t>(g_evt.fileSize);
     if (g_evt.endOfData && cut) ReportCut(info, number);
-    return rt.Exit(-1);
+    return rt.Exit(kStatusEnd);
   }
   g_evt.recordsRead = number;
   const bool stream = g_evt.invalidLog || info->dataVersion >= kFirstStreamVersion;
@@ -92,7 +93,7 @@ int EvtRecRead(MonInfo* info, void* record) {
                    "record %u of Event File %s has length %u, shorter than its header; "
                    "the rest of the %s is skipped",
                    number, info->evtFileName, word, IsPipeSource(info) ? "pipe" : "file");
-      return rt.Exit(-1);
+      return rt.Exit(kStatusEnd);
     }
     declared = word - kEvtRecHeaderSize;
   }
@@ -102,7 +103,7 @@ int EvtRecRead(MonInfo* info, void* record) {
   if (!IsPipeSource(info) && g_evt.fileSize >= 0 &&
       declared > static_cast<uint64_t>(g_evt.fileSize) - g_evt.offset) {
     ReportCut(info, number);
-    return rt.Exit(-1);
+    return rt.Exit(kStatusEnd);
   }
   if (LogRead(info, buf + kEvtRecHeaderSize, kept) != 0) {
     if (g_evt.endOfData) {
@@ -111,7 +112,7 @@ int EvtRecRead(MonInfo* info, void* record) {
       ReportErrorF("EvtRecRead", "Error Reading record %u detail from Event File %s", number,
                    info->evtFileName);
     }
-    return rt.Exit(-1);
+    return rt.Exit(kStatusEnd);
   }
   info->sourceProgress += kEvtRecHeaderSize + declared;
   if (declared > kept) {
@@ -120,7 +121,7 @@ int EvtRecRead(MonInfo* info, void* record) {
                    static_cast<int>(keptWord), word);
     if (LogSkip(info, declared - kept) != 0) {
       ReportCut(info, number);
-      return rt.Exit(-1);
+      return rt.Exit(kStatusEnd);
     }
     std::memcpy(buf, &keptWord, 4);
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/diag.h"
 #include "base/hex_dump.h"
 #include "stream/raw_layout.h"
 #include "stream/stream_trace.h"
@@ -44,7 +45,7 @@ int16_t convertV5Rec(void* record, const void* input, size_t length, uint32_t da
   g_v5.length = length;
   const RawLayout* layout = FindRawLayout(inputType);
   if (layout == nullptr) {
-    std::fprintf(stderr, "%s: unknown type %d\n", " ", static_cast<int>(inputType));
+    ReportUnknownType("convertV5Rec", "convertV5Rec", inputType);
     HexDump(stdout, in, std::min(length, kUnknownDumpBytes));
     return rt.Exit<int16_t>(1);
   }

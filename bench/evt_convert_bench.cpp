@@ -49,10 +49,13 @@ Records Build(uint32_t version, bool big) {
   return r;
 }
 
-void BM_V8Events(benchmark::State& state) {
+// Converts every record of `version` (either byte order by state.range(0))
+// with `convert` (record buffer, record bytes, length) and reports records/s.
+template <typename Convert>
+void RunEvents(benchmark::State& state, uint32_t version, Convert convert) {
   const bool big = state.range(0) != 0;
-  const Records r = Build(7, big);
-  std::vector<uint8_t> work = r.bytes;  // swapped back each pass when big-endian
+  const Records r = Build(version, big);
+  std::vector<uint8_t> work = r.bytes;  // turned back each pass when big-endian
   RecordBuffer record(65536);
   SetDebugLevel(0);
   int64_t records = 0;
@@ -63,11 +66,7 @@ void BM_V8Events(benchmark::State& state) {
       state.ResumeTiming();
     }
     for (int i = 0; i < kRecords; ++i) {
-      uint8_t* p = work.data() + r.starts[i];
-      const size_t n = r.starts[i + 1] - r.starts[i];
-      if (big) SwapStream(p, n);
-      ResetStream();
-      benchmark::DoNotOptimize(ReadStream(record.data(), p, n));
+      convert(record.data(), work.data() + r.starts[i], r.starts[i + 1] - r.starts[i], big);
     }
     records += kRecords;
   }
@@ -75,38 +74,27 @@ void BM_V8Events(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate);
   state.SetBytesProcessed(static_cast<int64_t>(r.bytes.size()) * state.iterations());
 }
+
+void BM_V8Events(benchmark::State& state) {
+  RunEvents(state, 7, [](void* record, uint8_t* p, size_t n, bool big) {
+    if (big) SwapStream(p, n);
+    ResetStream();
+    benchmark::DoNotOptimize(ReadStream(record, p, n));
+  });
+}
 BENCHMARK(BM_V8Events)->Arg(0)->Arg(1)->ArgName("big_endian");
 
 void BM_V5Events(benchmark::State& state) {
-  const bool big = state.range(0) != 0;
-  const Records r = Build(4, big);
-  std::vector<uint8_t> work = r.bytes;
-  RecordBuffer record(65536);
-  SetDebugLevel(0);
-  int64_t records = 0;
-  for (auto _ : state) {
+  RunEvents(state, 4, [](void* record, uint8_t* p, size_t n, bool big) {
     if (big) {
-      state.PauseTiming();
-      work = r.bytes;
-      state.ResumeTiming();
+      uint32_t type;
+      std::memcpy(&type, p + 4, 4);
+      type = __builtin_bswap32(type);
+      std::memcpy(p + 4, &type, 4);
+      if (const RawLayout* l = FindRawLayout(type)) SwapRawFields(*l, p, n, 4);
     }
-    for (int i = 0; i < kRecords; ++i) {
-      uint8_t* p = work.data() + r.starts[i];
-      const size_t n = r.starts[i + 1] - r.starts[i];
-      if (big) {
-        uint32_t type;
-        std::memcpy(&type, p + 4, 4);
-        type = __builtin_bswap32(type);
-        std::memcpy(p + 4, &type, 4);
-        if (const RawLayout* l = FindRawLayout(type)) SwapRawFields(*l, p, n, 4);
-      }
-      benchmark::DoNotOptimize(convertV5Rec(record.data(), p, n, 4));
-    }
-    records += kRecords;
-  }
-  state.counters["records/s"] = benchmark::Counter(static_cast<double>(records),
-                                                   benchmark::Counter::kIsRate);
-  state.SetBytesProcessed(static_cast<int64_t>(r.bytes.size()) * state.iterations());
+    benchmark::DoNotOptimize(convertV5Rec(record, p, n, 4));
+  });
 }
 BENCHMARK(BM_V5Events)->Arg(0)->Arg(1)->ArgName("big_endian");
 

@@ -56,6 +56,11 @@ int OpenPipe(MonInfo* info) {
 
 int OpenEvtFile(MonInfo* info) {
   RoutineTrace rt("OpenEvtFile");
+  // A run that ended early leaves its file open: it is closed now.
+  FileClose(info->evtFile);
+  info->evtFile = nullptr;
+  PipeCloseNew(&g_evt.pipe);
+  info->pipe = -1;
   g_evt.recordsRead = 0;
   g_evt.invalidLog = false;
   info->swapBytes = 0;

@@ -9,7 +9,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build=$(cd "${BUILD:-$root/build}" && pwd)
-work=$(mktemp -d)
+work=$(mktemp -d -p "${BENCH_DIR:-/tmp}")  # BENCH_DIR=/dev/shm keeps disk writeback out of the times
 trap 'rm -rf "$work"' EXIT
 count=${EVENTS:-999997}  # and the log header, database header and start records: 1,000,000
 

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 #include "acquire/evt_log_read.h"
 #include "acquire/evt_source.h"
@@ -26,6 +27,8 @@ bool OpenNumberedFile(MonInfo* info) {
   }
   info->evtFile = FileOpenMode(info->evtFileName, "rb");
   if (info->evtFile == nullptr) return false;
+  if (!g_evt.readBuffer) g_evt.readBuffer.reset(new (std::nothrow) char[kEvtFileReadBuffer]);
+  if (g_evt.readBuffer) std::setvbuf(info->evtFile, g_evt.readBuffer.get(), _IOFBF, kEvtFileReadBuffer);
   struct stat st;
   if (fstat(fileno(info->evtFile), &st) == 0 && S_ISREG(st.st_mode)) g_evt.fileSize = st.st_size;
   return true;

@@ -2,6 +2,7 @@
 // pipe): the event buffer every raw record is assembled in, the file being
 // read and the pipe.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -18,9 +19,13 @@ constexpr uint32_t kLogPrefixSize = 12;
 // Length of a record header: the size word and the type (or element) word(s).
 constexpr uint32_t kEvtRecHeaderSize = 8;
 
+// Read buffer of an event file: large reads, few system calls.
+constexpr size_t kEvtFileReadBuffer = 256 * 1024;
+
 // Everything the event source keeps.
 struct EvtState {
   std::unique_ptr<uint8_t[]> buffer;  // the event buffer (kept for the process)
+  std::unique_ptr<char[]> readBuffer;  // the stream buffer of the open event file (kept)
   uint32_t fileNumber = 0;            // sequence number of the event file being read
   uint64_t offset = 0;                // bytes read from the current file or the pipe
   int64_t fileSize = -1;              // size of the current file (-1: not known)

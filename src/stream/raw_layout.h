@@ -91,7 +91,9 @@ struct RawOutcome {
 // into `record`: initialises it when the layout says so, then copies each
 // field present in `dataVersion`, marks it 'u' (times excepted) and sets the
 // record's type to the layout's record type. No byte outside
-// [input, input + length) is read.
+// [input, input + length) is read. `layout` is one of the table's (from
+// FindRawLayout or AllRawLayouts): each gets a copy plan built once; any
+// other gives kNoRecord.
 RawOutcome ConvertRawRecord(const RawLayout& layout, void* record, const uint8_t* input,
                             size_t length, uint32_t dataVersion);
 

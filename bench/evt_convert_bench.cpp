@@ -66,7 +66,7 @@ void RunEvents(benchmark::State& state, uint32_t version, Convert convert) {
       state.ResumeTiming();
     }
     for (int i = 0; i < kRecords; ++i) {
-      convert(record.data(), work.data() + r.starts[i], r.starts[i + 1] - r.starts[i], big);
+      convert(record.span(), work.data() + r.starts[i], r.starts[i + 1] - r.starts[i], big);
     }
     records += kRecords;
   }
@@ -76,7 +76,7 @@ void RunEvents(benchmark::State& state, uint32_t version, Convert convert) {
 }
 
 void BM_V8Events(benchmark::State& state) {
-  RunEvents(state, 7, [](void* record, uint8_t* p, size_t n, bool big) {
+  RunEvents(state, 7, [](RecordSpan record, uint8_t* p, size_t n, bool big) {
     if (big) SwapStream(p, n);
     ResetStream();
     benchmark::DoNotOptimize(ReadStream(record, p, n));
@@ -85,7 +85,7 @@ void BM_V8Events(benchmark::State& state) {
 BENCHMARK(BM_V8Events)->Arg(0)->Arg(1)->ArgName("big_endian");
 
 void BM_V5Events(benchmark::State& state) {
-  RunEvents(state, 4, [](void* record, uint8_t* p, size_t n, bool big) {
+  RunEvents(state, 4, [](RecordSpan record, uint8_t* p, size_t n, bool big) {
     if (big) {
       uint32_t type;
       std::memcpy(&type, p + 4, 4);

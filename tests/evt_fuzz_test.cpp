@@ -76,7 +76,7 @@ class EvtFuzz : public ::testing::Test {
     if (in.version >= 5) {
       if (in.big) SwapStream(copy.data.get(), copy.size);
       ResetStream();
-      rc = ReadStream(record.data(), copy.data.get(), copy.size);
+      rc = ReadStream(record.span(), copy.data.get(), copy.size);
       if (rc != 0 && rc != 1 && rc != 2) {
         *why = "ReadStream gave " + std::to_string(rc);
         return false;
@@ -91,7 +91,7 @@ class EvtFuzz : public ::testing::Test {
           }
         }
       }
-      rc = convertV5Rec(record.data(), copy.data.get(), copy.size, in.version);
+      rc = convertV5Rec(record.span(), copy.data.get(), copy.size, in.version);
       if (rc < 0 || rc > kV5NoRoom) {
         *why = "convertV5Rec gave " + std::to_string(rc);
         return false;

@@ -42,7 +42,8 @@ int EnsureEventBuffer() {
 
 // Gives a stream-converted log header record the byte order and version of
 // the prefix, which its stream form does not carry.
-void SetPrefixFields(void* record, int32_t byteOrder, uint32_t version) {
+void SetPrefixFields(RecordSpan span, int32_t byteOrder, uint32_t version) {
+  void* record = span.data;
   const RecordDesc* d = FindRecordDesc(kLogHeaderType);
   dxm_header h;
   std::memcpy(&h, record, sizeof h);
@@ -71,7 +72,7 @@ int BadLength(const MonInfo* info, uint32_t length) {
 
 }  // namespace
 
-int LogHdrRead(MonInfo* info, void* record) {
+int LogHdrRead(MonInfo* info, RecordSpan record) {
   RoutineTrace rt("LogHdrRead");
   if (IsPipeSource(info)) {
     std::snprintf(info->evtFileName, sizeof info->evtFileName, "%s", info->sourceName);

@@ -92,7 +92,8 @@ void CloseEvtSource(MonInfo* info) {
   info->evtFile = nullptr;
 }
 
-int ReadEvtSource(MonInfo* info, void* record, uint32_t /*capacity*/) {
+int ReadEvtSource(MonInfo* info, void* buffer, uint32_t capacity) {
+  const RecordSpan record(buffer, capacity);
   RoutineTrace rt("ReadEvtSource");
   for (;;) {
     const int status = EvtRecRead(info, record);
@@ -108,7 +109,8 @@ int ReadEvtSource(MonInfo* info, void* record, uint32_t /*capacity*/) {
   }
 }
 
-int OpenEvtSource(MonInfo* info, void* record, uint32_t /*capacity*/) {
+int OpenEvtSource(MonInfo* info, void* buffer, uint32_t capacity) {
+  const RecordSpan record(buffer, capacity);
   RoutineTrace rt("OpenEvtSource");
   int status = OpenEvtFile(info);
   if (status == 0) status = LogHdrRead(info, record);

@@ -33,7 +33,7 @@ void SwapElementHeader(uint8_t* p) {
 
 // Converts a version 5 record (`kept` bytes in the buffer) and reports what
 // the converter could not take: the converter's status.
-int ConvertFixed(MonInfo* info, void* record, uint8_t* buf, uint32_t kept, uint32_t number) {
+int ConvertFixed(MonInfo* info, RecordSpan record, uint8_t* buf, uint32_t kept, uint32_t number) {
   uint32_t inputType;
   std::memcpy(&inputType, buf + 4, 4);
   const RawLayout* layout = FindRawLayout(inputType);
@@ -58,7 +58,7 @@ int ConvertFixed(MonInfo* info, void* record, uint8_t* buf, uint32_t kept, uint3
 
 }  // namespace
 
-int EvtRecRead(MonInfo* info, void* record) {
+int EvtRecRead(MonInfo* info, RecordSpan record) {
   RoutineTrace rt("EvtRecRead");
   uint8_t* buf = g_evt.buffer.get();
   if (buf == nullptr) return rt.Exit(kStatusEnd);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "acquire/mon_info.h"
+#include "stream/record_span.h"
 
 // Opens the source named by info->sourceName: event file 0 of the directory
 // (0, or 8 after "Error opening file: %s"), or the named pipe, created and
@@ -18,12 +19,12 @@ void CloseEvtSource(MonInfo* info);
 // Reads the event log header, sets dataVersion and swapBytes and converts the
 // header into `record`: 0; 4 unreadable header; 12 no memory; or the
 // converter's non-zero status.
-int LogHdrRead(MonInfo* info, void* record);
+int LogHdrRead(MonInfo* info, RecordSpan record);
 
 // Reads the next raw record and converts it into `record`: 0 converted; -1
 // end of the data (end of the file, the pipe closed, or a record whose
 // framing cannot be followed, reported); a converter status otherwise.
-int EvtRecRead(MonInfo* info, void* record);
+int EvtRecRead(MonInfo* info, RecordSpan record);
 
 // Source table entry: OpenEvtFile, then LogHdrRead.
 int OpenEvtSource(MonInfo* info, void* record, uint32_t capacity);

@@ -130,7 +130,7 @@ bool StoreNumber(void* record, const FieldDesc& fd, const RawField& f, const uin
 }
 
 // Copies a TEXT_AT text: false when its offset or length leaves the input.
-bool CopyTextAt(void* record, const FieldDesc& fd, const RawField& f, const uint8_t* input,
+bool CopyTextAt(RecordSpan record, const FieldDesc& fd, const RawField& f, const uint8_t* input,
                 size_t length) {
   const size_t len = static_cast<size_t>(LoadUnsigned(input + f.position, f.width));
   const size_t off = static_cast<size_t>(LoadUnsigned(input + f.position + f.width, f.width));
@@ -278,11 +278,11 @@ size_t RawLayoutLength(const RawLayout& layout, uint32_t dataVersion) {
   return needed;
 }
 
-AppendStatus CopyTrimmed(void* record, const FieldDesc& field, const char* source, size_t width) {
+AppendStatus CopyTrimmed(RecordSpan record, const FieldDesc& field, const char* source, size_t width) {
   return AppendTrimmed(record, field, source, width);
 }
 
-RawOutcome ConvertRawRecord(const RawLayout& layout, void* record, const uint8_t* input,
+RawOutcome ConvertRawRecord(const RawLayout& layout, RecordSpan record, const uint8_t* input,
                             size_t length, uint32_t dataVersion) {
   RawOutcome outcome;
   if (!InTable(layout)) {
@@ -297,12 +297,13 @@ RawOutcome ConvertRawRecord(const RawLayout& layout, void* record, const uint8_t
     return outcome;
   }
   const RecordDesc* desc = plan.desc;
-  if (desc == nullptr || record == nullptr ||
+  // The fixed part is written directly: the record's room must hold it.
+  if (desc == nullptr || !record.Holds(desc->fixedSize) ||
       (layout.initialise && InitRecord(record, layout.recordType) != 0)) {
     outcome.result = RawResult::kNoRecord;
     return outcome;
   }
-  auto* rec = static_cast<uint8_t*>(record);
+  uint8_t* rec = record.data;
   char* status = reinterpret_cast<char*>(rec + desc->statusOffset);
   for (uint16_t i = 0; i < plan.count; ++i) {
     const Step& st = plan.steps[i];
@@ -329,7 +330,7 @@ RawOutcome ConvertRawRecord(const RawLayout& layout, void* record, const uint8_t
       case Op::kSignExtend:
         StoreWidth(rec + fd.offset, static_cast<uint64_t>(LoadSigned(p, st.srcWidth)), st.dstWidth);
         break;
-      case Op::kNumber: StoreNumber(record, fd, *st.raw, p); break;
+      case Op::kNumber: StoreNumber(rec, fd, *st.raw, p); break;
       case Op::kTime: {
         dxm_time t{};
         std::memcpy(&t.seconds, p, 4);

@@ -31,7 +31,7 @@ uint32_t V5InputType(const uint8_t* input) {
   return (words[0] == 0 || words[0] == 0xFFFFFFFFu) ? 16u : words[1];
 }
 
-int16_t convertV5Rec(void* record, const void* input, size_t length, uint32_t dataVersion) {
+int16_t convertV5Rec(RecordSpan record, const void* input, size_t length, uint32_t dataVersion) {
   StreamTrace rt("convertV5Rec");
   const auto* in = static_cast<const uint8_t*>(input);
   if (in == nullptr || length < kV5PrefixSize) return rt.Exit<int16_t>(kV5Short);

@@ -32,30 +32,38 @@ PDH_STATUS PdhExpandCounterPathA(const char* wildPath, char* expanded, uint32_t*
   PdhPath p;
   const PDH_STATUS status = PdhParsePath(wildPath, &p);
   if (status != PDH_OK) return status;
-  const size_t room = expanded != nullptr ? *size : 0;
-  size_t used = 0;
   const PdhObjectDef& object = PdhObject(p.object);
-  if (!p.hasInstance || object.instances == PdhInstances::kTotalOnly) {
-    Emit(p, kPdhTotal, expanded, room, &used);
-  } else {
+  const PdhTable* table = nullptr;
+  if (p.hasInstance && object.instances != PdhInstances::kTotalOnly) {
     if (!PdhTakeSample(Bit(object.table), &g_instances)) return PDH_NO_DATA;
-    const PdhTable& table = g_instances.tables[object.table];
-    if (!table.ok) return PDH_NO_DATA;
-    char wanted[kPdhInstanceMax + 1];
-    std::memcpy(wanted, p.instance, p.instanceLength);
-    wanted[p.instanceLength] = '\0';
-    for (size_t i = 0; i < table.count; ++i) {
-      if (p.wildInstance || std::strcmp(table.rows[i].name, wanted) == 0)
-        Emit(p, table.rows[i].name, expanded, room, &used);
-    }
-    if (used == 0) return PDH_CSTATUS_NO_COUNTER;  // no such instance
+    table = &g_instances.tables[object.table];
+    if (!table->ok) return PDH_NO_DATA;
   }
+  char wanted[kPdhInstanceMax + 1];
+  if (p.instanceLength > 0) std::memcpy(wanted, p.instance, p.instanceLength);
+  wanted[p.instanceLength] = '\0';
+  // Measured first; written only when the whole answer fits.
+  const auto walk = [&](char* out, size_t room) {
+    size_t used = 0;
+    if (table == nullptr) {
+      Emit(p, kPdhTotal, out, room, &used);
+      return used;
+    }
+    for (size_t i = 0; i < table->count; ++i) {
+      if (p.wildInstance || std::strcmp(table->rows[i].name, wanted) == 0)
+        Emit(p, table->rows[i].name, out, room, &used);
+    }
+    return used;
+  };
+  const size_t used = walk(nullptr, 0);
+  if (used == 0) return PDH_CSTATUS_NO_COUNTER;  // no such instance
   const size_t need = used + 1;  // the closing NUL
   if (need > UINT32_MAX) return PDH_INVALID_ARGUMENT;
-  if (expanded == nullptr || need > room) {
+  if (expanded == nullptr || need > *size) {
     *size = static_cast<uint32_t>(need);
     return PDH_MORE_DATA;
   }
+  walk(expanded, used);
   expanded[used] = '\0';
   *size = static_cast<uint32_t>(need);
   return PDH_OK;

@@ -49,7 +49,7 @@ PDH_STATUS PdhAddCounterA(PDH_HQUERY query, const char* path, uintptr_t userData
   c->def = parsed.counter;
   c->userData = userData;
   c->hasInstance = parsed.hasInstance;
-  std::memcpy(c->instance, parsed.instance, parsed.instanceLength);
+  if (parsed.instanceLength > 0) std::memcpy(c->instance, parsed.instance, parsed.instanceLength);
   c->instance[parsed.instanceLength] = '\0';
   std::strcpy(c->path, path);  // parsed: no longer than kPdhMaxPath
   try {

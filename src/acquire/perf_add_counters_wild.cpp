@@ -4,6 +4,7 @@
 
 #include "acquire/perf_mon.h"
 #include "base/diag.h"
+#include "base/status.h"
 
 int AddCountersWild(const char* path) {
   RoutineTrace rt("AddCountersWild", path);
@@ -13,7 +14,7 @@ int AddCountersWild(const char* path) {
       if (!g_perf.expandBuffer) {
         ReportErrorF("AddCountersWild", "malloc(%u) failed", g_perf.expandSize);
         g_perf.expandSize = kExpandInitialSize;
-        return rt.Exit(12);
+        return rt.Exit(kStatusNoMemory);
       }
     }
     std::memset(g_perf.expandBuffer.get(), 0, g_perf.expandSize);

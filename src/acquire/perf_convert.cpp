@@ -3,11 +3,11 @@
 // field's element id), so the five converters share one routine.
 #include "acquire/perf_convert.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "acquire/perf_mon.h"
 #include "base/diag.h"
+#include "base/status.h"
 #include "stream/record.h"
 #include "stream/record_catalog.h"
 #include "stream/record_fields.h"
@@ -113,9 +113,8 @@ int16_t winin(uint32_t type, void* record, Cib* cib) {
     if (e.convert != nullptr) e.convert(record, cib);
     return 0;
   }
-  TraceF(2, "winin", "No processing routine in winin for type (%d)", static_cast<int>(type));
-  std::fprintf(stderr, "%s: unknown type %d\n", " ", static_cast<int>(type));
-  return 1;
+  ReportUnknownType("winin", "winin", type);
+  return kStatusNotConverted;
 }
 
 int16_t convertWinmon(void* record, Cib* cib, int position) {

@@ -6,6 +6,7 @@
 
 #include "acquire/perf_mon.h"
 #include "base/diag.h"
+#include "base/status.h"
 
 namespace {
 // First size of the information block, and the most it may grow to.
@@ -43,7 +44,7 @@ int getCounterInfo(Cib* cib) {
     std::unique_ptr<uint64_t[]> block(new (std::nothrow) uint64_t[(room + 7) / 8]());
     if (!block) {
       ReportErrorF("getCounterInfo", "malloc(%u) failed", room);
-      return rt.Exit(12);
+      return rt.Exit(kStatusNoMemory);
     }
     uint32_t size = room;
     auto* info = reinterpret_cast<PDH_COUNTER_INFO_A*>(block.get());

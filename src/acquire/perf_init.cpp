@@ -6,6 +6,7 @@
 
 #include "acquire/perf_mon.h"
 #include "base/diag.h"
+#include "base/status.h"
 #include "output/file_access.h"
 #include "output/file_errors.h"
 
@@ -19,7 +20,7 @@ int ReadCounterList(const char* name) {
   FileHandle file(FileOpenMode(name, "r"));
   if (!file) {
     FileError(name, "open", errno);
-    return 8;
+    return kStatusPlatform;
   }
   // One more character than a line may have: a text that fills the buffer
   // had no line feed within the limit.
@@ -30,7 +31,7 @@ int ReadCounterList(const char* name) {
     if (rc == -1) break;
     if (rc != 0) {
       FileError(name, "reading", rc);
-      return 8;
+      return kStatusPlatform;
     }
     ++lineNo;
     size_t n = std::strlen(line);
@@ -65,7 +66,7 @@ int initPerfMon(const char* listFile) {
   if (status != PDH_OK) {
     g_perf.query = nullptr;
     const int rc = pdhError("PdhOpenQuery", status, "");
-    return rt.Exit(rc != 0 ? rc : 8);
+    return rt.Exit(rc != 0 ? rc : kStatusPlatform);
   }
   if (listFile != nullptr && listFile[0] != '\0') return rt.Exit(ReadCounterList(listFile));
   int count = 0;

@@ -4,6 +4,7 @@
 #include "acquire/perf_convert.h"
 #include "acquire/perf_mon.h"
 #include "base/diag.h"
+#include "base/status.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ int ReadPerfMon(MonInfo* info, void* record) {
   Cib* first = getNextCIBName(&g_perf.poolPos);
   if (first == nullptr) {
     g_perf.poolPos = kPoolPassEnd;
-    return rt.Exit(-1);
+    return rt.Exit(kStatusEnd);
   }
   info->sourceProgress += 1;
   return rt.Exit(convertWinmon(record, first, g_perf.poolPos));

@@ -2,7 +2,8 @@
 #include "acquire/perf_source.h"
 
 #include "acquire/perf_mon.h"
-#include "run/parms.h"
+#include "base/status.h"
+#include "acquire/source_options.h"
 
 int OpenPerfSource(MonInfo* info, void* record, uint32_t capacity) {
   const int rc = OpenPerfMon(info);
@@ -12,6 +13,6 @@ int OpenPerfSource(MonInfo* info, void* record, uint32_t capacity) {
 
 int ReadPerfSource(MonInfo* info, void* record, uint32_t /*capacity*/) {
   // With an Input File named the source takes no sample: its pool is empty.
-  if (g_parms.inputFile[0] != '\0') return -1;
+  if (g_sourceOptions.inputFile[0] != '\0') return kStatusEnd;
   return ReadPerfMon(info, record);
 }

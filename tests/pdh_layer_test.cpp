@@ -14,21 +14,14 @@
 
 #include "platform/pdh/pdh.h"
 #include "platform/pdh/pdh_sysroot.h"
+#include "support/perf_fixture.h"
 #include "support/test_support.h"
 
 namespace {
 
-std::string Root(const std::string& machine, const std::string& sample) {
-  return std::string(DBPROBE_TEST_DATA) + "/perf/" + machine + "/" + sample;
-}
-
-// Fixed file-system sizes: 100 GiB, a quarter of it free.
-bool FakeFsStat(const char*, uint64_t* total, uint64_t* avail) {
-  *total = 100ull << 30;
-  *avail = 25ull << 30;
-  return true;
-}
-
+using perftest::Columns;
+using perftest::FakeFsStat;
+using perftest::Root;
 class PdhLayer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -328,9 +321,9 @@ TEST_F(PdhLayer, MissingTruncatedAndMalformedFilesAreReportedAndSkipped) {
         << cases[i].path;
   }
   // One report per file.
-  EXPECT_NE(out.find("/proc/stat: 2 malformed line(s) skipped, the first line 2"), std::string::npos)
+  EXPECT_NE(out.find("/proc/stat: 2 malformed line(s) skipped (the first is line 2)"), std::string::npos)
       << out;
-  EXPECT_NE(out.find("/proc/diskstats: 2 malformed line(s) skipped, the first line 2"),
+  EXPECT_NE(out.find("/proc/diskstats: 2 malformed line(s) skipped (the first is line 2)"),
             std::string::npos);
   EXPECT_NE(out.find("/proc/vmstat: No such file or directory"), std::string::npos);
   EXPECT_NE(out.find("/proc/net/dev: No such file or directory"), std::string::npos);

@@ -12,6 +12,7 @@
 
 #include "acquire/perf_state.h"
 #include "platform/pdh/pdh_sysroot.h"
+#include "support/perf_fixture.h"
 #include "support/snap_fixture.h"
 #include "support/snap_run.h"
 #include "support/test_support.h"
@@ -20,6 +21,9 @@ extern "C" int dbprobem(const char* parms);
 
 namespace {
 
+using perftest::Columns;
+using perftest::FakeFsStat;
+using perftest::Root;
 using snaptest::DataLines;
 using snaptest::LineType;
 using snaptest::SplitLines;
@@ -27,19 +31,6 @@ using testsupport::ReadFile;
 using testsupport::RunCli;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-
-std::string Root(const std::string& machine, const std::string& sample) {
-  return std::string(DBPROBE_TEST_DATA) + "/perf/" + machine + "/" + sample;
-}
-
-std::vector<std::string> Columns(const std::string& line) {
-  std::vector<std::string> cols;
-  size_t start = 0;
-  for (size_t pos; (pos = line.find(", ", start)) != std::string::npos; start = pos + 2)
-    cols.push_back(line.substr(start, pos - start));
-  cols.push_back(line.substr(start));
-  return cols;
-}
 
 const char* kList =
     "# processors and disks\n"

@@ -16,35 +16,19 @@
 #include "run/run_options.h"
 #include "stream/record_desc.h"
 #include "stream/record_init.h"
+#include "support/perf_fixture.h"
 #include "support/snap_fixture.h"
 #include "support/snap_run.h"
 
 namespace {
 
+using perftest::Columns;
+using perftest::FakeFsStat;
+using perftest::Root;
 using snaptest::DataLines;
 using snaptest::LineType;
 using snaptest::RunSnapSource;
 using snaptest::SourceRun;
-
-std::string Root(const std::string& machine, const std::string& sample) {
-  return std::string(DBPROBE_TEST_DATA) + "/perf/" + machine + "/" + sample;
-}
-
-bool FakeFsStat(const char*, uint64_t* total, uint64_t* avail) {
-  *total = 100ull << 30;
-  *avail = 25ull << 30;
-  return true;
-}
-
-// The columns of a DEL data line.
-std::vector<std::string> Columns(const std::string& line) {
-  std::vector<std::string> cols;
-  size_t start = 0;
-  for (size_t pos; (pos = line.find(", ", start)) != std::string::npos; start = pos + 2)
-    cols.push_back(line.substr(start, pos - start));
-  cols.push_back(line.substr(start));
-  return cols;
-}
 
 // (type, instance) of every data line.
 std::vector<std::pair<unsigned, std::string>> Groups(const SourceRun& run) {

@@ -72,6 +72,7 @@ bool PdhTakeSample(uint32_t tables, PdhSample* sample) {
 
 void PdhReportSkippedLines(const char* file, int count, int firstLine) {
   if (count == 0) return;
-  ReportWarningF("PdhCollectQueryData", "%s%s: %d malformed line(s) skipped, the first line %d",
-                 PdhDataRoot(), file, count, firstLine);
+  ReportWarningF("PdhCollectQueryData",
+                 "%s%s: %d malformed line(s) skipped (the first is line %d)", PdhDataRoot(), file,
+                 count, firstLine);
 }

@@ -4,11 +4,9 @@
 
 #include "platform/pdh/pdh_path.h"
 #include "platform/pdh/pdh_sample.h"
+#include "platform/pdh/pdh_state.h"
 
 namespace {
-
-// The sample expansion reads instances from; kept for the process.
-PdhSample g_instances;
 
 // Appends "\\machine\Object[(instance)]\Counter" and its NUL at `*used` of
 // `out` (when it fits in `room`); adds its length to *used either way.
@@ -35,8 +33,8 @@ PDH_STATUS PdhExpandCounterPathA(const char* wildPath, char* expanded, uint32_t*
   const PdhObjectDef& object = PdhObject(p.object);
   const PdhTable* table = nullptr;
   if (p.hasInstance && object.instances != PdhInstances::kTotalOnly) {
-    if (!PdhTakeSample(Bit(object.table), &g_instances)) return PDH_NO_DATA;
-    table = &g_instances.tables[object.table];
+    if (!PdhTakeSample(Bit(object.table), &g_pdh.instances)) return PDH_NO_DATA;
+    table = &g_pdh.instances.tables[object.table];
     if (!table->ok) return PDH_NO_DATA;
   }
   char wanted[kPdhInstanceMax + 1];

@@ -5,16 +5,18 @@
 #include <cstring>
 
 #include "platform/pdh/pdh.h"
+#include "platform/pdh/pdh_state.h"
 
 const char* PdhMachineName() {
-  static char name[256];
+  char* const name = g_pdh.machineName;
+  constexpr size_t kSize = sizeof g_pdh.machineName;
   const char* env = std::getenv("COMPUTERNAME");
   if (env != nullptr && env[0] != '\0' && std::strchr(env, '\\') == nullptr) {
-    std::strncpy(name, env, sizeof name - 1);
-    name[sizeof name - 1] = '\0';
+    std::strncpy(name, env, kSize - 1);
+    name[kSize - 1] = '\0';
     return name;
   }
-  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') std::strcpy(name, "localhost");
-  name[sizeof name - 1] = '\0';
+  if (gethostname(name, kSize - 1) != 0 || name[0] == '\0') std::strcpy(name, "localhost");
+  name[kSize - 1] = '\0';
   return name;
 }

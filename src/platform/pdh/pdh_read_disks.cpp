@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/pdh/pdh_sample.h"
+#include "platform/pdh/pdh_state.h"
 #include "platform/pdh/pdh_sysroot.h"
 
 namespace {
@@ -24,11 +25,8 @@ constexpr int kDiskNumbers = 11;
 constexpr uint32_t kIoFields = (1u << (kDiskMembers + 1)) - 1;  // the I/O figures and members
 constexpr uint32_t kFsFields = Bit(kFsTotalBytes) | Bit(kFsAvailBytes);
 
-// Every /proc/diskstats line of the sample (partitions too), kept between samples.
-PdhTable g_devices;
-
 void ReadDiskStats() {
-  g_devices.clear();
+  g_pdh.devices.clear();
   PdhSpan text;
   if (!PdhReadFile(kDiskStats, &text)) return;
   PdhSpan line, token, name;
@@ -43,7 +41,7 @@ void ReadDiskStats() {
       if (bad++ == 0) firstBad = lineNo;
       continue;
     }
-    PdhRawRow* row = g_devices.add(name.begin, name.size());
+    PdhRawRow* row = g_pdh.devices.add(name.begin, name.size());
     if (row == nullptr) break;
     const int fields[kDiskNumbers] = {kDiskReads, -1, kDiskReadSectors, kDiskReadMs,
                                       kDiskWrites, -1, kDiskWriteSectors, kDiskWriteMs,
@@ -55,7 +53,7 @@ void ReadDiskStats() {
     row->present = kIoFields;
   }
   PdhReportSkippedLines(kDiskStats, bad, firstBad);
-  g_devices.ok = true;
+  g_pdh.devices.ok = true;
 }
 
 // True when /sys/block lists `name` as a disk with a device behind it.
@@ -69,9 +67,9 @@ bool WholeDisk(const char* name) {
 
 void ReadPhysical(PdhTable* table) {
   table->clear();
-  if (!g_devices.ok) return;
-  for (size_t i = 0; i < g_devices.count; ++i) {
-    const PdhRawRow& device = g_devices.rows[i];
+  if (!g_pdh.devices.ok) return;
+  for (size_t i = 0; i < g_pdh.devices.count; ++i) {
+    const PdhRawRow& device = g_pdh.devices.rows[i];
     if (!WholeDisk(device.name)) continue;
     PdhRawRow* row = table->add(device.name, std::strlen(device.name));
     if (row == nullptr) break;
@@ -138,7 +136,7 @@ void ReadLogical(PdhTable* table) {
     char resolved[PATH_MAX];
     const char* devName = DeviceName(dev, resolved);
     size_t devHint = 0;
-    const PdhRawRow* stats = g_devices.ok ? g_devices.find(devName, &devHint) : nullptr;
+    const PdhRawRow* stats = g_pdh.devices.ok ? g_pdh.devices.find(devName, &devHint) : nullptr;
     if (stats != nullptr) {
       std::memcpy(row->v, stats->v, sizeof row->v);
       row->present = stats->present;

@@ -13,17 +13,9 @@
 #include <new>
 
 #include "base/diag.h"
+#include "platform/pdh/pdh_state.h"
 
 namespace {
-
-// The layer's file buffer: allocated on first use, kept for the process.
-struct FileBuffer {
-  std::unique_ptr<char[]> bytes;
-  size_t capacity = 0;
-};
-FileBuffer g_file;
-
-PdhFsStatFn g_fsStat = nullptr;
 
 bool StatVfs(const char* mountPoint, uint64_t* totalBytes, uint64_t* availBytes) {
   char path[4096];
@@ -58,14 +50,14 @@ bool PdhReadFile(const char* rel, PdhSpan* text) {
                    PdhDataRoot());
     return false;
   }
-  if (!g_file.bytes) {
-    g_file.bytes.reset(new (std::nothrow) char[kPdhFileMax]);
-    if (!g_file.bytes) {
+  if (!g_pdh.fileBuffer) {
+    g_pdh.fileBuffer.reset(new (std::nothrow) char[kPdhFileMax]);
+    if (!g_pdh.fileBuffer) {
       ReportErrorF("PdhCollectQueryData", "malloc(%zu) failed", kPdhFileMax);
       return false;
     }
-    g_file.capacity = kPdhFileMax;
   }
+  char* const buffer = g_pdh.fileBuffer.get();
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     ReportWarningF("PdhCollectQueryData", "%s: %s; its counters have no data", path,
@@ -75,11 +67,11 @@ bool PdhReadFile(const char* rel, PdhSpan* text) {
   size_t length = 0;
   bool full = false;
   for (;;) {
-    if (length == g_file.capacity) {
+    if (length == kPdhFileMax) {
       full = true;
       break;
     }
-    const ssize_t n = read(fd, g_file.bytes.get() + length, g_file.capacity - length);
+    const ssize_t n = read(fd, buffer + length, kPdhFileMax - length);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ReportWarningF("PdhCollectQueryData", "%s: %s; its counters have no data", path,
@@ -93,13 +85,13 @@ bool PdhReadFile(const char* rel, PdhSpan* text) {
   close(fd);
   if (full) {
     // Only the whole lines within the buffer count.
-    while (length > 0 && g_file.bytes[length - 1] != '\n') --length;
+    while (length > 0 && buffer[length - 1] != '\n') --length;
     ReportWarningF("PdhCollectQueryData",
                    "%s is longer than %zu bytes; only its first %zu bytes of whole lines are read",
                    path, kPdhFileMax, length);
   }
-  text->begin = g_file.bytes.get();
-  text->end = g_file.bytes.get() + length;
+  text->begin = buffer;
+  text->end = buffer + length;
   return true;
 }
 
@@ -134,9 +126,9 @@ bool PdhSampleClock(double* seconds, double* uptime) {
   return true;
 }
 
-void PdhSetFsStat(PdhFsStatFn fn) { g_fsStat = fn; }
+void PdhSetFsStat(PdhFsStatFn fn) { g_pdh.fsStat = fn; }
 
-PdhFsStatFn PdhFsStat() { return g_fsStat != nullptr ? g_fsStat : StatVfs; }
+PdhFsStatFn PdhFsStat() { return g_pdh.fsStat != nullptr ? g_pdh.fsStat : StatVfs; }
 
 double PdhClockTick() {
   static const double tick = [] {

@@ -288,10 +288,10 @@ TEST_F(PerfSource, ConversionFillsTheFieldsOfItsGroupOnly) {
   RecordBuffer buffer(4096);
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
-  EXPECT_EQ(winin(90, buffer.data(), nullptr), 1);
+  EXPECT_EQ(winin(90, buffer.span(), nullptr), 1);
   testing::internal::GetCapturedStdout();
   EXPECT_NE(testing::internal::GetCapturedStderr().find("unknown type 90"), std::string::npos);
-  EXPECT_EQ(winin(114, buffer.data(), nullptr), 0);
+  EXPECT_EQ(winin(114, buffer.span(), nullptr), 0);
 }
 
 }  // namespace

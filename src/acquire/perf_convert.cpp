@@ -38,18 +38,19 @@ bool ReadAgain(Cib* cib, uint32_t format) {
 
 // The converter every type uses: names from the first CIB, then one value
 // field per CIB of the group.
-void ConvertGroup(uint32_t type, void* record, Cib* cib) {
+void ConvertGroup(uint32_t type, RecordSpan span, Cib* cib) {
+  void* const record = span.data;
   const RecordDesc* desc = FindRecordDesc(type);
   if (desc == nullptr || desc->fieldCount < 2) return;
   uint32_t size = desc->fixedSize;
-  if (cib == nullptr) return;
+  if (cib == nullptr || !span.Holds(size)) return;
   std::memcpy(static_cast<unsigned char*>(record) + offsetof(dxm_header, size), &size, sizeof size);
   SetFieldMark(record, *desc, 0, kMarkUnset);
   for (Cib* c = cib; c != nullptr; c = getNextCIB(&g_perf.groupCursor)) {
     if (FieldMark(record, *desc, 0) == kMarkUnset) {
-      appendString(record, desc->fields[0], CibMachineName(c));
+      appendString(span, desc->fields[0], CibMachineName(c));
       SetFieldMark(record, *desc, 0, kMarkSet);
-      appendString(record, desc->fields[1], CibInstanceName(c));
+      appendString(span, desc->fields[1], CibInstanceName(c));
       SetFieldMark(record, *desc, 1, kMarkSet);
     }
     const int index = FieldOfElement(*desc, c->element);
@@ -66,7 +67,7 @@ void ConvertGroup(uint32_t type, void* record, Cib* cib) {
   }
 }
 
-using Converter = void (*)(void* record, Cib* cib);
+using Converter = void (*)(RecordSpan record, Cib* cib);
 
 struct ConverterEntry {
   uint32_t type;
@@ -80,11 +81,11 @@ const ConverterEntry kConverters[] = {
 
 }  // namespace
 
-void ConvertWinServer(void* record, Cib* cib) { ConvertGroup(81, record, cib); }
-void ConvertWinCpu(void* record, Cib* cib) { ConvertGroup(82, record, cib); }
-void ConvertWinLogicalDisk(void* record, Cib* cib) { ConvertGroup(83, record, cib); }
-void ConvertWinPhysicalDisk(void* record, Cib* cib) { ConvertGroup(84, record, cib); }
-void ConvertWinNetif(void* record, Cib* cib) { ConvertGroup(85, record, cib); }
+void ConvertWinServer(RecordSpan record, Cib* cib) { ConvertGroup(81, record, cib); }
+void ConvertWinCpu(RecordSpan record, Cib* cib) { ConvertGroup(82, record, cib); }
+void ConvertWinLogicalDisk(RecordSpan record, Cib* cib) { ConvertGroup(83, record, cib); }
+void ConvertWinPhysicalDisk(RecordSpan record, Cib* cib) { ConvertGroup(84, record, cib); }
+void ConvertWinNetif(RecordSpan record, Cib* cib) { ConvertGroup(85, record, cib); }
 
 const char* CibMachineName(const Cib* cib) {
   const char* name = cib != nullptr && cib->info != nullptr ? cib->info->szMachineName : nullptr;
@@ -100,14 +101,14 @@ int64_t CibValueLarge(const Cib* cib) { return cib->value.largeValue; }
 
 double CibValueDouble(const Cib* cib) { return cib->value.doubleValue; }
 
-uint16_t appendString(void* record, const FieldDesc& field, const char* text) {
+uint16_t appendString(RecordSpan record, const FieldDesc& field, const char* text) {
   AppendCString(record, field, text);
   uint16_t offset = 0;
-  GetField(record, field, &offset);
+  if (record.Holds(field.offset + sizeof offset)) GetField(record.data, field, &offset);
   return offset;
 }
 
-int16_t winin(uint32_t type, void* record, Cib* cib) {
+int16_t winin(uint32_t type, RecordSpan record, Cib* cib) {
   for (const ConverterEntry& e : kConverters) {
     if (e.type != type) continue;
     if (e.convert != nullptr) e.convert(record, cib);
@@ -117,7 +118,7 @@ int16_t winin(uint32_t type, void* record, Cib* cib) {
   return kStatusNotConverted;
 }
 
-int16_t convertWinmon(void* record, Cib* cib, int position) {
+int16_t convertWinmon(RecordSpan record, Cib* cib, int position) {
   RoutineTrace rt("convertWinmon");
   g_perf.groupCursor = position;
   const uint32_t type = cib != nullptr ? cib->recType : 0;
@@ -125,7 +126,7 @@ int16_t convertWinmon(void* record, Cib* cib, int position) {
   // without a structure keeps just the header words.
   if (FindRecordDesc(type) == nullptr || InitRecord(record, type) != 0) {
     const dxm_header header{static_cast<uint32_t>(sizeof(dxm_header)), type, 0};
-    std::memcpy(record, &header, sizeof header);
+    if (record.Holds(sizeof header)) std::memcpy(record.data, &header, sizeof header);
   }
   TraceF(6, "convertWinmon", "Struct: %s (%d)", RecordTypeDesc(type), static_cast<int>(type));
   return rt.Exit(winin(type, record, cib));

@@ -7,6 +7,7 @@
 
 #include "acquire/mon_info.h"
 #include "acquire/perf_state.h"
+#include "stream/record_span.h"
 
 // Builds the query, takes a first sample and the pool on the first run of the
 // process (unless an Input File is named): 0, 8 or 12.
@@ -14,7 +15,7 @@ int OpenPerfMon(MonInfo* info);
 
 // Produces the next record: at the start of a pass takes a sample, then
 // converts the next group: its conversion status, or -1 at the end of the pass.
-int ReadPerfMon(MonInfo* info, void* record);
+int ReadPerfMon(MonInfo* info, RecordSpan record);
 
 // Opens the query and adds the counters of the counter list file named by
 // `listFile` (nullptr or "": the built-in paths). 0, or 8 after reporting.

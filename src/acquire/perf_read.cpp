@@ -45,7 +45,7 @@ int CollectPerfData() {
   return rt.Exit(0);
 }
 
-int ReadPerfMon(MonInfo* info, void* record) {
+int ReadPerfMon(MonInfo* info, RecordSpan record) {
   RoutineTrace rt("ReadPerfMon");
   if (g_perf.poolPos < 0 || g_perf.poolPos >= static_cast<int>(g_perf.pool.size())) {
     // A failed sample keeps the values of the last one.

@@ -11,8 +11,8 @@ int OpenPerfSource(MonInfo* info, void* record, uint32_t capacity) {
   return ReadPerfSource(info, record, capacity);
 }
 
-int ReadPerfSource(MonInfo* info, void* record, uint32_t /*capacity*/) {
+int ReadPerfSource(MonInfo* info, void* record, uint32_t capacity) {
   // With an Input File named the source takes no sample: its pool is empty.
   if (g_sourceOptions.inputFile[0] != '\0') return kStatusEnd;
-  return ReadPerfMon(info, record);
+  return ReadPerfMon(info, RecordSpan(record, capacity));
 }

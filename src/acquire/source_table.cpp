@@ -3,6 +3,7 @@
 // A reader module adds its functions to its kind's entry here.
 #include "acquire/source_dispatch.h"
 #include "acquire/evt_source.h"
+#include "acquire/perf_source.h"
 #include "acquire/snap_source.h"
 
 SourceTable g_sourceTable = {{
@@ -12,5 +13,5 @@ SourceTable g_sourceTable = {{
     {"health snapshot", OpenSnapSource, ReadSnapSource},  // SRC_HEALTH
     {"alert configuration", nullptr, nullptr},  // SRC_ALERT_CFG
     {"configuration", nullptr, nullptr},        // SRC_CONFIG
-    {"performance counters", nullptr, nullptr}, // SRC_PERF
+    {"performance counters", OpenPerfSource, ReadPerfSource},  // SRC_PERF
 }};

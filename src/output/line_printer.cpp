@@ -31,6 +31,8 @@ bool HasDataLine(const RecordDesc* desc) {
 
 }  // namespace
 
+bool TypeGetsHeading(uint32_t type) { return type < kFirstTypeWithoutHeading; }
+
 LineModes CurrentLineModes() {
   LineModes m;
   m.del = g_parms.delFormat != 0;
@@ -114,7 +116,7 @@ int16_t LinePrtEventRec(FILE* out, const void* record, MonInfo* info) {
   OutLine& line = g_outLine;
 
   bool prefix = false;
-  if (type < kFirstTypeWithoutHeading) {
+  if (TypeGetsHeading(type)) {
     const int32_t count = RecordCountOfType(info, type);
     TraceF(4, "LinePrtEventRec", "Test for Print Hdr: type:%ld count:%ld", static_cast<long>(type),
            static_cast<long>(count));

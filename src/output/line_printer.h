@@ -54,5 +54,9 @@ int32_t RecordCountOfType(const MonInfo* info, uint32_t type);
 // Reads the run options into the line settings (called at the start of each line).
 LineModes CurrentLineModes();
 
+// Whether records of `type` ever get a heading line (the health snapshot
+// records and the later event records never do).
+bool TypeGetsHeading(uint32_t type);
+
 // Writes the columns of one record described by `desc` (header columns first).
 void PrtColumns(const RecordDesc& desc, const unsigned char* record);

@@ -1,0 +1,75 @@
+// The README's table of record types is generated from the record catalogue
+// and the record tables; this test fails when the README's copy differs.
+// Update it with:
+//   DBPROBE_UPDATE_README=1 build/tests/dbprobe_tests --gtest_filter='ReadmeRecordTypes.*'
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "output/line_printer.h"
+#include "stream/record_catalog.h"
+#include "stream/record_desc.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::string kBegin = "<!-- record types: generated from the record tables, see tests/readme_record_types_test.cpp -->\n";
+const std::string kEnd = "<!-- end of record types -->\n";
+
+bool WritesDataLine(uint32_t type) {
+  const RecordDesc* desc = FindRecordDesc(type);
+  if (desc == nullptr) return false;
+  for (uint16_t i = 0; i < desc->fieldCount; ++i) {
+    if (desc->fields[i].column != ColumnKind::NONE) return true;
+  }
+  return false;
+}
+
+// The table: every type the catalogue names or the record tables describe.
+std::string RecordTypeTable() {
+  std::set<uint32_t> types;
+  for (uint32_t t = 0; t < 1000; ++t) {
+    if (std::string(RecordTypeDesc(t)) != std::to_string(t)) types.insert(t);
+  }
+  int count = 0;
+  const RecordDesc* all = AllRecordDescs(&count);
+  for (int i = 0; i < count; ++i) types.insert(all[i].type);
+  std::string md =
+      "| Type | Name | Abbreviation | Written by this build | Heading line |\n"
+      "|---:|---|---|---|---|\n";
+  for (uint32_t t : types) {
+    const std::string name = RecordTypeDesc(t);
+    const std::string abbrev = RecordTypeAbbrev(t);
+    const bool named = name != std::to_string(t);
+    const bool written = WritesDataLine(t);
+    md += "| " + std::to_string(t) + " | " + (named ? name : "(none: shows as its number)") + " | " +
+          (named ? "`" + abbrev + "`" : "") + " | " + (written ? "yes" : "no") + " | " +
+          (!written ? "" : TypeGetsHeading(t) ? "yes" : "never") + " |\n";
+  }
+  return md;
+}
+
+TEST(ReadmeRecordTypes, TableMatchesTheRecordTables) {
+  const std::string path = DBPROBE_README;
+  std::string readme = testsupport::ReadFile(path);
+  const size_t begin = readme.find(kBegin);
+  const size_t end = readme.find(kEnd);
+  ASSERT_NE(begin, std::string::npos) << "README.md lacks the line " << kBegin;
+  ASSERT_NE(end, std::string::npos) << "README.md lacks the line " << kEnd;
+  ASSERT_LT(begin, end);
+  const size_t start = begin + kBegin.size();
+  const std::string table = RecordTypeTable();
+  if (readme.compare(start, end - start, table) == 0) return;
+  if (std::getenv("DBPROBE_UPDATE_README") != nullptr) {
+    readme.replace(start, end - start, table);
+    testsupport::WriteFile(path, readme);
+    return;
+  }
+  ADD_FAILURE() << "README.md's table of record types differs from the record tables; update it with\n"
+                   "  DBPROBE_UPDATE_README=1 build/tests/dbprobe_tests --gtest_filter='ReadmeRecordTypes.*'\n"
+                << table;
+}
+
+}  // namespace

@@ -7,17 +7,13 @@
 #include <new>
 
 #include "base/diag.h"
+#include "base/status.h"
 #include "stream/record.h"
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"
 #include "stream/record_init.h"
 
 namespace {
-
-// Failure statuses of this module.
-constexpr int kStatusNoReader = 8;   // the source kind has no reader
-constexpr int kStatusNoMemory = 12;  // an allocation failed
-constexpr int kStatusBadRecord = 1;  // a reader handed back a record that does not fit its buffer
 
 // Consecutive reader failures without the source moving on that end a run.
 constexpr int kMaxStalledFailures = 2;
@@ -44,7 +40,7 @@ const SourceReader* ReaderOf(const MonInfo* info) {
 int NoReader(MonInfo* info, const char* routine) {
   ReportErrorF(routine, "Source kind %d (%s) has no reader in this build; nothing was read",
                static_cast<int>(info->sourceKind), SourceKindName(info->sourceKind));
-  return kStatusNoReader;
+  return kStatusPlatform;
 }
 
 // True when the reader's record lies whole inside the buffer: a length word
@@ -59,7 +55,7 @@ int BadRecord(const MonInfo* info, const char* routine) {
   const dxm_header header = ReadHeader(info->recordBuffer.get());
   ReportUnexpectedF(routine, "record type %u has length %u outside its buffer of %u bytes; dropped",
                     header.type, header.size, info->recordBufferSize);
-  return kStatusBadRecord;
+  return kStatusNotConverted;
 }
 
 // Keeps the first record of a header type and checks where it arrived:
@@ -113,23 +109,29 @@ uint32_t MinRecordBufferSize() {
   return size;
 }
 
+// Bytes of a new record buffer that are zeroed.
+constexpr size_t kRecordBufferZeroed = 64 * 1024;
+
 int EnsureRecordBuffer(MonInfo* info, uint32_t wanted) {
   // Whole 8-byte words, at least the smallest size a record needs.
   const uint32_t size = std::max((std::min(wanted, 0xFFFFFFF8u) + 7u) & ~7u, MinRecordBufferSize());
   if (info->recordBuffer && info->recordBufferSize >= size) return 0;
   TraceF(5, "OpenMon", "\"output buffer malloc(%u)\"", size);
-  // Whole 64-bit words, value-initialised: aligned for any record, and
-  // zeroed so nothing uninitialised is ever printed.
-  auto* words = new (std::nothrow) uint64_t[size / 8]();
+  // Whole 64-bit words: aligned for any record. Every record is initialised
+  // before it is filled, so only the head is zeroed (what a record of any
+  // type starts with); the rest of a large buffer stays untouched, and not
+  // resident, until a record really uses it.
+  auto* words = new (std::nothrow) uint64_t[size / 8];
   if (words == nullptr) {
     ReportErrorF("OpenMon", "malloc(%u) failed", size);
     return kStatusNoMemory;
   }
+  std::memset(words, 0, std::min<size_t>(size, kRecordBufferZeroed));
   std::unique_ptr<unsigned char[], RecordBufferRelease> block(
       reinterpret_cast<unsigned char*>(words));
   info->recordBuffer.reset();  // the old buffer and its registration go first
   info->recordBufferSize = 0;
-  if (!RegisterRecordBuffer(block.get(), size)) return kStatusNoReader;  // reported
+  if (!RegisterRecordBuffer(block.get(), size)) return kStatusPlatform;  // reported
   info->recordBuffer = std::move(block);
   info->recordBufferSize = size;
   return 0;
@@ -205,7 +207,7 @@ void* ReadMon(MonInfo* info) {
   if (!info->sourceOpen || !info->recordBuffer) {  // ended, failed or never opened
     ReportErrorF("ReadMon", "no %s source is open; nothing was read",
                  SourceKindName(info->sourceKind));
-    info->failStatus = kStatusNoReader;
+    info->failStatus = kStatusPlatform;
     return rt.ExitPtr<void>(nullptr, info->failStatus);
   }
   void* record = info->recordBuffer.get();

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "output/heading.h"
-#include "run/parms.h"
+#include "output/output_options.h"
 #include "stream/record.h"
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"
@@ -49,7 +49,7 @@ std::vector<std::string> HeadingNames(const RecordDesc& desc) {
   FILE* mem = open_memstream(&text, &size);
   std::vector<std::string> names;
   if (mem == nullptr) return names;
-  PrtHeading(mem, record, nullptr);
+  PrtHeading(mem, record);
   std::fclose(mem);
   std::string_view line(text, size);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -78,8 +78,8 @@ std::string ShortName(const RecordDesc& desc) {
 
 TableCatalog::TableCatalog() {
   // The heading printer writes DEL headings with the double quote as text delimiter.
-  g_parms.delFormat = 1;
-  g_parms.charDel = '"';
+  g_outputOptions.del = true;
+  g_outputOptions.charDel = '"';
   int count = 0;
   const RecordDesc* all = AllRecordDescs(&count);
   for (int d = 0; d < count; ++d) {

@@ -14,7 +14,10 @@ namespace {
 // line end or a leading or trailing blank, with a quote inside doubled.
 void PutCsvField(std::string* out, std::string_view text) {
   bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
-  if (!quote) quote = text.find_first_of(",\"\r\n") != std::string_view::npos;
+  for (size_t i = 0; !quote && i < text.size(); ++i) {
+    const char c = text[i];
+    quote = c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
   if (!quote) {
     out->append(text);
     return;

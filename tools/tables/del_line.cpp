@@ -1,59 +1,53 @@
 #include "tables/del_line.h"
 
-namespace {
-
-size_t SkipBlanks(std::string_view line, size_t pos) {
-  while (pos < line.size() && line[pos] == ' ') ++pos;
-  return pos;
-}
-
-}  // namespace
-
+// Values are short (a few bytes each, hundreds to a line): plain loops over
+// the characters beat a library search call per value.
 bool SplitDelLine(std::string_view line, std::vector<DelValue>* values, std::string* scratch) {
   values->clear();
   scratch->clear();
   // Undone texts are never longer than the line: reserving it once keeps every
   // view into the scratch valid while the line is split.
   scratch->reserve(line.size());
-  size_t pos = 0;
+  const char* p = line.data();
+  const char* const end = p + line.size();
   for (;;) {
-    pos = SkipBlanks(line, pos);
+    while (p != end && *p == ' ') ++p;
     DelValue v;
-    if (pos < line.size() && line[pos] == '"') {
+    if (p != end && *p == '"') {
       v.quoted = true;
-      const size_t start = ++pos;
-      size_t end = line.find('"', pos);
-      if (end == std::string_view::npos) return false;
-      if (end + 1 < line.size() && line[end + 1] == '"') {
+      const char* start = ++p;
+      while (p != end && *p != '"') ++p;
+      if (p == end) return false;
+      if (p + 1 != end && p[1] == '"') {
         // A doubled quote: copy the text with each pair made one quote.
         const size_t from = scratch->size();
         for (;;) {
-          if (end == std::string_view::npos) return false;
-          scratch->append(line.data() + pos, end - pos);
-          if (end + 1 < line.size() && line[end + 1] == '"') {
+          scratch->append(start, static_cast<size_t>(p - start));
+          if (p + 1 != end && p[1] == '"') {
             scratch->push_back('"');
-            pos = end + 2;
-            end = line.find('"', pos);
+            start = p += 2;
+            while (p != end && *p != '"') ++p;
+            if (p == end) return false;
           } else {
             break;
           }
         }
         v.text = std::string_view(scratch->data() + from, scratch->size() - from);
       } else {
-        v.text = line.substr(start, end - start);
+        v.text = std::string_view(start, static_cast<size_t>(p - start));
       }
-      pos = SkipBlanks(line, end + 1);
-      if (pos < line.size() && line[pos] != ',') return false;
+      ++p;  // the closing quote
+      while (p != end && *p == ' ') ++p;
+      if (p != end && *p != ',') return false;
     } else {
-      size_t end = line.find(',', pos);
-      if (end == std::string_view::npos) end = line.size();
-      size_t last = end;
-      while (last > pos && line[last - 1] == ' ') --last;
-      v.text = line.substr(pos, last - pos);
-      pos = end;
+      const char* start = p;
+      while (p != end && *p != ',') ++p;
+      const char* last = p;
+      while (last != start && last[-1] == ' ') --last;
+      v.text = std::string_view(start, static_cast<size_t>(last - start));
     }
     values->push_back(v);
-    if (pos >= line.size()) return true;
-    ++pos;  // the comma
+    if (p == end) return true;
+    ++p;  // the comma
   }
 }

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::string_view kRecNum = "rec num";
+constexpr std::string_view kHeadingStart = "\"rec num\"";
 
 // The open input file and its line buffer; closed and freed when dropped.
 struct LineInput {
@@ -72,6 +73,10 @@ class Loader {
  private:
   // Handles one line; false ends the file (its rows are dropped).
   bool Line(std::string_view line) {
+    line_ = line;
+    // Headings repeat before nearly every line of a file that alternates
+    // types, and are long: one seen before is known by its text.
+    if (line.compare(0, kHeadingStart.size(), kHeadingStart) == 0 && KnownHeading(line)) return true;
     if (!SplitDelLine(line, &values_, &scratch_)) return Skip("not delimited text (an unterminated quote)");
     if (values_[0].quoted && values_[0].text == kRecNum) return Heading();
     return Data();
@@ -89,7 +94,21 @@ class Loader {
     }
     unknownHeading_ = false;
     sawRecord_ = true;
+    if (seen_.size() < kSeenHeadings) seen_.push_back({std::string(line_), headingTypes_, headingColumns_});
     return true;
+  }
+
+  // Takes a heading line met before; false when it is new.
+  bool KnownHeading(std::string_view line) {
+    for (const SeenHeading& h : seen_) {
+      if (h.text.size() != line.size() || h.text.compare(line) != 0) continue;
+      headingTypes_ = h.types;
+      headingColumns_ = h.columns;
+      headingLine_ = result_.lines;
+      unknownHeading_ = false;
+      return true;
+    }
+    return false;
   }
 
   bool Data() {
@@ -180,6 +199,14 @@ class Loader {
     return false;
   }
 
+  // A heading line already looked up, with what it gave.
+  struct SeenHeading {
+    std::string text;
+    const std::vector<uint32_t>* types;
+    size_t columns;
+  };
+  static constexpr size_t kSeenHeadings = 16;
+
   const std::string& path_;
   const TableCatalog& catalog_;
   TableSink* sink_;
@@ -193,6 +220,8 @@ class Loader {
   bool unknownHeading_ = false;
   bool sawRecord_ = false;
   bool notOutput_ = false;
+  std::vector<SeenHeading> seen_;
+  std::string_view line_;  // the line being read
   ContextTracker tracker_;
   RecordContext context_;
 };

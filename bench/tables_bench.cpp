@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "apps_snapshot.h"
@@ -51,50 +52,41 @@ const Input& TheInput() {
   return input;
 }
 
-void Report(benchmark::State& state, size_t lines) {
+// Loads the read-back output into a new sink per iteration and reports
+// input lines per second.
+template <typename OpenSink>
+void LoadEveryIteration(benchmark::State& state, OpenSink open) {
+  const Input& in = TheInput();
+  if (!in.ok) {
+    state.SkipWithError("no read-back output");
+    return;
+  }
+  const TableCatalog catalog;
+  size_t lines = 0;
+  for (auto _ : state) {
+    std::unique_ptr<TableSink> sink = open(in);
+    LoadResult r = LoadDelFile(in.del, catalog, sink.get());
+    if (!r.loaded) state.SkipWithError("load failed");
+    lines = r.lines;
+  }
   state.counters["lines/s"] =
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["lines"] = static_cast<double>(lines);
 }
 
 void BM_TablesToCsv(benchmark::State& state) {
-  const Input& in = TheInput();
-  if (!in.ok) {
-    state.SkipWithError("no read-back output");
-    return;
-  }
-  const TableCatalog catalog;
-  size_t lines = 0;
-  for (auto _ : state) {
-    auto sink = OpenCsvSink(in.dir + "/csv");
-    LoadResult r = LoadDelFile(in.del, catalog, sink.get());
-    if (!r.loaded) state.SkipWithError("load failed");
-    lines = r.lines;
-  }
-  Report(state, lines);
+  LoadEveryIteration(state, [](const Input& in) { return OpenCsvSink(in.dir + "/csv"); });
 }
 BENCHMARK(BM_TablesToCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TablesToCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Name("BM_TablesToCsv/wall");
 
+// Every iteration appends one more run to the same database, as repeated
+// loads of snapshots do.
 void BM_TablesToSqlite(benchmark::State& state) {
-  const Input& in = TheInput();
-  if (!in.ok) {
-    state.SkipWithError("no read-back output");
-    return;
-  }
-  const TableCatalog catalog;
-  const std::string db = in.dir + "/history.db";
-  size_t lines = 0;
-  for (auto _ : state) {
-    // Every iteration appends one more run to the same database, as repeated
-    // loads of snapshots do.
-    auto sink = OpenSqliteSink(db);
-    LoadResult r = LoadDelFile(in.del, catalog, sink.get());
-    if (!r.loaded) state.SkipWithError("load failed");
-    lines = r.lines;
-  }
-  Report(state, lines);
+  LoadEveryIteration(state, [](const Input& in) { return OpenSqliteSink(in.dir + "/history.db"); });
 }
 BENCHMARK(BM_TablesToSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TablesToSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Name("BM_TablesToSqlite/wall");
 
 }  // namespace
 

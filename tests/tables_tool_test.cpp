@@ -190,7 +190,7 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
   const Case cases[] = {
       {"good", good, goodRows, ""},
       {"notours", "a,b,c\n1,2,3\n", 0, "notours:1: not dbprobe output"},
-      {"binary", std::string("\x01\x02\0\x03\n", 5), 0, "binary:1: not dbprobe output"},
+      {"binary", std::string("\x01\"\0\x03\n", 5) + good, 0, "binary:1: not dbprobe output"},
       // A column too few and a column too many, among good lines.
       {"columns", heading + line + line.substr(0, line.rfind(',')) + "\n" +
                       line.substr(0, line.size() - 1) + ", 1\n" + line,

@@ -77,7 +77,9 @@ class Loader {
     // Headings repeat before nearly every line of a file that alternates
     // types, and are long: one seen before is known by its text.
     if (line.compare(0, kHeadingStart.size(), kHeadingStart) == 0 && KnownHeading(line)) return true;
-    if (!SplitDelLine(line, &values_, &scratch_)) return Skip("not delimited text (an unterminated quote)");
+    if (!SplitDelLine(line, &values_, &scratch_)) {
+      return sawRecord_ ? Skip("not delimited text (an unterminated quote)") : NotOutput();
+    }
     if (values_[0].quoted && values_[0].text == kRecNum) return Heading();
     return Data();
   }

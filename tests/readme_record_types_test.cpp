@@ -1,14 +1,11 @@
-// The README's table of record types is generated from the record catalogue
-// and the record tables; this test fails when the README's copy differs.
+// The README's table of record types is generated from the record tables; this test fails when the README's copy differs.
 // Update it with:
 //   DBPROBE_UPDATE_README=1 build/tests/dbprobe_tests --gtest_filter='ReadmeRecordTypes.*'
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <set>
 #include <string>
 
-#include "output/line_printer.h"
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"
 #include "support/test_support.h"
@@ -27,26 +24,21 @@ bool WritesDataLine(uint32_t type) {
   return false;
 }
 
-// The table: every type the catalogue names or the record tables describe.
+// The table: one line per row of the record tables.
 std::string RecordTypeTable() {
-  std::set<uint32_t> types;
-  for (uint32_t t = 0; t < 1000; ++t) {
-    if (std::string(RecordTypeDesc(t)) != std::to_string(t)) types.insert(t);
-  }
   int count = 0;
-  const RecordDesc* all = AllRecordDescs(&count);
-  for (int i = 0; i < count; ++i) types.insert(all[i].type);
+  const RecordTypeInfo* all = AllRecordTypes(&count);
   std::string md =
       "| Type | Name | Abbreviation | Written by this build | Heading line |\n"
       "|---:|---|---|---|---|\n";
-  for (uint32_t t : types) {
-    const std::string name = RecordTypeDesc(t);
-    const std::string abbrev = RecordTypeAbbrev(t);
-    const bool named = name != std::to_string(t);
-    const bool written = WritesDataLine(t);
-    md += "| " + std::to_string(t) + " | " + (named ? name : "(none: shows as its number)") + " | " +
-          (named ? "`" + abbrev + "`" : "") + " | " + (written ? "yes" : "no") + " | " +
-          (!written ? "" : TypeGetsHeading(t) ? "yes" : "never") + " |\n";
+  for (int i = 0; i < count; ++i) {
+    const RecordTypeInfo& t = all[i];
+    const bool written = WritesDataLine(t.type);
+    md += "| " + std::to_string(t.type) + " | " +
+          (t.desc != nullptr ? std::string(t.desc) : "(none: shows as its number)") + " | " +
+          (t.abbrev != nullptr ? "`" + std::string(t.abbrev) + "`" : "") + " | " +
+          (written ? "yes" : "no") + " | " +
+          (!written ? "" : RecordTypeHas(t.type, record_prop::HEADING) ? "yes" : "never") + " |\n";
   }
   return md;
 }

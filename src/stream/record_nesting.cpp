@@ -9,7 +9,7 @@ struct Nesting {
 
 constexpr Nesting kNesting[] = {
 #define NESTED_IN(CHILD, PARENT) {CHILD, PARENT},
-#include "stream/record_nesting.def"
+#include "stream/record_tables.def"
 #undef NESTED_IN
 };
 

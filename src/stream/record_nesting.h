@@ -1,4 +1,5 @@
-// The nesting of record types in a monitor stream (record_nesting.def).
+// The nesting of record types in a monitor stream: the NESTED_IN rows of the
+// record tables.
 #pragma once
 #include <cstdint>
 

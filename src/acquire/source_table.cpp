@@ -2,6 +2,7 @@
 // reader in this build: OpenMon ends such a run with an error naming the kind.
 // A reader module adds its functions to its kind's entry here.
 #include "acquire/source_dispatch.h"
+#include "acquire/cfg_source.h"
 #include "acquire/snap_source.h"
 
 SourceTable g_sourceTable = {{
@@ -9,7 +10,7 @@ SourceTable g_sourceTable = {{
     {"event files", nullptr, nullptr},          // SRC_EVENT_FILES
     {"snapshot", OpenSnapSource, ReadSnapSource},  // SRC_SNAPSHOT
     {"health snapshot", OpenSnapSource, ReadSnapSource},  // SRC_HEALTH
-    {"alert configuration", nullptr, nullptr},  // SRC_ALERT_CFG
-    {"configuration", nullptr, nullptr},        // SRC_CONFIG
+    {"alert configuration", OpenCfgSource, ReadCfgSource},  // SRC_ALERT_CFG
+    {"configuration", OpenCfgSource, ReadCfgSource},        // SRC_CONFIG
     {"performance counters", nullptr, nullptr}, // SRC_PERF
 }};

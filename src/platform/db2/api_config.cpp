@@ -3,6 +3,7 @@
 // is written; a token the instance's release does not know answers SQL5060N.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,7 +20,11 @@ void WriteValue(const SimCfgToken& t, const SimCfgValue* v, char* dst) {
   std::memset(dst, 0, t.room);
   bool number = t.room == 2 || t.room == 4 || t.room == 8;
   if (v == nullptr) return;
-  if (number && !v->isText) {
+  if (t.real) {
+    // A floating point value: given as a text ("4.25e-07") or a whole number.
+    double d = v->isText ? std::strtod(v->text.c_str(), nullptr) : static_cast<double>(v->num);
+    std::memcpy(dst, &d, sizeof d);
+  } else if (number && !v->isText) {
     uint64_t n = v->num;
     std::memcpy(dst, &n, t.room);  // little-endian machine: the low bytes first
   } else if (v->isText) {
@@ -39,16 +44,21 @@ const SimCfgValue* Lookup(const std::vector<SimCfgValue>& values, uint16_t token
 // Answers one token list against a token table, a value list and a release.
 int32_t Answer(unsigned short count, struct sqlfupd* list, struct sqlca* ca,
                const SimCfgToken* (*find)(uint16_t), const std::vector<SimCfgValue>& values,
-               uint16_t release, uint16_t releaseToken, int rejectLevel) {
+               uint16_t release, uint16_t releaseToken, int rejectLevel,
+               const int32_t (&levelFail)[kCfgLevelCount]) {
   if (count > 0 && list == nullptr) return SimSetSqlca(ca, kSqlBadParameter, {"pItemList"});
   int known = rejectLevel >= 0 ? rejectLevel - 1 : SimKnownCfgLevel(release);
+  int32_t forced = 0;  // the code a level of the list is set to answer
   for (unsigned short i = 0; i < count; ++i) {
     const SimCfgToken* t = find(list[i].token);
     if (t == nullptr || t->level > known) {
       return SimSetSqlca(ca, kSqlBadCfgToken, {std::to_string(list[i].token)});
     }
     if (list[i].ptrvalue == nullptr) return SimSetSqlca(ca, kSqlBadParameter, {"ptrvalue"});
+    if (levelFail[t->level] != 0) forced = levelFail[t->level];
   }
+  // An error answers without values; a warning comes with them.
+  if (forced < 0) return SimSetSqlca(ca, forced);
   SimCfgValue rel;
   rel.token = releaseToken;
   rel.num = release;
@@ -57,7 +67,7 @@ int32_t Answer(unsigned short count, struct sqlfupd* list, struct sqlca* ca,
     const SimCfgValue* v = list[i].token == releaseToken ? &rel : Lookup(values, list[i].token);
     WriteValue(*t, v, list[i].ptrvalue);
   }
-  return kSqlOk;
+  return forced > 0 ? SimSetSqlca(ca, forced) : kSqlOk;
 }
 
 // Upper case without trailing blanks.
@@ -76,7 +86,7 @@ SQL_API_RC sqlfxsys(unsigned short NumItems, struct sqlfupd* pItemList, struct s
   if (!SimBeginCall("sqlfxsys", pSqlca)) return pSqlca ? pSqlca->sqlcode : kSqlNotStarted;
   const SimInstance& in = g_db2sim.inst;
   return Answer(NumItems, pItemList, pSqlca, SimFindDbmToken, in.dbmCfg, in.dbmRelease,
-                SQLF_KTN_RELEASE, in.faults.dbmRejectLevel);
+                SQLF_KTN_RELEASE, in.faults.dbmRejectLevel, in.faults.dbmLevelFail);
 }
 
 SQL_API_RC sqlfxdb(char* pDbAlias, unsigned short NumItems, struct sqlfupd* pItemList,
@@ -89,7 +99,8 @@ SQL_API_RC sqlfxdb(char* pDbAlias, unsigned short NumItems, struct sqlfupd* pIte
   for (const SimDbCfg& db : g_db2sim.inst.dbCfg) {
     if (db.alias == alias) {
       return Answer(NumItems, pItemList, pSqlca, SimFindDbToken, db.values, db.release,
-                    SQLF_DBTN_RELEASE, g_db2sim.inst.faults.dbRejectLevel);
+                    SQLF_DBTN_RELEASE, g_db2sim.inst.faults.dbRejectLevel,
+                    g_db2sim.inst.faults.dbLevelFail);
     }
   }
   return SimSetSqlca(pSqlca, kSqlDbNotFound, {alias});

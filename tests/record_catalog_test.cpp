@@ -72,11 +72,14 @@ constexpr Counts kCounts[] = {
       {103, 43, 45},
       {104, 18, 20},
       {105, 8, 10},
+      {106, 15, 17},
       {107, 41, 43},
       {108, 3, 5},
       {109, 1, 3},
       {110, 17, 19},
+      {111, 4, 6},
       {112, 47, 49},
+      {113, 11, 13},
       {114, 6 + 2, 10},  // plus the two leading fields byte_order and version,
       {117, 36, 38},
       {50001, 4, 6},
@@ -104,10 +107,11 @@ TEST(RecordCatalog, FieldCountOfLargestRecord) {
   EXPECT_EQ(FindRecordDesc(13)->fieldCount, 150);
   EXPECT_EQ(FindRecordDesc(38)->hasHeader, false);
   EXPECT_EQ(FindRecordDesc(114)->untouchedLeading, 2);
-  // Produced by the version 5 converter only, without an initialiser.
-  EXPECT_EQ(FindRecordDesc(106), nullptr);
-  EXPECT_EQ(FindRecordDesc(111), nullptr);
-  EXPECT_EQ(FindRecordDesc(113), nullptr);
+  // Deadlocked connection, overflow and subsection events have structures of
+  // their own, so the version 5 converter starts them from initialised records.
+  EXPECT_EQ(FindRecordDesc(106)->fieldCount, 15);
+  EXPECT_EQ(FindRecordDesc(111)->fieldCount, 4);
+  EXPECT_EQ(FindRecordDesc(113)->fieldCount, 11);
 }
 
 TEST(RecordCatalog, NamesAndAbbreviations) {

@@ -8,7 +8,7 @@
 // How DB2 hands a token's value and how the raw record keeps it.
 enum class CfgValueKind : uint8_t {
   kNumber,  // an integer of `room` bytes, kept as DB2 wrote it
-  kText,    // a text; the raw record keeps at most room - 1 characters and a NUL
+  kText,    // a text; the raw record keeps at most `room` characters (NUL-padded)
   kReal,    // a 64-bit floating point number, kept as a 32-bit one in its 4-byte room
 };
 

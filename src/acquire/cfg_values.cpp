@@ -34,11 +34,15 @@ void FetchCfgValues(const CfgTokenList& list, const char* database, unsigned cha
       case CfgValueKind::kNumber:
         std::memcpy(dst, slot, t.room);
         break;
-      case CfgValueKind::kText:
-        // Whether or not DB2 terminated it, the text ends inside its room.
-        std::memcpy(dst, slot, t.room - 1u);
-        dst[t.room - 1u] = '\0';
+      case CfgValueKind::kText: {
+        // Whether or not DB2 terminated it, the text stays inside its room:
+        // a text that fills the room is kept whole, without a NUL (the
+        // converter reads a text no further than its room).
+        const size_t n = strnlen(reinterpret_cast<const char*>(slot), t.room);
+        std::memset(dst, 0, t.room);
+        std::memcpy(dst, slot, n);
         break;
+      }
       case CfgValueKind::kReal: {
         double value = 0;
         std::memcpy(&value, slot, sizeof value);

@@ -8,7 +8,7 @@
 // or those of `database`. DB2 writes each value into a value slot of the
 // configuration buffer; when DB2 answers without error (SQL code 0 or above)
 // each value is copied to its position in the raw record, bounded by its room:
-// numbers as written, texts cut to room - 1 characters and terminated, real
+// numbers as written, texts up to their first NUL and at most room bytes, real
 // numbers narrowed to 32 bits. The sqlca holds DB2's answer.
 void FetchCfgValues(const CfgTokenList& list, const char* database, unsigned char* raw,
                     sqlca& ca);

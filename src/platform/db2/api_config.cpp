@@ -15,7 +15,7 @@
 namespace {
 
 // Writes one value into the caller's area: numbers little-endian in the
-// token's width, texts cut to the room with a terminating zero.
+// token's width, texts cut to the room (terminated when shorter).
 void WriteValue(const SimCfgToken& t, const SimCfgValue* v, char* dst) {
   std::memset(dst, 0, t.room);
   bool number = t.room == 2 || t.room == 4 || t.room == 8;
@@ -28,7 +28,8 @@ void WriteValue(const SimCfgToken& t, const SimCfgValue* v, char* dst) {
     uint64_t n = v->num;
     std::memcpy(dst, &n, t.room);  // little-endian machine: the low bytes first
   } else if (v->isText) {
-    size_t n = std::min<size_t>(v->text.size(), t.room - 1u);
+    // As DB2 does, a text that fills its room comes without a terminating NUL.
+    size_t n = std::min<size_t>(v->text.size(), t.room);
     std::memcpy(dst, v->text.data(), n);
   }
 }

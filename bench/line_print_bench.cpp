@@ -14,6 +14,7 @@
 #include "acquire/mon_info.h"
 #include "output/line_printer.h"
 #include "run/parms.h"
+#include "run/run_options.h"
 #include "stream/record_init.h"
 #include "stream/record_strings.h"
 
@@ -45,6 +46,7 @@ void BM_PrintAppDel(benchmark::State& state) {
   g_parms.delFormat = 1;
   g_parms.csvFormat = 1;
   g_parms.headingOnTypeChange = 1;
+  ApplyRunOptions(g_parms);
   RecordBuffer buf(64000);
   InitRecord(buf.data(), 5);
   if (state.range(0) == 1) FillTypical(buf.bytes());
@@ -63,7 +65,7 @@ void BM_PrintAppDel(benchmark::State& state) {
   long lines = 0;
   for (auto _ : state) {
     ++info->recordCount;
-    LinePrtEventRec(out, buf.data(), info.get());
+    LinePrtEventRec(out, buf.data(), PrintPositionOf(info.get(), buf.data()));
     if (++lines % 65536 == 0) {  // keep the file small
       bytes += static_cast<size_t>(std::ftell(out));
       std::rewind(out);

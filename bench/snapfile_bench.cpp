@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "acquire/source_options.h"
 #include "acquire/mon_info.h"
 #include "acquire/snap_buffer.h"
 #include "acquire/snap_file.h"
@@ -151,9 +152,9 @@ void BM_SnapshotFileInputOnly(benchmark::State& state) {
     return;
   }
   ResetParmsDefault(&g_parms);
-  g_parms.memorySize = 64 << 20;
+  g_sourceOptions.memorySize = 64 << 20;
   ResetSnapState();
-  allocSnapshot(g_parms.memorySize);
+  allocSnapshot(g_sourceOptions.memorySize);
   for (auto _ : state) {
     CloseSnapInput(path.c_str());
     int rc = InputSnap(path.c_str(), g_snap.buffer.get(), g_snap.bufferSize);

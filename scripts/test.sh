@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+bash scripts/check_layers.sh
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j"$(nproc)")
 bash scripts/build.sh build-asan -DDBPROBE_SANITIZE=ON -DDBPROBE_BENCH=OFF

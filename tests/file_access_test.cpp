@@ -12,6 +12,7 @@
 #include "output/out_file.h"
 #include "output/snap_save_file.h"
 #include "run/parms.h"
+#include "run/run_options.h"
 #include "support/test_support.h"
 
 using testsupport::ReadFile;
@@ -153,12 +154,12 @@ class OutFileTest : public testing::Test {
   void SetUp() override {
     ResetParmsDefault(&g_parms);
     g_output = OutputState();
-    g_monInfo.outFile = nullptr;
+    g_output.stream = nullptr;
   }
   void TearDown() override {
-    if (g_output.open) closeOutFile(&g_parms);
+    if (g_output.open) closeOutFile(BuildOutputOptions(g_parms));
     g_output = OutputState();
-    g_monInfo.outFile = nullptr;
+    g_output.stream = nullptr;
   }
 };
 
@@ -167,14 +168,14 @@ TEST_F(OutFileTest, OpensEmptiesAndCloses) {
   std::string name = dir.file("dxcsv.del");
   WriteFile(name, "old contents");
   std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", name.c_str());
-  ASSERT_EQ(openOutFile(&g_parms), 0);
-  ASSERT_NE(g_monInfo.outFile, nullptr);
-  FILE* first = g_monInfo.outFile;
-  EXPECT_EQ(openOutFile(&g_parms), 0);  // a second open keeps the stream
-  EXPECT_EQ(g_monInfo.outFile, first);
-  std::fputs("line\n", g_monInfo.outFile);
-  EXPECT_EQ(closeOutFile(&g_parms), 0);
-  EXPECT_EQ(g_monInfo.outFile, nullptr);
+  ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+  ASSERT_NE(g_output.stream, nullptr);
+  FILE* first = g_output.stream;
+  EXPECT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);  // a second open keeps the stream
+  EXPECT_EQ(g_output.stream, first);
+  std::fputs("line\n", g_output.stream);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
+  EXPECT_EQ(g_output.stream, nullptr);
   EXPECT_EQ(ReadFile(name), "line\n");
 }
 
@@ -183,46 +184,46 @@ TEST_F(OutFileTest, NewFileStartsWithoutALastType) {
   std::string name = dir.file("dxcsv.del");
   std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", name.c_str());
   g_linePrinter.lastType = 5;  // the previous run ended with an App record
-  ASSERT_EQ(openOutFile(&g_parms), 0);
+  ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
   EXPECT_EQ(g_linePrinter.lastType, 0u);
-  EXPECT_EQ(closeOutFile(&g_parms), 0);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
 }
 
 TEST_F(OutFileTest, EmptyNameUsesStandardOutput) {
   g_parms.outputFile[0] = '\0';
-  EXPECT_EQ(openOutFile(&g_parms), 0);
-  EXPECT_EQ(g_monInfo.outFile, stdout);
+  EXPECT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+  EXPECT_EQ(g_output.stream, stdout);
   EXPECT_EQ(g_output.open, 0);
-  EXPECT_EQ(closeOutFile(&g_parms), 0);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
 }
 
 TEST_F(OutFileTest, OpenFailureIsReportedAndFailsTheRun) {
   std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", "/nonexistent-dir/dxcsv.del");
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(openOutFile(&g_parms), kOutputFailedStatus);
+  EXPECT_EQ(openOutFile(BuildOutputOptions(g_parms)), kRunOutputFailed);
   std::string out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("Error open using /nonexistent-dir/dxcsv.del"), std::string::npos) << out;
-  EXPECT_EQ(g_monInfo.outFile, nullptr);
+  EXPECT_EQ(g_output.stream, nullptr);
   EXPECT_TRUE(OutputFailed());
-  EXPECT_EQ(closeOutFile(&g_parms), kOutputFailedStatus);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), kRunOutputFailed);
 }
 
 TEST_F(OutFileTest, WriteFailureIsReportedOnceAndFailsTheClose) {
   std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", "/dev/full");
-  ASSERT_EQ(openOutFile(&g_parms), 0);
+  ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
   testing::internal::CaptureStdout();
-  NoteOutputFailure(g_monInfo.outFile, ENOSPC);
-  NoteOutputFailure(g_monInfo.outFile, ENOSPC);
+  NoteOutputFailure(g_output.stream, ENOSPC);
+  NoteOutputFailure(g_output.stream, ENOSPC);
   std::string out = testing::internal::GetCapturedStdout();
   size_t first = out.find("Error writing file /dev/full");
   ASSERT_NE(first, std::string::npos) << out;
   EXPECT_EQ(out.find("Error writing file", first + 1), std::string::npos) << out;
   EXPECT_TRUE(OutputFailed());
-  EXPECT_EQ(closeOutFile(&g_parms), kOutputFailedStatus);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), kRunOutputFailed);
   // The next run starts sound.
-  EXPECT_EQ(openOutFile(&g_parms), 0);
+  EXPECT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
   EXPECT_FALSE(OutputFailed());
 }
 

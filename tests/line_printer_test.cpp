@@ -14,6 +14,7 @@
 #include "output/out_file.h"
 #include "output/time_text.h"
 #include "run/parms.h"
+#include "run/run_options.h"
 #include "stream/record_init.h"
 #include "stream/record_strings.h"
 
@@ -40,6 +41,7 @@ void SetMode(Mode m) {
   g_parms.sqlOnly = m == Mode::kSqlOnly ? 1 : 0;
   g_parms.headingOnTypeChange = 0;
   g_parms.noHeadings = 1;
+  ApplyRunOptions(g_parms);
 }
 
 // Fixed time zone two hours east of UTC, so local times are known.
@@ -126,7 +128,7 @@ class PrinterTest : public testing::Test {
   // The printed output (heading lines included) of one record.
   std::string Print(const void* rec, int16_t* rc = nullptr) {
     FILE* f = std::tmpfile();
-    int16_t r = LinePrtEventRec(f, rec, &info_);
+    int16_t r = LinePrtEventRec(f, rec, PrintPositionOf(&info_, rec));
     if (rc) *rc = r;
     std::string s = Contents(f);
     std::fclose(f);
@@ -400,6 +402,7 @@ TEST_F(PrinterTest, HeadingDecisions) {
     g_parms.headingOnTypeChange = c.onTypeChange;
     g_parms.noHeadings = c.noHeadings;
     g_parms.sqlOnly = c.sqlOnly;
+    ApplyRunOptions(g_parms);
     g_linePrinter.lastType = 0;
     int n = 0;
     for (const HeadingStep& s : c.steps) {
@@ -418,7 +421,7 @@ TEST_F(PrinterTest, HeadingLines) {
   SetMode(Mode::kDel);
   FILE* f = std::tmpfile();
   unsigned char* rec = Fresh(2);
-  EXPECT_EQ(PrtHeading(f, rec, &info_), 0);
+  EXPECT_EQ(PrtHeading(f, rec), 0);
   EXPECT_EQ(Contents(f),
             "\"rec num\", \"size\", \"type\", \"buff_free\", \"buff_free_bottom\", \"node_number\", "
             "\"ch_free\", \"ch_free_bottom\"\n");
@@ -426,27 +429,27 @@ TEST_F(PrinterTest, HeadingLines) {
 
   SetMode(Mode::kDelQuote);
   f = std::tmpfile();
-  PrtHeading(f, rec, &info_);
+  PrtHeading(f, rec);
   EXPECT_EQ(Contents(f).substr(0, 20), "'rec num', 'size', '");
   std::fclose(f);
 
   SetMode(Mode::kPlain);
   f = std::tmpfile();
   rec = Fresh(46);
-  PrtHeading(f, rec, &info_);
+  PrtHeading(f, rec);
   EXPECT_EQ(Contents(f), "Hlthsize type hi_number hi_value hi_time_stamp hi_alert_state hi_formula\n");
   std::fclose(f);
 
   SetMode(Mode::kSqlOnly);
   f = std::tmpfile();
-  PrtHeading(f, rec, &info_);
+  PrtHeading(f, rec);
   EXPECT_EQ(Contents(f), "size type hi_number hi_value hi_time_stamp hi_alert_state hi_formula\n");
   std::fclose(f);
 
   SetMode(Mode::kPlain);
   f = std::tmpfile();
   rec = Fresh(1);
-  PrtHeading(f, rec, &info_);
+  PrtHeading(f, rec);
   std::string line = Contents(f);
   std::fclose(f);
   EXPECT_EQ(line.rfind("DB2size type ", 0), 0u) << line;
@@ -466,12 +469,13 @@ TEST_F(PrinterTest, HeadingLines) {
 TEST_F(PrinterTest, AlternatingTypesRepeatTheirHeadingsExactly) {
   SetMode(Mode::kDel);
   g_parms.headingOnTypeChange = 1;
+  ApplyRunOptions(g_parms);
   FILE* f = std::tmpfile();
   const uint32_t types[] = {2, 40, 2, 40};
   for (uint32_t t : types) {
     unsigned char* rec = Fresh(t);
     info_.typeCount[TypeSlot(t)] = 2;
-    EXPECT_EQ(LinePrtEventRec(f, rec, &info_), 0);
+    EXPECT_EQ(LinePrtEventRec(f, rec, PrintPositionOf(&info_, rec)), 0);
   }
   std::vector<std::string> lines = Split(Contents(f), "\n");
   std::fclose(f);
@@ -489,6 +493,7 @@ TEST_F(PrinterTest, TypesWithoutHeadingHaveNoPrefix) {
   for (uint32_t type : {117u, 50001u, 50020u}) {
     SetMode(Mode::kPlain);
     g_parms.headingOnTypeChange = 1;
+    ApplyRunOptions(g_parms);
     unsigned char* rec = Fresh(type);
     std::string out = Print(rec);
     EXPECT_EQ(out.find('\n'), out.size() - 1) << type;
@@ -602,9 +607,9 @@ TEST_F(PrinterTest, FullDiskEndsPrintingWithOneReport) {
   ASSERT_NE(f, nullptr);
   unsigned char* rec = Fresh(2);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(LinePrtEventRec(f, rec, &info_), kPrintOutputFailed);
+  EXPECT_EQ(LinePrtEventRec(f, rec, PrintPositionOf(&info_, rec)), kPrintOutputFailed);
   EXPECT_TRUE(OutputFailed());
-  EXPECT_EQ(LinePrtEventRec(f, rec, &info_), kPrintOutputFailed);
+  EXPECT_EQ(LinePrtEventRec(f, rec, PrintPositionOf(&info_, rec)), kPrintOutputFailed);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Error writing file"), std::string::npos) << out;
   EXPECT_EQ(out.find("Error writing file", out.find("Error writing file") + 1), std::string::npos) << out;
@@ -614,7 +619,7 @@ TEST_F(PrinterTest, FullDiskEndsPrintingWithOneReport) {
 
 TEST_F(PrinterTest, NoStreamPrintsNothing) {
   unsigned char* rec = Fresh(2);
-  EXPECT_EQ(LinePrtEventRec(nullptr, rec, &info_), kPrintOutputFailed);
+  EXPECT_EQ(LinePrtEventRec(nullptr, rec, PrintPositionOf(&info_, rec)), kPrintOutputFailed);
 }
 
 TEST_F(PrinterTest, TextNeverReadPastTheRecord) {
@@ -720,11 +725,12 @@ TEST(LinePrinterBounds, RecordShorterThanItsTypeIsRefused) {
   std::memcpy(small.bytes() + 4, &app, 4);
   ResetParmsDefault(&g_parms);
   g_parms.delFormat = 1;
+  ApplyRunOptions(g_parms);
   MonInfo info;
   info.recordCount = 1;
   FILE* f = std::tmpfile();
   testing::internal::CaptureStdout();
-  EXPECT_EQ(LinePrtEventRec(f, small.data(), &info), 1);
+  EXPECT_EQ(LinePrtEventRec(f, small.data(), PrintPositionOf(&info, small.data())), 1);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("record of type 5 needs"), std::string::npos) << out;
   std::fclose(f);

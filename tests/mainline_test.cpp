@@ -293,9 +293,9 @@ TEST(ParmStringSplit, Tokens) {
       {"-P  -V", 0, {"-P", "", "-V"}},
       {"a\tb", 0, {"a\tb"}},  // only the blank separates
       {max255.c_str(), 0, {max255}},
-      {over.c_str(), kParmStringRejected, {}},
+      {over.c_str(), kRunParmStringRejected, {}},
       {blanks23.c_str(), 0, std::vector<std::string>(24, "")},
-      {blanks24.c_str(), kParmStringRejected, {}},
+      {blanks24.c_str(), kRunParmStringRejected, {}},
   };
   for (const SplitCase& c : cases) {
     char work[kParmStringSize];

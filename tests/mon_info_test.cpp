@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "acquire/source_options.h"
 #include "acquire/mon_info.h"
 #include "run/parms.h"
 #include "stream/record.h"
@@ -26,7 +27,7 @@ TEST(InitMonInfo, SetsOutSizeBySourceKind) {
     auto info = std::make_unique<MonInfo>();
     info->sourceKind = c.kind;
     info->outSize = 777;
-    g_parms.memorySize = c.memorySize;
+    g_sourceOptions.memorySize = c.memorySize;
     InitMonInfo(info.get());
     EXPECT_EQ(info->outSize, c.expected) << "kind " << c.kind;
   }

@@ -14,6 +14,7 @@
 #include "acquire/mon_info.h"
 #include "output/line_printer.h"
 #include "run/parms.h"
+#include "run/run_options.h"
 #include "stream/record_init.h"
 #include "support/test_support.h"
 
@@ -28,7 +29,7 @@ TEST(OutputFileCli, UnopenableOutputFailsTheRunBeforeTheSource) {
   TempDir dir;
   ASSERT_EQ(mkdir(dir.file("dxcsv.del").c_str(), 0700), 0);  // a directory cannot be opened for writing
   RunResult r = RunCli({"-SNAPSHOT", "applications"}, dir.path());
-  EXPECT_EQ(r.status, kOutputFailedStatus) << r.out << r.err;
+  EXPECT_EQ(r.status, kRunOutputFailed) << r.out << r.err;
   EXPECT_NE(r.err.find(" : Is a directory"), std::string::npos) << r.err;
   // The error went to the error file (errors are posted once the parameters are parsed).
   EXPECT_EQ(ReadFile(dir.file("seterror.txt")), "Error open using dxcsv.del");
@@ -49,7 +50,7 @@ TEST(OutputFileCli, FullDiskEndsTheRunWithItsStatus) {
   TempDir dir;
   ASSERT_EQ(symlink("/dev/full", dir.file("dxcsv.del").c_str()), 0);  // every write fails: no space
   RunResult r = RunCli({"-SNAPSHOT", "applications", "-D2"}, dir.path());
-  EXPECT_EQ(r.status, kOutputFailedStatus) << r.out << r.err;
+  EXPECT_EQ(r.status, kRunOutputFailed) << r.out << r.err;
   // Reported once: the failed write and its system text, then the run stops.
   size_t first = r.out.find("Message:Error writing file dxcsv.del");
   ASSERT_NE(first, std::string::npos) << r.out;
@@ -66,17 +67,18 @@ TEST(OutputFileRuns, EveryRunsFileStartsWithAHeading) {
   g_parms.delFormat = 1;
   g_parms.headingOnTypeChange = 1;
   std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", dir.file("dxcsv.del").c_str());
+  ApplyRunOptions(g_parms);
   RecordBuffer buf(4096);
   ASSERT_EQ(InitRecord(buf.data(), 2, buf.capacity()), 0);
   MonInfo info;
   for (int run = 0; run < 2; ++run) {
-    ASSERT_EQ(openOutFile(&g_parms), 0);
+    ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
     for (int i = 0; i < 2; ++i) {
       ++info.recordCount;
       ++info.typeCount[2];
-      EXPECT_EQ(LinePrtEventRec(g_monInfo.outFile, buf.data(), &info), 0);
+      EXPECT_EQ(LinePrtEventRec(g_output.stream, buf.data(), PrintPositionOf(&info, buf.data())), 0);
     }
-    ASSERT_EQ(closeOutFile(&g_parms), 0);
+    ASSERT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
     std::string text = ReadFile(dir.file("dxcsv.del"));
     EXPECT_EQ(text.rfind("\"rec num\", \"size\", \"type\"", 0), 0u) << run << ": " << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << run << ": " << text;

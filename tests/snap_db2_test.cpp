@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "acquire/source_options.h"
 #include "acquire/snap_check.h"
 #include "acquire/snap_state.h"
 #include "platform/db2/db2sim.h"
@@ -64,13 +65,13 @@ class SnapDb2 : public snaptest::SnapFixture {
   }
   // Sets the snapshot request `keyword` (and database) as the request check does.
   void Snapshot(const char* keyword, const char* db = "") {
-    std::strcpy(g_parms.snapshot, keyword);
-    g_parms.snapType = LookupSnapshotType(keyword);
-    std::strcpy(g_parms.dbName, db);
+    g_sourceOptions.snapshot = keyword;
+    g_sourceOptions.snapType = LookupSnapshotType(keyword);
+    g_sourceOptions.dbName = db;
   }
   void Monitor(const char* keyword) {
     std::strcpy(g_parms.monitor, keyword);
-    g_parms.monType = LookupMonitorType(keyword);
+    g_sourceOptions.monType = LookupMonitorType(keyword);
   }
 };
 
@@ -95,7 +96,7 @@ TEST_F(SnapDb2, ApplicationsSnapshotIsConvertedAndSaved) {
 
 TEST_F(SnapDb2, SnapshotFiveTimesTheBufferTakesThreeDoublings) {
   Snapshot("applications");
-  g_parms.memorySize = 1 << 20;
+  g_sourceOptions.memorySize = 1 << 20;
   ASSERT_EQ(RunSnapSource(SRC_SNAPSHOT).status, 0);
   uint32_t length = g_snap.snapshotLength;
 
@@ -103,7 +104,7 @@ TEST_F(SnapDb2, SnapshotFiveTimesTheBufferTakesThreeDoublings) {
   g_saveFile = SaveFileState{};
   ResetParmsDefault(&g_parms);
   Snapshot("applications");
-  g_parms.memorySize = static_cast<int32_t>((length + 4) / 5);
+  g_sourceOptions.memorySize = static_cast<int32_t>((length + 4) / 5);
   SourceRun run = RunSnapSource(SRC_SNAPSHOT);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(g_snap.bufferSize, 8u * ((length + 4) / 5));
@@ -114,7 +115,7 @@ TEST_F(SnapDb2, SnapshotFiveTimesTheBufferTakesThreeDoublings) {
 
 TEST_F(SnapDb2, BufferTooSmallForTheInstanceSnapshotGrowsToo) {
   Snapshot("db2");
-  g_parms.memorySize = 64;
+  g_sourceOptions.memorySize = 64;
   SourceRun run = RunSnapSource(SRC_SNAPSHOT);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_GT(Count(run.out, "Increasing size of snapshot buffer to"), 0);
@@ -248,7 +249,7 @@ TEST_F(SnapDb2, ResetFailureIsReportedWithItsSource) {
 TEST_F(SnapDb2, NodeNameGoesIntoTheSnapshotFileName) {
   ASSERT_EQ(Db2SimUseScenario(Data("snap_node.scenario")), "");
   Snapshot("applications");
-  std::strcpy(g_parms.nodeName, "NODE1");
+  g_sourceOptions.nodeName = "NODE1";
   SourceRun run = RunSnapSource(SRC_SNAPSHOT);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ReadFile("dx.NODE1.DB2.snp").size(), g_snap.snapshotLength);
@@ -277,8 +278,8 @@ TEST_F(SnapDb2, SnapshotFileThatCannotBeWrittenEndsTheRun) {
 }
 
 TEST_F(SnapDb2, HealthSnapshotRenumbersTheInstanceGroups) {
-  std::strcpy(g_parms.health, "db2");
-  g_parms.healthType = g_parms.snapType = LookupHealthType("db2");
+  g_sourceOptions.health = "db2";
+  g_sourceOptions.healthType = g_sourceOptions.snapType = LookupHealthType("db2");
   SourceRun run = RunSnapSource(SRC_HEALTH);
   ASSERT_EQ(run.status, 0) << run.out;
   std::vector<std::string> data = DataLines(run.lines);
@@ -310,9 +311,9 @@ TEST_F(SnapDb2, Db2FailuresBeforeTheSnapshotEndTheRequest) {
     if (c.forcedCall != nullptr) g_db2sim.inst.faults.forced[c.forcedCall] = -1032;
     ResetSnapState();
     Snapshot("applications", c.db);
-    std::strcpy(g_parms.nodeName, c.node);
-    std::strcpy(g_parms.userName, c.user);
-    std::strcpy(g_parms.password, "wrong");
+    g_sourceOptions.nodeName = c.node;
+    g_sourceOptions.userName = c.user;
+    g_sourceOptions.password = "wrong";
     SourceRun run = RunSnapSource(SRC_SNAPSHOT);
     EXPECT_EQ(run.status, 4) << c.what << run.out;
     EXPECT_TRUE(run.lines.empty()) << c.what;

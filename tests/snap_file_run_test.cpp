@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "acquire/source_options.h"
 #include "acquire/snap_state.h"
 #include "run/parms.h"
 #include "stream/stream_encoder.h"
@@ -58,8 +59,8 @@ class SnapFileRun : public SnapFixture {
  protected:
   void UseFile(const std::string& content) {
     WriteFile("in.snp", content);
-    std::strcpy(g_parms.cfgFile, "in.snp");
-    std::strcpy(g_parms.snapshot, "applications");
+    g_sourceOptions.cfgFile = "in.snp";
+    g_sourceOptions.snapshot = "applications";
   }
 };
 
@@ -124,7 +125,7 @@ TEST_F(SnapFileRun, SmallBufferGrowsUntilTheSnapshotFits) {
   ASSERT_GT(snap.size(), 4u * 1024);
   ASSERT_LT(snap.size(), 8u * 1024);
   UseFile(snap);
-  g_parms.memorySize = 1024;
+  g_sourceOptions.memorySize = 1024;
   snaptest::SourceRun run = RunSnapSource(SRC_SNAPSHOT);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(DataLines(run.lines).size(), 201u);
@@ -145,7 +146,7 @@ TEST_F(SnapFileRun, LaterStreamVersionIsWarnedAbout) {
 
 TEST_F(SnapFileRun, HealthSnapshotFileUsesTheHealthCollectedType) {
   UseFile(AppsSnapshot(0, "h"));
-  std::strcpy(g_parms.health, "db2");
+  g_sourceOptions.health = "db2";
   snaptest::SourceRun run = RunSnapSource(SRC_HEALTH);
   EXPECT_EQ(run.status, 0) << run.out;
   std::vector<std::string> data = DataLines(run.lines);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "acquire/source_options.h"
 #include "acquire/snap_buffer.h"
 #include "acquire/snap_file.h"
 #include "acquire/snap_state.h"
@@ -28,24 +29,24 @@ int Count(const std::string& text, const std::string& what) {
 class SnapBufferTest : public SnapFixture {};
 
 TEST_F(SnapBufferTest, FirstAllocationMaintainAndDoubling) {
-  g_parms.memorySize = 64000;
+  g_sourceOptions.memorySize = 64000;
   ASSERT_EQ(allocSnapshot(64000), 0);
   EXPECT_EQ(g_snap.bufferSize, 64000u);
   testing::internal::CaptureStdout();
   EXPECT_EQ(allocSnapshot(1000), 0);  // fits: kept
   EXPECT_EQ(g_snap.bufferSize, 64000u);
-  EXPECT_EQ(g_parms.memorySize, 64000);
+  EXPECT_EQ(g_sourceOptions.memorySize, 64000);
   EXPECT_EQ(allocSnapshot(0), 0);  // doubled
   EXPECT_EQ(allocSnapshot(1000000), 0);  // larger: doubled, the request not consulted
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(g_snap.bufferSize, 256000u);
-  EXPECT_EQ(g_parms.memorySize, 256000);
+  EXPECT_EQ(g_sourceOptions.memorySize, 256000);
   EXPECT_EQ(Count(out, "** Warning. Increasing size of snapshot buffer to 128000\n"), 1) << out;
   EXPECT_EQ(Count(out, "** Warning. Increasing size of snapshot buffer to 256000\n"), 1) << out;
 }
 
 TEST_F(SnapBufferTest, TinyMemorySizeIsRaisedSoDoublingMakesProgress) {
-  g_parms.memorySize = 0;
+  g_sourceOptions.memorySize = 0;
   ASSERT_EQ(allocSnapshot(0), 0);
   EXPECT_EQ(g_snap.bufferSize, kSnapBufferMin);
   testing::internal::CaptureStdout();
@@ -69,13 +70,13 @@ class SnapFileRead : public SnapFixture {
   std::vector<int> ReadAll(const std::string& content, std::vector<std::string>* snaps,
                            std::string* out, int limit = 10) {
     WriteFile("in.snp", content);
-    std::strcpy(g_parms.cfgFile, "in.snp");
-    EXPECT_EQ(allocSnapshot(g_parms.memorySize), 0);
+    g_sourceOptions.cfgFile = "in.snp";
+    EXPECT_EQ(allocSnapshot(g_sourceOptions.memorySize), 0);
     std::vector<int> results;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     for (int i = 0; i < limit; ++i) {
-      int rc = InputSnap(g_parms.cfgFile, g_snap.buffer.get(), g_snap.bufferSize);
+      int rc = InputSnap(g_sourceOptions.cfgFile, g_snap.buffer.get(), g_snap.bufferSize);
       results.push_back(rc);
       if (rc == 2) {
         if (allocSnapshot(0) != 0) break;
@@ -113,7 +114,7 @@ TEST_F(SnapFileRead, EmptyFileEndsAtOnce) {
 }
 
 TEST_F(SnapFileRead, SnapshotFiveTimesTheBufferAfterThreeDoublings) {
-  g_parms.memorySize = 64000;
+  g_sourceOptions.memorySize = 64000;
   std::string big = CollectedSnapshot(5 * 64000 - 16, 'z');
   std::vector<std::string> snaps;
   std::string out;
@@ -128,7 +129,7 @@ TEST_F(SnapFileRead, SnapshotFiveTimesTheBufferAfterThreeDoublings) {
 TEST_F(SnapFileRead, StillTooSmallAfterOneDoublingIsCheckedAgain) {
   // 1,024 bytes doubled once is 2,048: still too small for 4,000. Reading the
   // snapshot in then would write past the buffer.
-  g_parms.memorySize = 1024;
+  g_sourceOptions.memorySize = 1024;
   std::string big = CollectedSnapshot(4000 - 16, 'q');
   std::vector<std::string> snaps;
   std::string out;
@@ -173,11 +174,11 @@ TEST_F(SnapFileRead, UntrustedFilesAreReportedAndEndTheRun) {
 }
 
 TEST_F(SnapFileRead, MissingFileIsReportedWithStatus) {
-  std::strcpy(g_parms.cfgFile, "absent.snp");
-  ASSERT_EQ(allocSnapshot(g_parms.memorySize), 0);
+  g_sourceOptions.cfgFile = "absent.snp";
+  ASSERT_EQ(allocSnapshot(g_sourceOptions.memorySize), 0);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  int rc = InputSnap(g_parms.cfgFile, g_snap.buffer.get(), g_snap.bufferSize);
+  int rc = InputSnap(g_sourceOptions.cfgFile, g_snap.buffer.get(), g_snap.bufferSize);
   std::string out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(rc, 4);
@@ -188,8 +189,8 @@ TEST_F(SnapFileRead, NextRunReadsItsFileFromTheStart) {
   std::string a = CollectedSnapshot(10, 'a');
   std::string b = CollectedSnapshot(10, 'b');
   WriteFile("in.snp", a + b);
-  std::strcpy(g_parms.cfgFile, "in.snp");
-  ASSERT_EQ(allocSnapshot(g_parms.memorySize), 0);
+  g_sourceOptions.cfgFile = "in.snp";
+  ASSERT_EQ(allocSnapshot(g_sourceOptions.memorySize), 0);
   ASSERT_EQ(InputSnap("in.snp", g_snap.buffer.get(), g_snap.bufferSize), 0);
   // The run ends early; the next one starts afresh.
   CloseSnapInput("in.snp");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "acquire/source_options.h"
 #include "acquire/mon_info.h"
 #include "acquire/snap_buffer.h"
 #include "acquire/snap_state.h"
@@ -22,6 +23,7 @@
 #include "platform/db2/db2sim.h"
 #include "base/diag.h"
 #include "run/parms.h"
+#include "run/run_options.h"
 #include "stream/stream_encoder.h"
 #include "support/fuzz_support.h"
 #include "support/snap_fixture.h"
@@ -130,7 +132,8 @@ class SnapFileFuzz : public snaptest::SnapFixture {
     g_parms.type = kind;
     g_monInfo.sourceKind = kind;
     ++runs_;
-    InitMonInfo(&g_monInfo, g_parms.memorySize);
+    ApplyRunOptions(g_parms);
+    InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
     g_output = OutputState();
     g_linePrinter.lastType = 0;
     std::rewind(out_);
@@ -143,7 +146,7 @@ class SnapFileFuzz : public snaptest::SnapFixture {
         SetDebugLevel(0);
         return false;
       }
-      LinePrtEventRec(out_, rec, &g_monInfo);
+      LinePrtEventRec(out_, rec, PrintPositionOf(&g_monInfo, rec));
       ++records_;
       rec = ReadMon(&g_monInfo);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "acquire/source_options.h"
 #include "acquire/mon_info.h"
 #include "acquire/source_dispatch.h"
 #include "run/parms.h"
@@ -195,7 +196,7 @@ TEST_F(DispatchTest, BookkeepingCountsEveryProducedRecordBySlot) {
 
 TEST_F(DispatchTest, RecordBufferNeverSmallerThanARecordCanGrow) {
   // -M 1: a Memory Size of 1,024 bytes for a snapshot run.
-  g_parms.memorySize = 1024;
+  g_sourceOptions.memorySize = 1024;
   info_->sourceKind = SRC_SNAPSHOT;
   InitMonInfo(info_.get());
   ASSERT_EQ(info_->outSize, 1024u);

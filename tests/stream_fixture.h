@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/diag.h"
-#include "run/parms.h"
+#include "stream/stream_options.h"
 #include "stream/record.h"
 #include "stream/record_desc.h"
 #include "stream/record_init.h"
@@ -29,14 +29,12 @@ class StreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_stream = StreamCursor{};
-    g_parms.type = 2;  // snapshot
-    g_parms.printInput = 0;
+    g_streamOptions = StreamOptions{};  // a snapshot, no input dump
     SetDebugLevel(0);
   }
   void TearDown() override {
     g_stream = StreamCursor{};
-    g_parms.type = 0;
-    g_parms.printInput = 0;
+    g_streamOptions = StreamOptions{};
     SetDebugLevel(0);
   }
 

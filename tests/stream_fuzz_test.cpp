@@ -22,6 +22,7 @@
 #include "platform/db2/db2sim.h"
 #include "base/diag.h"
 #include "run/parms.h"
+#include "run/run_options.h"
 #include "stream/record.h"
 #include "stream/record_desc.h"
 #include "stream/record_init.h"
@@ -194,6 +195,7 @@ class StreamFuzz : public ::testing::Test {
     SetDiagDest("stdout");
     SetDebugLevel(0);
     ResetParmsDefault(&g_parms);
+    ApplyRunOptions(g_parms);
     g_stream = StreamCursor{};
     g_linePrinter.lastType = 0;
   }
@@ -209,6 +211,7 @@ class StreamFuzz : public ::testing::Test {
     g_parms.type = health ? 3 : 2;
     g_parms.delFormat = (cases_ & 1) != 0 ? 1 : 0;
     g_parms.printInput = cases_ % 11 == 5 ? 1 : 0;
+    ApplyRunOptions(g_parms);
     SetDebugLevel(cases_ % 7 == 3 ? 9 : 0);
     ++cases_;
     fuzztest::QuietStream quietOut(stdout);  // the input dump
@@ -230,7 +233,7 @@ class StreamFuzz : public ::testing::Test {
         ++converted_;
         ++info_.recordCount;
         CountRecordType(&info_, h->type);
-        LinePrtEventRec(out_, record.data(), &info_);
+        LinePrtEventRec(out_, record.data(), PrintPositionOf(&info_, record.data()));
       }
       if (h->next_type == 0) return true;
       if (rc == 1 && !g_stream.collected) return true;  // a single refused group

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/diag.h"
-#include "run/parms.h"
+#include "acquire/source_options.h"
 #include "stream/record.h"
 #include "stream/record_init.h"
 
@@ -20,7 +20,7 @@ void ResetEvtRecStat(MonInfo* info) {
   std::memset(info->typeCount, 0, sizeof info->typeCount);
 }
 
-void InitMonInfo(MonInfo* info) { InitMonInfo(info, g_parms.memorySize); }
+void InitMonInfo(MonInfo* info) { InitMonInfo(info, g_sourceOptions.memorySize); }
 
 void InitMonInfo(MonInfo* info, int32_t memorySize) {
   RoutineTrace rt("InitMonInfo");
@@ -56,6 +56,17 @@ void CountRecordType(MonInfo* info, uint32_t type) {
   if (slot < 0) return;
   if (info->typeCount[slot] == 0) info->typeSeen[slot] = static_cast<int32_t>(type);
   ++info->typeCount[slot];
+}
+
+PrintPosition PrintPositionOf(const MonInfo* info, const void* record) {
+  PrintPosition pos;
+  if (info == nullptr || record == nullptr) return pos;
+  dxm_header header;
+  std::memcpy(&header, record, sizeof header);
+  pos.recordNumber = info->recordCount;
+  const int slot = TypeSlot(header.type);
+  pos.countOfType = slot < 0 ? 0 : info->typeCount[slot];
+  return pos;
 }
 
 void CountRecord(MonInfo* info, const void* record) {

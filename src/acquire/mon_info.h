@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "output/line_printer.h"
 #include "platform/db2/db2api.h"
 
 
@@ -167,3 +168,7 @@ void CountRecordType(MonInfo* info, uint32_t type);
 // recordCount + 1, the record's type counted in its slot. The dispatcher
 // calls it for every record a reader produces; readers never call it.
 void CountRecord(MonInfo* info, const void* record);
+
+// Where `record` stands in the run for the line printer: the record counter
+// and the count of its type (0 for types without a counter).
+PrintPosition PrintPositionOf(const MonInfo* info, const void* record);

@@ -5,7 +5,8 @@
 
 #include "acquire/snap_state.h"
 #include "base/diag.h"
-#include "run/parms.h"
+#include "base/status.h"
+#include "acquire/source_options.h"
 
 bool SnapBufferMayGrow(uint32_t size) { return size / 1024 / 1024 <= kSnapGrowLimitMB; }
 
@@ -20,7 +21,7 @@ static int AllocInto(uint32_t size) {
   std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[size]);
   if (!block) {
     ReportErrorF("allocSnapshot", "malloc(%d) failed", static_cast<int>(size));
-    return 12;
+    return kStatusNoMemory;
   }
   g_snap.buffer = std::move(block);  // the old block is released after the new one exists
   g_snap.bufferSize = size;
@@ -31,17 +32,17 @@ static int AllocInto(uint32_t size) {
 int allocSnapshot(int32_t request) {
   RoutineTrace rt("allocSnapshot");
   if (!g_snap.buffer) {
-    int32_t want = g_parms.memorySize;
+    int32_t want = g_sourceOptions.memorySize;
     uint32_t size = want < static_cast<int32_t>(kSnapBufferMin) ? kSnapBufferMin
                                                                  : static_cast<uint32_t>(want);
-    g_parms.memorySize = static_cast<int32_t>(size);
+    g_sourceOptions.memorySize = static_cast<int32_t>(size);
     TraceF(2, "allocSnapshot", "\"snapshot buffer malloc(%d)\"", static_cast<int>(size));
     return rt.Exit(AllocInto(size));
   }
   if (request > 0 && static_cast<uint32_t>(request) <= g_snap.bufferSize) {
     TraceF(5, "allocSnapshot", "\"snapshot buffer maintained at %d\"",
            static_cast<int>(g_snap.bufferSize));
-    g_parms.memorySize = static_cast<int32_t>(g_snap.bufferSize);
+    g_sourceOptions.memorySize = static_cast<int32_t>(g_snap.bufferSize);
     return rt.Exit(0);
   }
   if (!SnapBufferMayGrow(g_snap.bufferSize)) {
@@ -49,10 +50,10 @@ int allocSnapshot(int32_t request) {
     // no longer be held in the Memory Size option).
     ReportErrorF("allocSnapshot", "snapshot buffer of %u bytes cannot grow further",
                  g_snap.bufferSize);
-    return rt.Exit(12);
+    return rt.Exit(kStatusNoMemory);
   }
   uint32_t size = g_snap.bufferSize * 2;
-  g_parms.memorySize = static_cast<int32_t>(size);
+  g_sourceOptions.memorySize = static_cast<int32_t>(size);
   ReportWarningF("allocSnapshot", "Increasing size of snapshot buffer to %d",
                  static_cast<int>(size));
   TraceF(2, "allocSnapshot", "\"snapshot buffer increased malloc(%d)\"", static_cast<int>(size));

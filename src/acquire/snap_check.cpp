@@ -6,6 +6,7 @@
 
 #include "platform/db2/db2api.h"
 #include "base/diag.h"
+#include "base/status.h"
 
 // Appends `text` to `msg` (capacity `cap`, used `len`), cutting it to fit.
 static void AppendBounded(char* msg, size_t cap, size_t& len, const char* text) {
@@ -40,5 +41,5 @@ int check_error(const char* source, const sqlca& ca) {
     AppendBounded(msg, sizeof msg, len, text);
   }
   ReportError(msg, "check_error");
-  return 4;
+  return kStatusSourceError;
 }

@@ -10,7 +10,7 @@
 #include "acquire/snap_state.h"
 #include "acquire/snap_version.h"
 #include "base/diag.h"
-#include "run/parms.h"
+#include "base/status.h"
 
 int DBAttach(const char* node, const char* user, const char* password) {
   RoutineTrace rt("DBAttach");
@@ -32,7 +32,7 @@ int DBGetDBCfg(const char* database) {
   tokens[1].ptrvalue = reinterpret_cast<char*>(&values[1]);
   sqlca ca{};
   sqlfxdb(const_cast<char*>(database), 2, tokens, &ca);
-  if (check_error("Get Database Configuration", ca) != 0) return rt.Exit(4);
+  if (check_error("Get Database Configuration", ca) != 0) return rt.Exit(kStatusSourceError);
   g_monInfo.dbRelease[0] = values[0];
   g_monInfo.dbRelease[1] = values[1];
   return rt.Exit(0);

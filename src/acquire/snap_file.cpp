@@ -14,7 +14,8 @@
 #include "output/file_errors.h"
 #include "output/snap_save_file.h"
 #include "base/diag.h"
-#include "run/parms.h"
+#include "base/status.h"
+#include "acquire/source_options.h"
 
 namespace {
 
@@ -70,17 +71,17 @@ int SaveSnapshot(const unsigned char* buffer, uint32_t capacity) {
   RoutineTrace rt("SaveSnapshot");
   if (capacity < kSnapHeaderSize) {
     ReportErrorF("SaveSnapshot", "snapshot buffer of %u bytes holds no snapshot", capacity);
-    return rt.Exit(4);
+    return rt.Exit(kStatusSourceError);
   }
   uint64_t length = uint64_t{LoadWord(buffer)} + kSnapHeaderSize;
   if (length > capacity) {
     ReportErrorF("SaveSnapshot",
                  "snapshot of %" PRIu64 " bytes is larger than the snapshot buffer (%u)", length,
                  capacity);
-    return rt.Exit(4);
+    return rt.Exit(kStatusSourceError);
   }
   char name[64];
-  SnapFileName(name, sizeof name, g_parms.nodeName, g_monInfo.instanceInfo.server_instance_name);
+  SnapFileName(name, sizeof name, g_sourceOptions.nodeName, g_monInfo.instanceInfo.server_instance_name);
   g_monInfo.outSize = static_cast<uint32_t>(length);
   int rc = SnapFileOpenWrite(name);
   if (rc == 0) {
@@ -110,11 +111,11 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
     if (rc == -1) {
       ReportErrorF("ReadSnapFile", "Snapshot file %s ends inside the size word of snapshot %u",
                    name, f.snapshotsRead + 1);
-      return rt.Exit(4);
+      return rt.Exit(kStatusSourceError);
     }
     if (rc != 0) {
       FileError(name, "reading", rc);
-      return rt.Exit(4);
+      return rt.Exit(kStatusSourceError);
     }
     f.sizeWord = LoadWord(word);
     f.total = uint64_t{f.sizeWord} + kSnapHeaderSize;
@@ -128,7 +129,7 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
                    "Bad snapshot file %s: snapshot %u claims %" PRIu64
                    " bytes, more than the snapshot buffer may grow to (%" PRIu64 ")",
                    name, f.snapshotsRead + 1, f.total, ceiling);
-      return rt.Exit(4);
+      return rt.Exit(kStatusSourceError);
     }
     // A file that cannot hold the snapshot it announces is refused before the
     // buffer is grown for it.
@@ -137,14 +138,14 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
       ReportErrorF("ReadSnapFile",
                    "Snapshot file %s ends inside snapshot %u (%" PRIu64 " bytes announced)", name,
                    f.snapshotsRead + 1, f.total);
-      return rt.Exit(4);
+      return rt.Exit(kStatusSourceError);
     }
   }
   // Checked on every call, so a buffer that is still too small after one
   // doubling is grown again before anything is read into it.
   if (f.total > capacity) {
     FileError(name, "Insufficient memory. Use /m.", 0);
-    return rt.Exit(2);
+    return rt.Exit(kStatusFileBufferSmall);
   }
   std::memcpy(buffer, &f.sizeWord, sizeof f.sizeWord);
   int rc = FileRead(buffer + 4, static_cast<size_t>(f.total - 4), in);
@@ -152,11 +153,11 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
     ReportErrorF("ReadSnapFile",
                  "Snapshot file %s ends inside snapshot %u (%" PRIu64 " bytes announced)", name,
                  f.snapshotsRead + 1, f.total);
-    return rt.Exit(4);
+    return rt.Exit(kStatusSourceError);
   }
   if (rc != 0) {
     FileError(name, "reading snapshot file", rc);
-    return rt.Exit(4);
+    return rt.Exit(kStatusSourceError);
   }
   g_monInfo.sourceProgress += f.total;
   f.headerPending = true;

@@ -12,7 +12,8 @@
 #include "acquire/snap_state.h"
 #include "acquire/snap_switches.h"
 #include "base/diag.h"
-#include "run/parms.h"
+#include "base/status.h"
+#include "acquire/source_options.h"
 
 namespace {
 constexpr const char* kRoutine = "getSnapshot.local";
@@ -21,25 +22,25 @@ constexpr int kMonSwitchAll = 8;
 
 void SnapSourceText(char* out, unsigned size) {
   bool health = g_monInfo.sourceKind == SRC_HEALTH;
-  const char* db = g_parms.dbName;
+  const char* db = g_sourceOptions.dbName;
   std::snprintf(out, size, "Snapshot %s%s%s%s", health ? "health " : "",
-                health ? g_parms.health : g_parms.snapshot, db[0] != '\0' ? " on " : " ALL",
+                health ? g_sourceOptions.health : g_sourceOptions.snapshot, db[0] != '\0' ? " on " : " ALL",
                 db[0] != '\0' ? db : "");
 }
 
 int GetSnapshotLocal() {
   RoutineTrace rt(kRoutine);
-  if (g_parms.cfgFile[0] != '\0') {
-    int rc = InputSnap(g_parms.cfgFile, g_snap.buffer.get(), g_snap.bufferSize);
+  if (g_sourceOptions.cfgFile[0] != '\0') {
+    int rc = InputSnap(g_sourceOptions.cfgFile, g_snap.buffer.get(), g_snap.bufferSize);
     if (rc == 0) g_snap.snapshotLength = g_snap.file.lastLength;
     return rt.Exit(rc);
   }
 
-  if (g_parms.snapType == 0) {
-    int mon = g_parms.monType;
+  if (g_sourceOptions.snapType == 0) {
+    int mon = g_sourceOptions.monType;
     if (mon == 0) {
       ReportErrorF(kRoutine, "No request to process in %s rc(%d)", kRoutine, 0);
-      return rt.Exit(1);
+      return rt.Exit(kStatusNotConverted);
     }
     int rc = mon == kMonSwitchAll ? DBSetAllMonSwitch() : DBSetOneMonSwitch(mon);
     return rt.Exit(rc == 0 ? -1 : rc);
@@ -50,14 +51,14 @@ int GetSnapshotLocal() {
   if (!g_snap.firstSnapshotDone) {
     ReportErrorF(kRoutine, "%s. Requires GetFirstSnapshot() run", kRoutine);
   }
-  const char* db = g_parms.dbName;
-  if (g_parms.snapType == kSnapReset) {
+  const char* db = g_sourceOptions.dbName;
+  if (g_sourceOptions.snapType == kSnapReset) {
     int rc = db[0] != '\0' ? DBResetStat(db) : DBResetStatAll();
     return rt.Exit(rc == 0 ? -1 : 4);
   }
 
   sqlma request;
-  FillSnapRequest(request, g_parms.snapType, db);
+  FillSnapRequest(request, g_sourceOptions.snapType, db);
   g_monInfo.outSize = 0;
   sqlca ca;
   Getv6Snapshot(request, g_snap.bufferSize, g_snap.buffer.get(), ca);

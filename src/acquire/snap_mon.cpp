@@ -11,19 +11,23 @@
 #include "acquire/snap_version.h"
 #include "output/time_text.h"
 #include "base/diag.h"
-#include "run/parms.h"
+#include "base/status.h"
+#include "acquire/source_options.h"
 #include "stream/record.h"
 #include "stream/record_strings.h"
 #include "stream/stream_walker.h"
 
 namespace {
 
-// Status of a buffer that is too small: DB2 (3) or a snapshot file (2).
-constexpr int kDb2BufferSmall = 3;
-constexpr int kFileBufferSmall = 2;
-
 // True when the run reads a snapshot file (the Configuration File option).
-bool FileInput() { return g_parms.cfgFile[0] != '\0'; }
+bool FileInput() { return g_sourceOptions.cfgFile[0] != '\0'; }
+
+// Doubles the snapshot buffer after an answer that did not fit it, while its
+// size (the Memory Size) may still grow: 0, or kStatusNoMemory.
+int GrowSnapBuffer() {
+  if (!SnapBufferMayGrow(static_cast<uint32_t>(g_sourceOptions.memorySize))) return kStatusNoMemory;
+  return allocSnapshot(0) != 0 ? kStatusNoMemory : 0;
+}
 
 // Copies a record text into a fixed field of the instance summary (at most
 // the field's size, NUL-padded as DB2 fills it).
@@ -76,7 +80,7 @@ int ReadGroups(MonInfo* info, void* record) {
     CountRecordType(info, type);
     // Only a collected stream moves on to another group; a buffer that is a
     // single refused group would be handed out again and again.
-    if (!g_stream.collected) return 2;
+    if (!g_stream.collected) return kStatusFileBufferSmall;
     rc = ReadStream(record, g_snap.buffer.get(), g_snap.snapshotLength);
   }
   return rc;
@@ -98,21 +102,18 @@ bool FreshSnapshotIsGroup() {
 
 int initLocalSnapshot(unsigned char* buffer) {
   RoutineTrace rt("initLocalSnapshot");
-  if (g_parms.nodeName[0] != '\0' || g_parms.userName[0] != '\0') {
-    int rc = DBAttach(g_parms.nodeName, g_parms.userName, g_parms.password);
+  if (g_sourceOptions.nodeName[0] != '\0' || g_sourceOptions.userName[0] != '\0') {
+    int rc = DBAttach(g_sourceOptions.nodeName, g_sourceOptions.userName, g_sourceOptions.password);
     if (rc != 0) return rt.Exit(rc);
   }
-  if (g_parms.dbName[0] != '\0') {
-    int rc = DBGetDBCfg(g_parms.dbName);
+  if (g_sourceOptions.dbName[0] != '\0') {
+    int rc = DBGetDBCfg(g_sourceOptions.dbName);
     if (rc != 0) return rt.Exit(rc);
   }
   int rc = GetFirstSnapshot(buffer, g_snap.bufferSize);
   // A Memory Size too small for the instance snapshot grows like any other.
-  while (rc == kDb2BufferSmall) {
-    if (g_parms.memorySize / 1024 / 1024 > static_cast<int32_t>(kSnapGrowLimitMB)) {
-      return rt.Exit(12);
-    }
-    if (allocSnapshot(0) != 0) return rt.Exit(12);
+  while (rc == kStatusDb2BufferSmall) {
+    if (GrowSnapBuffer() != 0) return rt.Exit(kStatusNoMemory);
     rc = GetFirstSnapshot(g_snap.buffer.get(), g_snap.bufferSize);
   }
   if (rc == 0) setDbVersion();
@@ -121,11 +122,11 @@ int initLocalSnapshot(unsigned char* buffer) {
 
 int OpenSnapMon() {
   RoutineTrace rt("OpenSnapMon");
-  if (allocSnapshot(g_parms.memorySize) > 0) return rt.Exit(12);
+  if (allocSnapshot(g_sourceOptions.memorySize) > 0) return rt.Exit(kStatusNoMemory);
   if (!FileInput()) return rt.Exit(initLocalSnapshot(g_snap.buffer.get()));
   TraceF(5, "OpenSnapMon", "file input. Bypass initSnapshot()");
   // Each run reads its file from the start, whatever an earlier run left.
-  CloseSnapInput(g_parms.cfgFile);
+  CloseSnapInput(g_sourceOptions.cfgFile);
   return rt.Exit(0);
 }
 
@@ -144,8 +145,8 @@ static int NextRecord(MonInfo* info, void* record, bool exhausted) {
       return -1;
     } else {
       int in = GetSnapshotLocal();
-      while (in == kFileBufferSmall) {
-        if (allocSnapshot(0) > 0) return 12;
+      while (in == kStatusFileBufferSmall) {
+        if (allocSnapshot(0) > 0) return kStatusNoMemory;
         in = GetSnapshotLocal();
       }
       if (in == -1) return -1;
@@ -165,18 +166,15 @@ static int NextRecord(MonInfo* info, void* record, bool exhausted) {
 int SnapHdrRead(MonInfo* info, void* record) {
   RoutineTrace rt("SnapHdrRead");
   int rc = GetSnapshotLocal();
-  while (rc == kDb2BufferSmall || (rc == kFileBufferSmall && FileInput())) {
-    if (g_parms.memorySize / 1024 / 1024 > static_cast<int32_t>(kSnapGrowLimitMB)) {
-      return rt.Exit(12);
-    }
-    if (allocSnapshot(0) != 0) return rt.Exit(12);
+  while (rc == kStatusDb2BufferSmall || (rc == kStatusFileBufferSmall && FileInput())) {
+    if (GrowSnapBuffer() != 0) return rt.Exit(kStatusNoMemory);
     rc = GetSnapshotLocal();
   }
   if (rc == -1) return rt.Exit(-1);
-  if (rc != 0) return rt.Exit(4);
+  if (rc != 0) return rt.Exit(kStatusSourceError);
 
   if (!FreshSnapshotIsGroup()) {
-    if (!FileInput()) return rt.Exit(4);
+    if (!FileInput()) return rt.Exit(kStatusSourceError);
     rc = NextRecord(info, record, true);
   } else {
     ResetStream();

@@ -2,11 +2,11 @@
 #include "acquire/snap_state.h"
 
 #include "acquire/snap_file.h"
-#include "run/parms.h"
+#include "acquire/source_options.h"
 
 SnapState g_snap;
 
 void ResetSnapState() {
-  CloseSnapInput(g_parms.cfgFile);
+  CloseSnapInput(g_sourceOptions.cfgFile);
   g_snap = SnapState{};
 }

@@ -5,6 +5,7 @@
 
 #include "acquire/snap_check.h"
 #include "base/diag.h"
+#include "base/status.h"
 
 namespace {
 constexpr const char* kSwitchNames[kMonSwitchGroups] = {
@@ -23,7 +24,7 @@ int DBSetMonSwitches(sqlm_recording_group* groups) {
   RoutineTrace rt("DBSetMonSwitches");
   sqlca ca{};
   sqlmon(2, nullptr, groups, &ca);
-  if (check_error("Update Monitor Switches", ca) != 0) return rt.Exit(4);
+  if (check_error("Update Monitor Switches", ca) != 0) return rt.Exit(kStatusSourceError);
   TraceF(7, "DBSetMonSwitches", "Return from Monitor Switch settings:");
   for (int i = 0; i < kMonSwitchGroups; ++i) {
     TraceF(7, "DBSetMonSwitches", "%d - %-20s : %s", i + 1, kSwitchNames[i],

@@ -7,17 +7,13 @@
 #include <new>
 
 #include "base/diag.h"
+#include "base/status.h"
 #include "stream/record.h"
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"
 #include "stream/record_init.h"
 
 namespace {
-
-// Failure statuses of this module.
-constexpr int kStatusNoReader = 8;   // the source kind has no reader
-constexpr int kStatusNoMemory = 12;  // an allocation failed
-constexpr int kStatusBadRecord = 1;  // a reader handed back a record that does not fit its buffer
 
 // Consecutive reader failures without the source moving on that end a run.
 constexpr int kMaxStalledFailures = 2;
@@ -44,7 +40,7 @@ const SourceReader* ReaderOf(const MonInfo* info) {
 int NoReader(MonInfo* info, const char* routine) {
   ReportErrorF(routine, "Source kind %d (%s) has no reader in this build; nothing was read",
                static_cast<int>(info->sourceKind), SourceKindName(info->sourceKind));
-  return kStatusNoReader;
+  return kStatusPlatform;
 }
 
 // True when the reader's record lies whole inside the buffer: a length word
@@ -59,7 +55,7 @@ int BadRecord(const MonInfo* info, const char* routine) {
   const dxm_header header = ReadHeader(info->recordBuffer.get());
   ReportUnexpectedF(routine, "record type %u has length %u outside its buffer of %u bytes; dropped",
                     header.type, header.size, info->recordBufferSize);
-  return kStatusBadRecord;
+  return kStatusNotConverted;
 }
 
 // Keeps the first record of a header type and checks where it arrived:
@@ -129,7 +125,7 @@ int EnsureRecordBuffer(MonInfo* info, uint32_t wanted) {
       reinterpret_cast<unsigned char*>(words));
   info->recordBuffer.reset();  // the old buffer and its registration go first
   info->recordBufferSize = 0;
-  if (!RegisterRecordBuffer(block.get(), size)) return kStatusNoReader;  // reported
+  if (!RegisterRecordBuffer(block.get(), size)) return kStatusPlatform;  // reported
   info->recordBuffer = std::move(block);
   info->recordBufferSize = size;
   return 0;
@@ -205,7 +201,7 @@ void* ReadMon(MonInfo* info) {
   if (!info->sourceOpen || !info->recordBuffer) {  // ended, failed or never opened
     ReportErrorF("ReadMon", "no %s source is open; nothing was read",
                  SourceKindName(info->sourceKind));
-    info->failStatus = kStatusNoReader;
+    info->failStatus = kStatusPlatform;
     return rt.ExitPtr<void>(nullptr, info->failStatus);
   }
   void* record = info->recordBuffer.get();

@@ -216,6 +216,13 @@ void PostError(int level, const char* text) {
   g_diag.postErrorGuard = 0;
 }
 
+void ReportUnknownType(const char* traceRoutine, const char* dispatch, uint32_t type) {
+  TraceF(2, traceRoutine, "No processing routine in %s for type (%d)", dispatch,
+         static_cast<int>(type));
+  std::fprintf(stderr, "%s: unknown type %d\n", " ", static_cast<int>(type));
+  std::fflush(stderr);
+}
+
 int TerminalError(int code) {
   ReportErrorF("TerminalError", "%s: *** Error encountered (%d)\n", ProgramName(), code);
   return code;

@@ -96,6 +96,12 @@ void InstallDiagHooks(const char* programName, const int16_t* postErrors, ErrorS
 // printed): what PostError does for an error when no sink takes it.
 void NotePostedErrorPrinted();
 
+// A type dispatch (`dispatch`, e.g. "v6in") met a record type it has no
+// routine for: the trace line "No processing routine in <dispatch> for type
+// (<type>)" of `traceRoutine` at level 2, and "  : unknown type <type>" on
+// standard error.
+void ReportUnknownType(const char* traceRoutine, const char* dispatch, uint32_t type);
+
 // Records the entry of `routine` in the routine trace.
 void rtnentry1(int level, const char* routine, const char* args);
 // Records the exit of `routine` with its result.

@@ -35,9 +35,7 @@ JniGroup JniGroupOf(uint32_t type) {
 
 int16_t snsetjni(uint32_t type, const void* /*record*/, int /*unused*/) {
   if (Contains(kUnmappedTypes, type)) {
-    TraceF(2, "snsetjni", "No processing routine in snsetjni for type (%u)", type);
-    std::fprintf(stderr, "%s: unknown type %u\n", " ", type);
-    std::fflush(stderr);
+    ReportUnknownType("snsetjni", "snsetjni", type);
     return 1;
   }
   // With calls into Java off, a mapping sets no field: nothing to do.

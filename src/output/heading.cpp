@@ -8,7 +8,7 @@
 #include "output/line_printer.h"
 #include "output/out_file.h"
 #include "base/diag.h"
-#include "run/parms.h"
+#include "output/output_options.h"
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"
 
@@ -34,7 +34,7 @@ bool HasHeadingList(const RecordDesc* desc) {
 struct HeadingCache {
   struct Entry {
     bool valid = false;
-    int16_t del = 0;
+    bool del = false;
     char charDel = 0;
     uint16_t hdrCount = 0;  // names on the line, "rec num" included
     std::string names;  // the line's columns, without the newline
@@ -55,7 +55,7 @@ HeadingCache g_headingCache;
 }  // namespace
 
 void PrtColName(OutLine& out, const char* name) {
-  const bool del = g_parms.delFormat != 0;
+  const bool del = g_outputOptions.del;
   if (g_heading.hdrCount++ != 0) {
     if (del) {
       out.Put2(',', ' ');
@@ -63,7 +63,7 @@ void PrtColName(OutLine& out, const char* name) {
       out.Put(' ');
     }
   }
-  PrtDelimited(out, name, del ? static_cast<unsigned char>(g_parms.charDel) : kNoDelimiter);
+  PrtDelimited(out, name, del ? static_cast<unsigned char>(g_outputOptions.charDel) : kNoDelimiter);
 }
 
 void PrtSwitchCols(OutLine& out) {
@@ -80,8 +80,7 @@ void PrtSwitchCols(OutLine& out) {
 int16_t xdprtlnh(uint32_t type, const void* /*record*/, int /*unused*/) {
   const RecordDesc* desc = FindRecordDesc(type);
   if (!HasHeadingList(desc)) {
-    TraceF(2, " ", "No processing routine in xdprtlnh for type (%d)", static_cast<int>(type));
-    std::fprintf(stderr, "%s: unknown type %d\n", " ", static_cast<int>(type));
+    ReportUnknownType(" ", "xdprtlnh", type);
     return 1;
   }
   OutLine& out = g_outLine;
@@ -101,7 +100,7 @@ int16_t xdprtlnh(uint32_t type, const void* /*record*/, int /*unused*/) {
   return 0;
 }
 
-int16_t PrtHeading(FILE* out, const void* record, MonInfo* /*info*/) {
+int16_t PrtHeading(FILE* out, const void* record) {
   g_heading.hdrCount = 0;
   g_heading.out = out;
   if (record == nullptr) return 1;
@@ -110,9 +109,10 @@ int16_t PrtHeading(FILE* out, const void* record, MonInfo* /*info*/) {
   std::memcpy(&type, static_cast<const unsigned char*>(record) + offsetof(dxm_header, type), sizeof type);
   OutLine& line = g_outLine;
   line.Begin(out);
-  if (g_parms.delFormat != 0) {
+  const OutputOptions& opts = g_outputOptions;
+  if (opts.del) {
     PrtColName(line, "rec num");
-  } else if (g_parms.sqlOnly == 0) {
+  } else if (!opts.sqlOnly) {
     char tmp[64];
     int n = std::snprintf(tmp, sizeof tmp, "%3s", RecordTypeAbbrev(type));
     if (n > 0) line.Put(tmp, n < static_cast<int>(sizeof tmp) ? static_cast<size_t>(n) : sizeof tmp - 1);
@@ -120,11 +120,11 @@ int16_t PrtHeading(FILE* out, const void* record, MonInfo* /*info*/) {
   // The DEL heading depends only on the type and the delimiter; plain headings
   // (rare) are built every time.
   HeadingCache::Entry* cached = nullptr;
-  if (g_parms.delFormat != 0) {
+  if (opts.del) {
     if (const RecordDesc* desc = FindRecordDesc(type)) cached = g_headingCache.Find(desc);
   }
   int16_t rc = 0;
-  if (cached != nullptr && cached->valid && cached->del == g_parms.delFormat && cached->charDel == g_parms.charDel) {
+  if (cached != nullptr && cached->valid && cached->del == opts.del && cached->charDel == opts.charDel) {
     line.Put(cached->names.data(), cached->names.size());
     g_heading.hdrCount = cached->hdrCount;
   } else {
@@ -132,8 +132,8 @@ int16_t PrtHeading(FILE* out, const void* record, MonInfo* /*info*/) {
     rc = xdprtlnh(type, record, 0);
     if (cached != nullptr && rc == 0 && line.Size() >= start) {
       cached->names.assign(line.Data() + start, line.Size() - start);
-      cached->del = g_parms.delFormat;
-      cached->charDel = g_parms.charDel;
+      cached->del = opts.del;
+      cached->charDel = opts.charDel;
       cached->hdrCount = g_heading.hdrCount;
       cached->valid = true;
     }

@@ -7,8 +7,6 @@
 
 #include "output/out_line.h"
 
-struct MonInfo;
-
 // Process-wide state of the heading printer.
 struct HeadingState {
   uint16_t hdrCount = 0;  // names written on the current heading line
@@ -17,8 +15,8 @@ struct HeadingState {
 extern HeadingState g_heading;
 
 // Writes one heading line for the type of `record` to `out` and flushes: 0, or
-// 1 for a type without a heading list. The monitor context is not used.
-int16_t PrtHeading(FILE* out, const void* record, MonInfo* info);
+// 1 for a type without a heading list.
+int16_t PrtHeading(FILE* out, const void* record);
 
 // Writes the column names of `type` to the current line: 0, or 1 for a type
 // without a list. The record and third argument are kept for callers, not used.

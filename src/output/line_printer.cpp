@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "acquire/mon_info.h"
 #include "output/field_format.h"
 #include "output/heading.h"
 #include "output/out_file.h"
 #include "base/diag.h"
-#include "run/parms.h"
+#include "output/output_options.h"
 #include "stream/record_catalog.h"
 #include "stream/record_init.h"
 
@@ -33,9 +32,9 @@ bool HasDataLine(const RecordDesc* desc) {
 
 LineModes CurrentLineModes() {
   LineModes m;
-  m.del = g_parms.delFormat != 0;
-  m.csv = g_parms.csvFormat != 0;
-  m.charDel = g_parms.charDel;
+  m.del = g_outputOptions.del;
+  m.csv = g_outputOptions.csv;
+  m.charDel = g_outputOptions.charDel;
   return m;
 }
 
@@ -77,8 +76,7 @@ void PrtColumns(const RecordDesc& desc, const unsigned char* record) {
 int16_t xdprtln(uint32_t type, const void* record, int /*unused*/) {
   const RecordDesc* desc = FindRecordDesc(type);
   if (!HasDataLine(desc) || record == nullptr) {
-    TraceF(2, " ", "No processing routine in xdprtln for type (%d)", static_cast<int>(type));
-    std::fprintf(stderr, "%s: unknown type %d\n", " ", static_cast<int>(type));
+    ReportUnknownType(" ", "xdprtln", type);
     return 1;
   }
   // A record that lies in a known buffer must hold the type's whole fixed part.
@@ -92,13 +90,7 @@ int16_t xdprtln(uint32_t type, const void* record, int /*unused*/) {
   return 0;
 }
 
-int32_t RecordCountOfType(const MonInfo* info, uint32_t type) {
-  if (info == nullptr) return 0;
-  const int slot = TypeSlot(type);
-  return slot < 0 ? 0 : info->typeCount[slot];
-}
-
-int16_t LinePrtEventRec(FILE* out, const void* record, MonInfo* info) {
+int16_t LinePrtEventRec(FILE* out, const void* record, const PrintPosition& position) {
   LinePrinterState& st = g_linePrinter;
   st.fieldCount = 0;
   st.out = out;
@@ -110,22 +102,23 @@ int16_t LinePrtEventRec(FILE* out, const void* record, MonInfo* info) {
   }
   if (out == nullptr || OutputFailed()) return kPrintOutputFailed;
   const uint32_t type = Load<uint32_t>(st.record + offsetof(dxm_header, type));
-  const int32_t counter = info ? info->recordCount : 0;
+  const int32_t counter = position.recordNumber;
+  const OutputOptions& opts = g_outputOptions;
   OutLine& line = g_outLine;
 
   bool prefix = false;
   if (type < kFirstTypeWithoutHeading) {
-    const int32_t count = RecordCountOfType(info, type);
+    const int32_t count = position.countOfType;
     TraceF(4, "LinePrtEventRec", "Test for Print Hdr: type:%ld count:%ld", static_cast<long>(type),
            static_cast<long>(count));
-    bool due = g_parms.headingOnTypeChange != 0 && type != st.lastType;
-    if (g_parms.noHeadings == 0 && count == 1 && !(g_parms.sqlOnly != 0 && type == 103)) due = true;
+    bool due = opts.headingOnTypeChange && type != st.lastType;
+    if (!opts.noHeadings && count == 1 && !(opts.sqlOnly && type == 103)) due = true;
     if (due) {
       line.HoldNextLine();
-      PrtHeading(out, record, info);
+      PrtHeading(out, record);
       st.fieldCount = 0;
     }
-    prefix = !st.modes.del && g_parms.sqlOnly == 0;
+    prefix = !st.modes.del && !opts.sqlOnly;
   }
 
   line.Begin(out);

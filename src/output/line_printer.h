@@ -14,9 +14,14 @@
 #include "output/time_text.h"
 #include "stream/record_desc.h"
 
-struct MonInfo;
+// Where a record stands in its run, as the line printer numbers its line and
+// decides its heading.
+struct PrintPosition {
+  int32_t recordNumber = 0;  // the run's record counter
+  int32_t countOfType = 0;   // records of its type produced so far, itself included
+};
 
-// Output settings of the line being written, taken from the run options.
+// Output settings of the line being written, taken from the output options.
 struct LineModes {
   bool del = false;     // DEL mode (else plain)
   bool csv = false;     // with DEL: time stamps without CharDel
@@ -41,17 +46,13 @@ constexpr int16_t kPrintOutputFailed = 2;
 // Writes the heading line when due, then the data line of `record` to `out`,
 // and flushes. 0 printed; 1 the type has no printer (only the line start is
 // written); kPrintOutputFailed when the output failed or `out` is null.
-int16_t LinePrtEventRec(FILE* out, const void* record, MonInfo* info);
+int16_t LinePrtEventRec(FILE* out, const void* record, const PrintPosition& position);
 
 // Writes the columns of a record of `type` to the current line: 0, or 1 for a
 // type without a printer. The third argument is kept for callers and not used.
 int16_t xdprtln(uint32_t type, const void* record, int unused);
 
-// The record count of `type` used by the heading decision: the per-type counter
-// of the monitor context (types 0..199), else 0.
-int32_t RecordCountOfType(const MonInfo* info, uint32_t type);
-
-// Reads the run options into the line settings (called at the start of each line).
+// Reads the output options into the line settings (called at the start of each line).
 LineModes CurrentLineModes();
 
 // Writes the columns of one record described by `desc` (header columns first).

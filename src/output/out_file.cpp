@@ -2,40 +2,57 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
-#include "acquire/mon_info.h"
 #include "output/file_access.h"
 #include "output/file_errors.h"
 #include "output/line_printer.h"
+#include "output/output_options.h"
 #include "base/diag.h"
-#include "run/parms.h"
 
 OutputState g_output;
 
-int openOutFile(Parms* parms) {
+int OutputLockWaitMs() {
+  const char* text = std::getenv("DBPROBE_OUTPUT_LOCK_WAIT_MS");
+  if (text == nullptr || *text == '\0') return kOutputLockWaitMs;
+  char* end = nullptr;
+  long ms = std::strtol(text, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > 3600 * 1000) return kOutputLockWaitMs;
+  return static_cast<int>(ms);
+}
+
+int openOutFile(const OutputOptions& opts) {
   RoutineTrace rt("openOutFile");
   if (!g_output.open) g_output.failed = false;  // a new run starts sound
-  if (parms->outputFile[0] == '\0') {
+  if (opts.outputFile[0] == '\0') {
     // No name: the lines go to standard output (shown as "(stdout)" by the
     // options print-out); it is never closed by us.
     if (!g_output.open) {
-      g_monInfo.outFile = stdout;
+      g_output.stream = stdout;
       std::snprintf(g_output.name, sizeof g_output.name, "%s", "(stdout)");
     }
     return rt.Exit(0);
   }
-  TraceF(1, "openOutFile", "\"output file detected:%s\"", parms->outputFile);
+  TraceF(1, "openOutFile", "\"output file detected:%s\"", opts.outputFile);
   if (g_output.open) return rt.Exit(0);
-  TraceF(1, "openOutFile", "\"Open output file:%s\"", parms->outputFile);
-  std::snprintf(g_output.name, sizeof g_output.name, "%s", parms->outputFile);
-  FILE* stream = FileOpenMode(parms->outputFile, "w");
-  if (stream == nullptr) {
-    IoError(parms->outputFile, "open");
-    g_monInfo.outFile = nullptr;
+  TraceF(1, "openOutFile", "\"Open output file:%s\"", opts.outputFile);
+  std::snprintf(g_output.name, sizeof g_output.name, "%s", opts.outputFile);
+  FILE* stream = FileOpenLocked(opts.outputFile, OutputLockWaitMs());
+  if (stream == nullptr && errno == EWOULDBLOCK) {
+    ReportErrorF("openOutFile",
+                 "Output file %s is locked by another process; gave up after %d ms",
+                 opts.outputFile, OutputLockWaitMs());
+    g_output.stream = nullptr;
     g_output.failed = true;
-    return rt.Exit(kOutputFailedStatus);
+    return rt.Exit(kRunOutputFailed);
   }
-  g_monInfo.outFile = stream;
+  if (stream == nullptr) {
+    IoError(opts.outputFile, "open");
+    g_output.stream = nullptr;
+    g_output.failed = true;
+    return rt.Exit(kRunOutputFailed);
+  }
+  g_output.stream = stream;
   g_output.open = 1;
   // The file starts empty: its first record follows no other, so it gets its
   // heading even when the previous run of the process ended with its type.
@@ -43,19 +60,19 @@ int openOutFile(Parms* parms) {
   return rt.Exit(0);
 }
 
-int closeOutFile(Parms* parms) {
+int closeOutFile(const OutputOptions& opts) {
   RoutineTrace rt("closeOutFile");
-  if (parms->outputFile[0] == '\0' || !g_output.open) {
-    if (g_monInfo.outFile == stdout && std::fflush(stdout) != 0) NoteOutputFailure(stdout, errno);
-    return rt.Exit(g_output.failed ? kOutputFailedStatus : 0);
+  if (opts.outputFile[0] == '\0' || !g_output.open) {
+    if (g_output.stream == stdout && std::fflush(stdout) != 0) NoteOutputFailure(stdout, errno);
+    return rt.Exit(g_output.failed ? kRunOutputFailed : 0);
   }
-  TraceF(4, "closeOutFile", "\"Close output file:%s\"", parms->outputFile);
-  FILE* stream = g_monInfo.outFile;
-  g_monInfo.outFile = nullptr;  // no stale stream survives the run
+  TraceF(4, "closeOutFile", "\"Close output file:%s\"", opts.outputFile);
+  FILE* stream = g_output.stream;
+  g_output.stream = nullptr;  // no stale stream survives the run
   g_output.open = 0;
   errno = 0;
   if (FileClose(stream) != 0) NoteOutputFailure(nullptr, errno);
-  return rt.Exit(g_output.failed ? kOutputFailedStatus : 0);
+  return rt.Exit(g_output.failed ? kRunOutputFailed : 0);
 }
 
 bool OutputFailed() { return g_output.failed; }

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/status.h"
+
 // Status of a save-file routine that failed (already reported).
-constexpr int kSaveFileFailed = 4;
+constexpr int kSaveFileFailed = kStatusSourceError;
 
 // Process-wide state of the save file.
 struct SaveFileState {

@@ -11,9 +11,11 @@
 #include "jni/row_builder.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"
+#include "output/output_options.h"
 #include "base/diag.h"
 #include "run/parms.h"
 #include "run/request_check.h"
+#include "run/run_options.h"
 #include "run/run_state.h"
 
 const char* const kBannerText =
@@ -54,7 +56,7 @@ void AboutToStderr() {
 // Prints one record and hands it to the row builder; false once the output
 // has failed.
 bool DeliverRecord(const void* record, bool first) {
-  LinePrtEventRec(g_monInfo.outFile, record, &g_monInfo);
+  LinePrtEventRec(g_monInfo.outFile, record, PrintPositionOf(&g_monInfo, record));
   if (OutputFailed()) return false;
   const char* stuff = g_run.javaSwitch != 0 ? "yes" : "no";
   if (first) TraceF(1, "mainline", "StuffJni: %s", stuff);
@@ -78,17 +80,21 @@ int16_t mainline(int count, char** args) {
     return rc;
   }
   ForceOutputSettings(p);
+  BuildOutputOptions(*p);
 
   // The output must be open before a source is read: a record read and not
   // written would be lost.
-  if (openOutFile(p) != 0) return kOutputFailedStatus;
+  if (openOutFile(g_outputOptions) != 0) return kRunOutputFailed;
+  g_monInfo.outFile = g_output.stream;
 
   rc = ValidateRequest(p, &g_monInfo);
   if (rc != 0) {
-    closeOutFile(p);
+    closeOutFile(g_outputOptions);
+    g_monInfo.outFile = nullptr;
     AboutToStderr();
     return rc;
   }
+  BuildSourceOptions(*p);
   TraceF(1, "mainline", "Phase: Parameters Processed");
 
   if (g_run.firstCall != 0) {
@@ -100,7 +106,7 @@ int16_t mainline(int count, char** args) {
   void* record = OpenMon(&g_monInfo);
   int16_t status = 0;
   if (record == nullptr) {
-    status = 1;
+    status = kRunFailed;
   } else if (record == MonEnd()) {
     status = -1;
   }
@@ -111,11 +117,11 @@ int16_t mainline(int count, char** args) {
     while (record != MonEnd()) {
       if (record == nullptr) {
         // The source failed after its first record; it has reported why.
-        status = 1;
+        status = kRunFailed;
         break;
       }
       if (!DeliverRecord(record, first)) {
-        status = kOutputFailedStatus;
+        status = kRunOutputFailed;
         break;
       }
       first = false;
@@ -124,7 +130,8 @@ int16_t mainline(int count, char** args) {
   }
   if (status == -1) status = 0;
 
-  if (closeOutFile(p) != 0 && status == 0) status = kOutputFailedStatus;
+  if (closeOutFile(g_outputOptions) != 0 && status == 0) status = kRunOutputFailed;
+  g_monInfo.outFile = nullptr;
   g_run.firstCall = 0;
   return status;
 }

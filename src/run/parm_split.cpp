@@ -18,13 +18,13 @@ int SplitParmString(const char* parms, char (&work)[kParmStringSize], ArgVector*
   if (len >= static_cast<size_t>(kParmStringSize)) {
     ReportErrorF(routine, "parameter string too long (more than %d characters)",
                  kParmStringSize - 1);
-    return kParmStringRejected;
+    return kRunParmStringRejected;
   }
   int tokens = len > 0 ? 1 : 0;
   for (size_t i = 0; i < len; ++i) tokens += text[i] == ' ' ? 1 : 0;
   if (tokens > kArgSlots - 1) {
     ReportErrorF(routine, "too many parameters (%d, at most %d)", tokens, kArgSlots - 1);
-    return kParmStringRejected;
+    return kRunParmStringRejected;
   }
   std::memcpy(work, text, len);
   work[len] = '\0';

@@ -1,13 +1,10 @@
 // Splitting a parameter string into an argument vector.
 #pragma once
+#include "base/status.h"
 #include "run/run_state.h"
 
-// Status of a call whose parameter string does not fit the work buffer or the
-// argument vector (the parser's "value too long" code).
-constexpr int kParmStringRejected = 6;
-
 // Copies `parms` into `work` and splits it in place at every blank into
-// `vec` (slot 0 the program name). Returns 0, or kParmStringRejected after
+// `vec` (slot 0 the program name). Returns 0, or kRunParmStringRejected after
 // reporting the error of `routine` when the string has more than 255
 // characters or more than 24 tokens; the vector is then empty.
 int SplitParmString(const char* parms, char (&work)[kParmStringSize], ArgVector* vec,

@@ -5,20 +5,10 @@
 #include <cstring>
 
 #include "base/diag.h"
+#include "base/status.h"
 #include "run/parms.h"
 
 namespace {
-
-// Parser result codes.
-enum ParseCode : int16_t {
-  kParseOk = 0,
-  kParseQuery = 1,        // a bare parameter beginning with '?'
-  kParseIllegalOpt = 2,   // unknown or not accepted option
-  kParseBadValue = 3,     // bad debug digit, memory size, type list, ...
-  kParseMissing = 4,      // the option's value is missing
-  kParseIllegalParm = 5,  // a bare parameter
-  kParseTooLong = 6,      // value too long or malformed
-};
 
 // Size of the token buffer (a token is cut to 79 characters).
 constexpr size_t kTokenSize = 80;

@@ -18,25 +18,25 @@ int16_t ValidateRequest(Parms* p, MonInfo* info) {
     // the request text is not looked up.
     if (p->cfgFile[0] == '\0') {
       p->snapType = LookupSnapshotType(p->snapshot);
-      if (p->snapType == 0) result = kBadSnapshot;
+      if (p->snapType == 0) result = kRunBadSnapshot;
     }
   } else if (p->monitor[0] != '\0') {
     kind = SRC_SNAPSHOT;
     p->monType = LookupMonitorType(p->monitor);
-    if (p->monType == 0) result = kBadMonitor;
+    if (p->monType == 0) result = kRunBadMonitor;
   } else if (p->configuration[0] != '\0') {
     kind = SRC_CONFIG;
     p->cfgType = LookupConfigType(p->configuration);
-    if (p->cfgType == 0) result = kBadConfig;
+    if (p->cfgType == 0) result = kRunBadConfig;
   } else if (p->health[0] != '\0') {
     kind = SRC_HEALTH;
     p->healthType = LookupHealthType(p->health);
     p->snapType = p->healthType;
-    if (p->healthType == 0) result = kBadHealth;
+    if (p->healthType == 0) result = kRunBadHealth;
   } else if (p->alert[0] != '\0') {
     kind = SRC_ALERT_CFG;
     p->cfgType = LookupAlertType(p->alert);
-    if (p->cfgType == 0) result = kBadAlert;
+    if (p->cfgType == 0) result = kRunBadAlert;
   } else if (p->systemPerf != 0) {
     kind = SRC_PERF;
   } else if (p->path[0] == '\0') {
@@ -45,7 +45,7 @@ int16_t ValidateRequest(Parms* p, MonInfo* info) {
                  "required parameter\n",
                  ProgramName());
     std::fflush(stderr);
-    result = kNoRequest;
+    result = kRunNoRequest;
   }
   p->type = kind;
   info->sourceKind = kind;

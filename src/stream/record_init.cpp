@@ -206,8 +206,7 @@ bool InitRecordFields(const RecordDesc& desc, void* record, size_t capacity) {
 int16_t xdinit(uint32_t type, void* record) {
   const RecordDesc* desc = FindRecordDesc(type);
   if (desc == nullptr) {
-    TraceF(2, "xdinit", "No processing routine in xdinit for type (%d)", static_cast<int>(type));
-    std::fprintf(stderr, "%s: unknown type %d\n", " ", static_cast<int>(type));
+    ReportUnknownType("xdinit", "xdinit", type);
     return 1;
   }
   size_t capacity = RecordCapacity(record);

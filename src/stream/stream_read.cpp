@@ -6,18 +6,15 @@
 
 #include "base/hex_dump.h"
 #include "base/diag.h"
-#include "run/parms.h"
 #include "stream/record.h"
 #include "stream/record_init.h"
 #include "stream/stream_bounds.h"
+#include "stream/stream_options.h"
 #include "stream/stream_trace.h"
 #include "stream/stream_walker.h"
 #include "stream/v6in.h"
 
 namespace {
-
-// Source kind of a health-snapshot run.
-constexpr int32_t kSourceHealth = 3;
 
 // Record type of a group in a health-snapshot run: six groups get types of their own.
 uint32_t HealthType(uint32_t element) {
@@ -67,7 +64,7 @@ uint32_t ConvHdrTodx(void* record, const uint8_t* group, int16_t* initResult) {
   if (h.type != kTypeGroup) return RecordType(record);
   if (g_diag.debugLevel >= 9) DumpStreamBytes(stderr, group, WholeLength(h.size));
   uint32_t type = h.element;
-  if (g_parms.type == kSourceHealth) type = HealthType(type);
+  if (g_streamOptions.healthSource) type = HealthType(type);
   const int16_t rc = InitRecord(record, type);
   if (initResult != nullptr) *initResult = rc;
   return type;
@@ -81,7 +78,7 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
   int32_t len = 0;  // bytes of this record's stretch of the stream
 
   const uint8_t* buf = static_cast<const uint8_t*>(buffer);
-  if (g_parms.printInput == 1 && buf != nullptr && length >= kElemHeaderSize) {
+  if (g_streamOptions.dumpInput && buf != nullptr && length >= kElemHeaderSize) {
     HexDump(stdout, buf, std::min<size_t>(ReadElemHeader(buf).size, length));
   }
 

@@ -251,10 +251,7 @@ int16_t v6in(uint32_t type, void* record, const uint8_t* group) {
   StreamTrace rt("v6in");
   const TypeMap* t = MapFor(type);
   if (t == nullptr) {
-    FormatChecked(g_diag.msg, sizeof g_diag.msg, "No processing routine in v6in for type (%d)",
-                  static_cast<int>(type));
-    TraceF(2, "v6in", "%s", g_diag.msg);
-    std::fprintf(stderr, "%s: unknown type %d\n", " ", static_cast<int>(type));
+    ReportUnknownType("v6in", "v6in", type);
     return rt.Exit<int16_t>(1);
   }
   ConvertGroup(*t->desc, record, group);

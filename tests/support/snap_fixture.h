@@ -11,11 +11,13 @@
 #include <climits>
 #include <cstring>
 
+#include "acquire/source_options.h"
 #include "acquire/mon_info.h"
 #include "acquire/snap_state.h"
 #include "output/snap_save_file.h"
 #include "base/diag.h"
 #include "run/parms.h"
+#include "run/run_options.h"
 #include "support/test_support.h"
 
 namespace snaptest {
@@ -73,6 +75,7 @@ inline void SnapFixture::SetUp() {
   oldCwd_ = cwd;
   ASSERT_EQ(chdir(dir_.path().c_str()), 0);
   ResetParmsDefault(&g_parms);
+  BuildSourceOptions(g_parms);
   SetDebugLevel(0);
   ResetSnapState();
   g_saveFile = SaveFileState{};
@@ -86,6 +89,7 @@ inline void SnapFixture::TearDown() {
   ResetSnapState();
   g_saveFile = SaveFileState{};
   ResetParmsDefault(&g_parms);
+  BuildSourceOptions(g_parms);
   SetDebugLevel(0);
   ASSERT_EQ(chdir(oldCwd_.c_str()), 0);
 }

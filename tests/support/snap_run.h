@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "acquire/source_options.h"
 #include "acquire/mon_info.h"
 #include "acquire/source_dispatch.h"
 #include "output/line_printer.h"
 #include "run/parms.h"
+#include "run/run_options.h"
+#include "stream/stream_options.h"
 #include "support/test_support.h"
 
 namespace snaptest {
@@ -38,14 +41,16 @@ inline SourceRun RunSnapSource(int32_t kind) {
   g_parms.headingOnTypeChange = 1;
   g_parms.type = kind;
   g_monInfo.sourceKind = kind;
+  BuildOutputOptions(g_parms);
+  g_streamOptions.healthSource = kind == SRC_HEALTH;
   testing::internal::CaptureStdout();
-  InitMonInfo(&g_monInfo, g_parms.memorySize);
+  InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
   g_linePrinter.lastType = 0;
   FILE* out = std::fopen("dxcsv.del", "w");
   g_monInfo.outFile = out;
   void* rec = OpenMon(&g_monInfo);
   while (rec != nullptr && rec != MonEnd()) {
-    LinePrtEventRec(out, rec, &g_monInfo);
+    LinePrtEventRec(out, rec, PrintPositionOf(&g_monInfo, rec));
     rec = ReadMon(&g_monInfo);
   }
   run.out = testing::internal::GetCapturedStdout();

@@ -1,0 +1,3 @@
+#include "acquire/source_options.h"
+
+SourceOptions g_sourceOptions;

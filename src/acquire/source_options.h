@@ -1,0 +1,27 @@
+// What the sources take from the run options: built by the run control once
+// per run, after the request check. Texts point into the run options, which
+// outlive the run.
+#pragma once
+#include <cstdint>
+
+// Settings of the sources.
+struct SourceOptions {
+  int16_t snapType = 0;         // snapshot request code (0: none)
+  int16_t monType = 0;          // monitor switch request code
+  int16_t cfgType = 0;          // configuration or alert request code
+  int16_t healthType = 0;       // health snapshot request code
+  const char* snapshot = "";    // request texts as given
+  const char* health = "";
+  const char* dbName = "";      // -DB
+  const char* nodeName = "";    // -NODE
+  const char* userName = "";    // -USER
+  const char* password = "";    // -PW
+  const char* cfgFile = "";     // -CFG: input file of the snapshot, configuration and counter sources
+  const char* path = "";        // -PATH: event monitor directory or pipe
+  int32_t memorySize = 0;       // snapshot buffer size in bytes; the snapshot source grows it
+  bool verbose = false;         // -V
+  bool statsByHour = false;     // -S
+};
+
+// The options of the current run.
+extern SourceOptions g_sourceOptions;

@@ -1,0 +1,3 @@
+#include "output/output_options.h"
+
+OutputOptions g_outputOptions;

@@ -1,0 +1,17 @@
+// What the output side takes from the run options: built by the run control
+// once per run, before the output file is opened.
+#pragma once
+
+// Settings of the line printer, the heading lines and the output file.
+struct OutputOptions {
+  bool del = false;                  // DEL mode (else plain)
+  bool csv = false;                  // with DEL: time stamps without CharDel
+  char charDel = '"';                // encloses texts in DEL mode
+  bool headingOnTypeChange = false;  // a heading at every change of record type
+  bool noHeadings = false;           // no heading for the first record of a type
+  bool sqlOnly = false;              // statement texts only
+  char outputFile[256] = {};         // empty: standard output
+};
+
+// The options of the current run.
+extern OutputOptions g_outputOptions;

@@ -1,0 +1,47 @@
+#include "run/run_options.h"
+
+#include <cstdio>
+
+#include "acquire/mon_info.h"
+#include "acquire/source_options.h"
+#include "output/output_options.h"
+#include "run/parms.h"
+#include "stream/stream_options.h"
+
+const OutputOptions& BuildOutputOptions(const Parms& p) {
+  OutputOptions& o = g_outputOptions;
+  o.del = p.delFormat != 0;
+  o.csv = p.csvFormat != 0;
+  o.charDel = p.charDel;
+  o.headingOnTypeChange = p.headingOnTypeChange != 0;
+  o.noHeadings = p.noHeadings != 0;
+  o.sqlOnly = p.sqlOnly != 0;
+  std::snprintf(o.outputFile, sizeof o.outputFile, "%s", p.outputFile);
+  return o;
+}
+
+void BuildSourceOptions(const Parms& p) {
+  g_streamOptions.healthSource = p.type == SRC_HEALTH;
+  g_streamOptions.dumpInput = p.printInput == 1;
+  SourceOptions& s = g_sourceOptions;
+  s.snapType = p.snapType;
+  s.monType = p.monType;
+  s.cfgType = p.cfgType;
+  s.healthType = p.healthType;
+  s.snapshot = p.snapshot;
+  s.health = p.health;
+  s.dbName = p.dbName;
+  s.nodeName = p.nodeName;
+  s.userName = p.userName;
+  s.password = p.password;
+  s.cfgFile = p.cfgFile;
+  s.path = p.path;
+  s.memorySize = p.memorySize;
+  s.verbose = p.verbose != 0;
+  s.statsByHour = p.statsByHour != 0;
+}
+
+void ApplyRunOptions(const Parms& parms) {
+  BuildOutputOptions(parms);
+  BuildSourceOptions(parms);
+}

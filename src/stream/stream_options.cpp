@@ -1,0 +1,3 @@
+#include "stream/stream_options.h"
+
+StreamOptions g_streamOptions;

@@ -1,0 +1,12 @@
+// What the stream reader takes from the run options: built by the run control
+// once per run.
+#pragma once
+
+// Settings of ReadStream.
+struct StreamOptions {
+  bool healthSource = false;  // the run reads a health snapshot (health record types)
+  bool dumpInput = false;     // dump each stream read in hexadecimal (DUMP)
+};
+
+// The options of the current run.
+extern StreamOptions g_streamOptions;

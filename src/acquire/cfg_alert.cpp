@@ -6,6 +6,7 @@
 #include "acquire/cfg_getters.h"
 #include "acquire/cfg_state.h"
 #include "base/diag.h"
+#include "base/status.h"
 #include "stream/raw_config.h"
 
 namespace {
@@ -115,7 +116,7 @@ int GetAlertCfg(const char* routine, const AlertKind& kind, unsigned char* raw,
   db2GetAlertCfg(db2Version810, &data, &ca);
   CfgCheckError("Get Alert Configuration", ca);
   // An answer DB2 refused holds nothing to lay out; the request has failed.
-  if (ca.sqlcode < 0) return rt.Exit(4);
+  if (ca.sqlcode < 0) return rt.Exit(kStatusSourceError);
   TraceF(6, routine, "#entries returned:%lu", static_cast<unsigned long>(data.ioNumIndicators));
   const db2Uint32 count = UsableCount(data);
   db2GetAlertCfgData usable = data;
@@ -135,7 +136,7 @@ int GetAlertCfg(const char* routine, const AlertKind& kind, unsigned char* raw,
   }
   ca = sqlca{};
   db2GetAlertCfgFree(db2Version810, &data, &ca);
-  return rt.Exit(CfgCheckError("Release memory for Get Alert Configuration", ca) != 0 ? 4 : 0);
+  return rt.Exit(CfgCheckError("Release memory for Get Alert Configuration", ca) != 0 ? kStatusSourceError : kStatusOk);
 }
 
 }  // namespace

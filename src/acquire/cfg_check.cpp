@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/diag.h"
+#include "base/status.h"
 #include "platform/db2/db2api.h"
 
 namespace {
@@ -50,5 +51,5 @@ int CfgCheckError(const char* source, const sqlca& ca) {
     report(text, "check_error");
   }
   if (warning) ReportWarning("Continuing with warnings", "check_error");
-  return 4;
+  return kStatusSourceError;
 }

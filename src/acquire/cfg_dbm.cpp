@@ -7,6 +7,7 @@
 #include "acquire/cfg_state.h"
 #include "acquire/cfg_values.h"
 #include "base/diag.h"
+#include "base/status.h"
 #include "stream/raw_config.h"
 
 namespace {
@@ -20,7 +21,7 @@ void Level(CfgLevel level, const char* source, const char* done, unsigned char* 
   if (rc == 0) {
     sqlca ca;
     FetchCfgValues(DbmCfgTokens(level), nullptr, raw, ca);
-    if (CfgCheckError(source, ca) != 0) rc = 4;
+    if (CfgCheckError(source, ca) != 0) rc = kStatusSourceError;
   }
   TraceF(2, "getDBMCfg", "%s", done);
 }
@@ -33,7 +34,7 @@ int getDBMCfg(unsigned char* raw) {
   PutRawText(raw, kRawCfgNamePos, kRawDbmNameRoom, CfgInstanceName(), SQLM_IDENT_SZ);
   sqlca ca;
   FetchCfgValues(DbmCfgTokens(kCfgBase), nullptr, raw, ca);
-  int rc = CfgCheckError("Get Database Manager Configuration", ca) != 0 ? 4 : 0;
+  int rc = CfgCheckError("Get Database Manager Configuration", ca) != 0 ? kStatusSourceError : kStatusOk;
   TraceF(2, "getDBMCfg", "base done");
   uint16_t value = 0;
   std::memcpy(&value, raw + kReleasePos, sizeof value);
@@ -51,7 +52,7 @@ int getDBMCfg(unsigned char* raw) {
         TraceF(2, "getDBMCfg", "v8.2 failed: SQL5060N");
         release = 0;
       } else if (CfgCheckError("Get Database Manager Configuration (v8.2)", ca) != 0) {
-        rc = 4;
+        rc = kStatusSourceError;
       }
     }
     TraceF(2, "getDBMCfg", "v8.2 done");

@@ -6,6 +6,7 @@
 #include "acquire/cfg_getters.h"
 #include "acquire/cfg_state.h"
 #include "base/diag.h"
+#include "base/status.h"
 #include "stream/raw_config.h"
 
 namespace {
@@ -21,10 +22,10 @@ int ReadEntry(unsigned char* raw, const char* source) {
   sqledinfo* entry = nullptr;
   sqlca ca{};
   sqledgne_api(g_cfg.scan.handle, &entry, &ca);
-  if (CfgCheckError(source, ca) != 0) return 4;
+  if (CfgCheckError(source, ca) != 0) return kStatusSourceError;
   if (entry == nullptr) {
     ReportErrorF("getDBDirNext", "%s: DB2 returned no directory entry", source);
-    return 4;
+    return kStatusSourceError;
   }
   StartRawRecord(raw, kRawDbDir);
   std::memcpy(raw + kEntryPos, entry, sizeof *entry);
@@ -36,7 +37,7 @@ int CloseScan() {
   sqlca ca{};
   sqledcls_api(g_cfg.scan.handle, &ca);
   g_cfg.scan = CfgDirScan();
-  return CfgCheckError("Close Database Directory", ca) != 0 ? 4 : 0;
+  return CfgCheckError("Close Database Directory", ca) != 0 ? kStatusSourceError : kStatusOk;
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ int getDBDirFirst(unsigned char* raw) {
   sqlca ca{};
   unsigned short handle = 0, count = 0;
   sqledosd_api(nullptr, &handle, &count, &ca);
-  if (CfgCheckError("Open Database Directory", ca) != 0) return rt.Exit(4);
+  if (CfgCheckError("Open Database Directory", ca) != 0) return rt.Exit(kStatusSourceError);
   g_cfg.scan.open = true;
   g_cfg.scan.handle = handle;
   g_cfg.scan.count = count;
@@ -58,7 +59,7 @@ int getDBDirFirst(unsigned char* raw) {
   if (g_cfg.scan.index < g_cfg.scan.count) {
     if (ReadEntry(raw, "Read (Open) Database Directory") == 0) return rt.Exit(0);
     CloseScan();
-    return rt.Exit(4);
+    return rt.Exit(kStatusSourceError);
   }
   // No entries: the record stays empty.
   return rt.Exit(CloseScan());
@@ -66,9 +67,9 @@ int getDBDirFirst(unsigned char* raw) {
 
 int getDBDirNext(unsigned char* raw) {
   RoutineTrace rt("getDBDirNext");
-  if (!g_cfg.scan.open) return rt.Exit(-1);
+  if (!g_cfg.scan.open) return rt.Exit(kStatusEnd);
   g_cfg.scan.index += 1;
-  int rc = -1;
+  int rc = kStatusEnd;
   if (g_cfg.scan.index < g_cfg.scan.count) {
     rc = ReadEntry(raw, "Read Database Directory");
     if (rc == 0) return rt.Exit(0);

@@ -9,14 +9,12 @@
 #include "acquire/snap_file.h"
 #include "acquire/snap_state.h"
 #include "base/diag.h"
+#include "base/status.h"
 #include "output/time_text.h"
 #include "stream/cfg_convert.h"
 #include "stream/raw_config.h"
 
 namespace {
-
-// Status of a request code the source does not know.
-constexpr int kBadRequest = 1;
 
 // Converts the raw record at the start of the configuration buffer.
 // (Raw records lie before the value slots.)
@@ -31,26 +29,26 @@ bool HaveDatabase(const CfgRequest& request) {
 }
 
 // Runs the request's getter on the configuration buffer: its status, or
-// kBadRequest for an unknown code (reported).
+// kStatusNotConverted for an unknown code (reported).
 int RunGetter(const CfgRequest& request) {
   unsigned char* raw = CfgRaw();
   switch (request.code) {
     case kCfgDbm: return getDBMCfg(raw);
     case kCfgDb: {
-      if (!HaveDatabase(request)) return 4;
+      if (!HaveDatabase(request)) return kStatusSourceError;
       // A warning leaves a usable record; only an error ends the request.
       const int rc = getDBCfg(raw, request.database);
-      return rc < 0 ? 4 : 0;
+      return rc < 0 ? kStatusSourceError : kStatusOk;
     }
     case kCfgDirectory: return getDBDirFirst(raw);
     case kAlertDbm: return getAlertDbmCfg(raw);
-    case kAlertDb: return HaveDatabase(request) ? getAlertDbCfg(raw, request.database) : 4;
+    case kAlertDb: return HaveDatabase(request) ? getAlertDbCfg(raw, request.database) : kStatusSourceError;
     case kAlertTsp: return getAlertTspCfg(raw);
     case kAlertCont: return getAlertContCfg(raw);
     default:
       ReportErrorF("initConfiguration", "Invalid Configuration request (%d) in %s",
                    static_cast<int>(request.code), "initConfiguration");
-      return kBadRequest;
+      return kStatusNotConverted;
   }
 }
 
@@ -97,7 +95,7 @@ int initConfiguration(const CfgRequest& request, void* record) {
 
 int readConfiguration(const CfgRequest& request, void* record) {
   RoutineTrace rt("readConfiguration");
-  if (request.code != kCfgDirectory) return rt.Exit(-1);
+  if (request.code != kCfgDirectory) return rt.Exit(kStatusEnd);
   const int rc = getDBDirNext(CfgRaw());
   if (rc != 0) return rt.Exit(rc);
   return rt.Exit(Convert(record));
@@ -141,8 +139,9 @@ int ReadCfgSource(MonInfo* info, void* record, uint32_t /*capacity*/) {
   info->sourceProgress += 1;
   const int rc = g_cfg.request.cfgFile[0] != '\0' ? ReadCfgBlock(g_cfg.request, record)
                                                   : readConfiguration(g_cfg.request, record);
-  // A directory entry that could not be read ends the run as a failure:
-  // the reader keeps answering it without moving on.
-  if (rc > 1 && g_cfg.request.cfgFile[0] == '\0') g_cfg.failed = rc;
+  // A directory entry or a file that could not be read ends the run as a
+  // failure: the reader keeps answering it without moving on. (A record
+  // that could not be converted is skipped; the source has moved on.)
+  if (rc > kStatusNotConverted) g_cfg.failed = rc;
   return rt.Exit(rc);
 }

@@ -7,20 +7,22 @@
 #include "acquire/mon_info.h"
 #include "acquire/snap_request.h"
 #include "base/diag.h"
+#include "base/status.h"
 #include "platform/db2/db2api.h"
-#include "run/parms.h"
+#include "acquire/source_options.h"
 #include "stream/raw_config.h"
 
 CfgState g_cfg;
 
 CfgRequest CfgRequestOfRun() {
   CfgRequest r;
-  r.code = g_parms.cfgType;
-  r.database = g_parms.dbName;
-  r.node = g_parms.nodeName;
-  r.user = g_parms.userName;
-  r.password = g_parms.password;
-  r.cfgFile = g_parms.cfgFile;
+  const SourceOptions& o = g_sourceOptions;
+  r.code = o.cfgType;
+  r.database = o.dbName;
+  r.node = o.nodeName;
+  r.user = o.userName;
+  r.password = o.password;
+  r.cfgFile = o.cfgFile;
   return r;
 }
 
@@ -30,7 +32,7 @@ int EnsureCfgBuffer() {
   g_cfg.buffer.reset(new (std::nothrow) unsigned char[kCfgBufferSize]());
   if (!g_cfg.buffer) {
     ReportErrorF("OpenCfg", "malloc(%d) failed", static_cast<int>(kCfgBufferSize));
-    return 12;
+    return kStatusNoMemory;
   }
   return 0;
 }

@@ -54,7 +54,7 @@ struct CfgState {
 
 extern CfgState g_cfg;
 
-// The run's request from the run options.
+// The run's request from the sources' options.
 CfgRequest CfgRequestOfRun();
 
 // Allocates the configuration buffer on first use: 0, or 12 after reporting

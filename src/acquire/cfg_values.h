@@ -1,7 +1,7 @@
 // Asking DB2 for one level's configuration tokens and laying the values out
 // in the raw configuration record.
 #pragma once
-#include "acquire/cfg_tokens.h"
+#include "stream/cfg_tokens.h"
 #include "stream/sqlca.h"
 
 // Asks DB2 for the tokens of `list`: the database manager's (database null)

@@ -15,22 +15,28 @@
 namespace {
 
 // Writes one value into the caller's area: numbers little-endian in the
-// token's width, texts cut to the room (terminated when shorter).
-void WriteValue(const SimCfgToken& t, const SimCfgValue* v, char* dst) {
-  std::memset(dst, 0, t.room);
-  bool number = t.room == 2 || t.room == 4 || t.room == 8;
-  if (v == nullptr) return;
-  if (t.real) {
-    // A floating point value: given as a text ("4.25e-07") or a whole number.
-    double d = v->isText ? std::strtod(v->text.c_str(), nullptr) : static_cast<double>(v->num);
+// token's width, a floating point number as DB2's 8-byte double, texts cut to
+// the room (terminated when shorter).
+void WriteValue(const CfgToken& t, const SimCfgValue* v, char* dst) {
+  if (t.kind == CfgValueKind::kReal) {
+    // Given as a text ("4.25e-07") or a whole number.
+    double d = 0;
+    if (v != nullptr) d = v->isText ? std::strtod(v->text.c_str(), nullptr) : static_cast<double>(v->num);
     std::memcpy(dst, &d, sizeof d);
-  } else if (number && !v->isText) {
+    return;
+  }
+  std::memset(dst, 0, t.room);
+  if (v == nullptr) return;
+  if (t.kind == CfgValueKind::kNumber && !v->isText) {
     uint64_t n = v->num;
     std::memcpy(dst, &n, t.room);  // little-endian machine: the low bytes first
-  } else if (v->isText) {
-    // As DB2 does, a text that fills its room comes without a terminating NUL.
-    size_t n = std::min<size_t>(v->text.size(), t.room);
-    std::memcpy(dst, v->text.data(), n);
+  } else if (t.kind == CfgValueKind::kText) {
+    // A text token given a number ("svcename 50000") holds its digits. As
+    // DB2 does, a text that fills its room comes without a terminating NUL.
+    const std::string text =
+        v->isText ? v->text : std::to_string(static_cast<int64_t>(v->num));
+    size_t n = std::min<size_t>(text.size(), t.room);
+    std::memcpy(dst, text.data(), n);
   }
 }
 
@@ -44,14 +50,14 @@ const SimCfgValue* Lookup(const std::vector<SimCfgValue>& values, uint16_t token
 
 // Answers one token list against a token table, a value list and a release.
 int32_t Answer(unsigned short count, struct sqlfupd* list, struct sqlca* ca,
-               const SimCfgToken* (*find)(uint16_t), const std::vector<SimCfgValue>& values,
+               const CfgToken* (*find)(uint16_t), const std::vector<SimCfgValue>& values,
                uint16_t release, uint16_t releaseToken, int rejectLevel,
                const int32_t (&levelFail)[kCfgLevelCount]) {
   if (count > 0 && list == nullptr) return SimSetSqlca(ca, kSqlBadParameter, {"pItemList"});
   int known = rejectLevel >= 0 ? rejectLevel - 1 : SimKnownCfgLevel(release);
   int32_t forced = 0;  // the code a level of the list is set to answer
   for (unsigned short i = 0; i < count; ++i) {
-    const SimCfgToken* t = find(list[i].token);
+    const CfgToken* t = find(list[i].token);
     if (t == nullptr || t->level > known) {
       return SimSetSqlca(ca, kSqlBadCfgToken, {std::to_string(list[i].token)});
     }
@@ -64,7 +70,7 @@ int32_t Answer(unsigned short count, struct sqlfupd* list, struct sqlca* ca,
   rel.token = releaseToken;
   rel.num = release;
   for (unsigned short i = 0; i < count; ++i) {
-    const SimCfgToken* t = find(list[i].token);
+    const CfgToken* t = find(list[i].token);
     const SimCfgValue* v = list[i].token == releaseToken ? &rel : Lookup(values, list[i].token);
     WriteValue(*t, v, list[i].ptrvalue);
   }

@@ -18,19 +18,14 @@
 
 namespace {
 
-using snaptest::DataLines;
 using snaptest::LineType;
-using snaptest::SplitLines;
-using testsupport::ReadFile;
 using testsupport::RunCli;
 using testsupport::RunResult;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
 // Data lines of the run's dxcsv.del in `dir`.
-std::vector<std::string> Lines(const TempDir& dir) {
-  return DataLines(SplitLines(ReadFile(dir.file("dxcsv.del"))));
-}
+std::vector<std::string> Lines(const TempDir& dir) { return snaptest::DataLinesIn(dir); }
 
 // True when `line` holds `part`.
 bool Has(const std::string& text, const std::string& part) {

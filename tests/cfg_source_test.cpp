@@ -68,13 +68,20 @@ TEST(CfgCli, EveryRequestKeywordGivesItsRecords) {
 
 struct LadderCase {
   const char* name;
-  const char* scenario;                // the scenario file's text
+  std::string scenario;                // the scenario file's text
   std::vector<std::string> args;       // besides -D2
   int status;                          // 0, or non-zero (any)
   size_t records;
   std::vector<const char*> present;    // trace and message pieces that must appear
   std::vector<const char*> absent;     // ... and must not
 };
+
+// A scenario line per alert of the table spaces, `count` of them.
+std::string ManyAlerts(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "alert tablespaces " + std::to_string(5000 + i) + " 1 2 0 f\n";
+  return text + "alert tablespaces 2002 70 80 1 f\n";
+}
 
 TEST(CfgCli, ReleaseLaddersAndFailures) {
   const LadderCase cases[] = {
@@ -126,6 +133,14 @@ TEST(CfgCli, ReleaseLaddersAndFailures) {
        {}},
       {"alerts refused", "fail db2GetAlertCfg -1032\n", {"-ALERT", "dbm"}, 1, 0,
        {"Get Alert Configuration. SQLCode: -1032"}, {}},
+      // At most 1024 indicators of an answer are read: the last one counts
+      // only while the answer stays within them.
+      {"1023 indicators", ManyAlerts(1022), {"-D6", "-ALERT", "tablespaces"}, 0, 1,
+       {"#entries returned:1023", "80, 70, 1"}, {"indicators announced"}},
+      {"1024 indicators", ManyAlerts(1023), {"-D6", "-ALERT", "tablespaces"}, 0, 1,
+       {"#entries returned:1024", "80, 70, 1"}, {"indicators announced"}},
+      {"1025 indicators", ManyAlerts(1024), {"-ALERT", "tablespaces"}, 0, 1,
+       {"1025 indicators announced; 1024 read"}, {"80, 70, 1"}},
   };
   for (const LadderCase& c : cases) {
     TempDir dir;
@@ -137,8 +152,33 @@ TEST(CfgCli, ReleaseLaddersAndFailures) {
     EXPECT_EQ(r.status != 0, c.status != 0) << c.name << "\n" << r.out;
     std::vector<std::string> data = Lines(dir);
     EXPECT_EQ(data.size(), c.records) << c.name << "\n" << r.out;
-    for (const char* p : c.present) EXPECT_TRUE(Has(r.out, p)) << c.name << ": " << p << "\n" << r.out;
-    for (const char* p : c.absent) EXPECT_FALSE(Has(r.out, p)) << c.name << ": " << p << "\n" << r.out;
+    // What the run traced and reported, and the data line it wrote.
+    const std::string seen = r.out + (data.empty() ? "" : data[0]);
+    for (const char* p : c.present) EXPECT_TRUE(Has(seen, p)) << c.name << ": " << p << "\n" << r.out;
+    for (const char* p : c.absent) EXPECT_FALSE(Has(seen, p)) << c.name << ": " << p << "\n" << r.out;
+  }
+}
+
+TEST(CfgCli, TextsStayInTheirRoom) {
+  // svcename has 14 bytes: a text of 13 or 14 characters is kept whole (the
+  // 14th without a NUL), a 15th character is not.
+  const struct {
+    const char* value;
+    const char* shown;
+  } cases[] = {
+      {"abcdefghijklm", "\"abcdefghijklm\", \"\", \"\", \"\""},
+      {"abcdefghijklmn", "\"abcdefghijklmn\", \"\", \"\", \"\""},
+      {"abcdefghijklmno", "\"abcdefghijklmn\", \"\", \"\", \"\""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir.file("s"), std::string("dbm_cfg 24 ") + c.value + "\n");
+    RunResult r =
+        RunCli({"-CONFIGURATION", "dbm"}, dir.path(), {"DBPROBE_DB2_SCENARIO=" + dir.file("s")});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> data = Lines(dir);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_TRUE(Has(data[0], c.shown)) << c.value << "\n" << data[0];
   }
 }
 

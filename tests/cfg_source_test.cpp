@@ -248,7 +248,9 @@ TEST(CfgFile, BlocksAreConvertedOrReported) {
       {"block one byte longer than its kind", Block(3097, 98, longer) + Framed(alert), 0, {92}, 1},
       {"frame and record disagree on the type", Block(3096, 99, dbm), 0, {}, 1},
       {"no raw kind", Block(16, 95, std::string(16, '\x01')) + Framed(dir), 0, {97}, 1},
-      {"tiny block", Block(0, 0, "") + Framed(dir), 0, {97}, 1},
+      // As in a snapshot file, a length word too small for any content ends
+      // what the file can be trusted with.
+      {"block of no bytes", Framed(alert) + Block(0, 0, "") + Framed(dir), 1, {92}, 0},
       {"file ends inside a block", Framed(alert) + Framed(dbm).substr(0, 1000), 1, {92}, 0},
       {"file ends inside a frame", Framed(alert) + std::string("\x18\x0c", 2), 1, {92}, 0},
   };

@@ -108,7 +108,7 @@ TEST(RawLayout, LengthAndVersionLimits) {
     std::memset(buf.bytes(), 0x5A, buf.capacity());
     std::vector<uint8_t> in = Input(3, r.length);
     if (r.length >= 76) Put<uint32_t>(in, 72, 7);
-    EXPECT_EQ(convertV5Rec(buf.data(), in.data(), in.size(), r.version), r.result);
+    EXPECT_EQ(convertV5Rec(buf.span(), in.data(), in.size(), r.version), r.result);
     if (r.result != 0) continue;
     EXPECT_EQ(FieldMark(buf.data(), d, reorg), r.reorgMark);
     dxm_header h;
@@ -127,20 +127,20 @@ TEST(RawLayout, NumberTextAndTimeCopies) {
   std::memcpy(in.data() + 12, "EVMON1              ", 20);
   Put<uint16_t>(in, 32, 0xFFFF);          // codepage_id: U16 into U32
   Put<uint32_t>(in, 76, 70000);           // num_nodes: U32 into U16, saturates
-  ASSERT_EQ(convertV5Rec(buf.data(), in.data(), in.size(), 4), 0);
+  ASSERT_EQ(convertV5Rec(buf.span(), in.data(), in.size(), 4), 0);
   const auto* h = static_cast<const dxm_event_log_header*>(buf.data());
   EXPECT_EQ(h->type, 114u);
   EXPECT_EQ(h->byte_order, 0xFFFFFFFFu);
   EXPECT_EQ(h->codepage_id, 0xFFFFu);
   EXPECT_EQ(h->num_nodes_in_db2_instance, 0xFFFFu);
-  EXPECT_STREQ(RecordText(h, h->event_monitor_name), "EVMON1");
-  EXPECT_STREQ(RecordText(h, h->server_prdid), "");  // all blanks
+  EXPECT_STREQ(RecordText(buf.span(), h->event_monitor_name), "EVMON1");
+  EXPECT_STREQ(RecordText(buf.span(), h->server_prdid), "");  // all blanks
 
   std::vector<uint8_t> t = Input(3, 76);
   Put<uint32_t>(t, 52, 0xFFFFFFFFu);      // rows_written: U32 into U64, zero-extended
   Put<uint32_t>(t, 64, 1000);
   Put<int32_t>(t, 68, 5);
-  ASSERT_EQ(convertV5Rec(buf.data(), t.data(), t.size(), 4), 0);
+  ASSERT_EQ(convertV5Rec(buf.span(), t.data(), t.size(), 4), 0);
   const auto* tab = static_cast<const dxm_event_table*>(buf.data());
   EXPECT_EQ(tab->rows_written, 0xFFFFFFFFull);
   EXPECT_EQ(tab->event_time.seconds, 1000u);
@@ -172,9 +172,9 @@ TEST(RawLayout, TextAtOffsetStaysInsideTheInput) {
     if (r.offset + 8u <= size) std::memcpy(in.data() + r.offset, "SELECT 1", 8);
     Put<uint16_t>(in, 328, r.length);
     Put<uint16_t>(in, 330, r.offset);
-    EXPECT_EQ(convertV5Rec(buf.data(), in.data(), in.size(), 4), r.result);
+    EXPECT_EQ(convertV5Rec(buf.span(), in.data(), in.size(), 4), r.result);
     const auto* s = static_cast<const dxm_event_stmt*>(buf.data());
-    EXPECT_STREQ(RecordText(s, s->stmt_text), r.text);
+    EXPECT_STREQ(RecordText(buf.span(), s->stmt_text), r.text);
   }
 }
 

@@ -188,3 +188,58 @@ TEST(RecordCatalog, EventRecordFixedSizes) {
   for (const auto& s : sizes) EXPECT_EQ(FindRecordDesc(s.type)->fixedSize, s.size) << s.type;
   EXPECT_GT(FindRecordDesc(103)->fixedSize, 384);
 }
+
+// The per-type properties the record tables give, for listed types around
+// every edge and for types without a row (which follow the unlisted rule).
+TEST(RecordCatalog, PerTypeProperties) {
+  using namespace record_prop;
+  struct Row {
+    uint32_t type;
+    uint16_t props;
+    uint32_t healthType;
+  };
+  const Row rows[] = {
+      {1, HEADING | STREAM_FORM | JNI_ROW, 50001},
+      {3, HEADING | JNI_UNMAPPED, 3},
+      {9, HEADING | JNI_PASSED, 9},
+      {20, HEADING | STREAM_FORM | JNI_PASSED, 50020},
+      {29, HEADING | STREAM_FORM | JNI_ROW, 50023},
+      {42, HEADING | STREAM_FORM | JNI_PASSED, 50042},
+      {49, HEADING, 49},
+      {59, HEADING, 59},  // no row: below the unlisted limit
+      {80, HEADING, 80},
+      {81, HEADING, 81},  // counter records: built from sampled values, no stream form
+      {85, HEADING, 85},
+      {90, HEADING | STREAM_FORM, 90},
+      {99, HEADING | STREAM_FORM | JNI_ROW, 99},
+      {102, HEADING | STREAM_FORM, 102},
+      {103, HEADING | STREAM_FORM | SQL_ONLY_STMT, 103},
+      {108, HEADING | STREAM_FORM | EV_DB_HEADER, 108},
+      {109, HEADING | STREAM_FORM | EV_START, 109},
+      {110, HEADING | STREAM_FORM | EV_CONN_HEADER, 110},
+      {114, HEADING | STREAM_FORM, 114},
+      {115, 0, 115},
+      {117, STREAM_FORM, 117},
+      {122, 0, 122},  // no row, at and above the unlisted limit
+      {50001, STREAM_FORM, 50001},
+      {50013, 0, 50013},
+      {65535, 0, 65535},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.type);
+    EXPECT_EQ(RecordTypeProps(r.type), r.props);
+    EXPECT_EQ(HealthRecordType(r.type), r.healthType);
+  }
+  // The row builder's sets: 23 types stuffed (4 of them without a mapping), 21 passed over.
+  int count = 0;
+  const RecordTypeInfo* all = AllRecordTypes(&count);
+  int row = 0, unmapped = 0, passed = 0;
+  for (int i = 0; i < count; ++i) {
+    row += (all[i].props & JNI_ROW) != 0;
+    unmapped += (all[i].props & JNI_UNMAPPED) != 0;
+    passed += (all[i].props & JNI_PASSED) != 0;
+  }
+  EXPECT_EQ(row + unmapped, 23);
+  EXPECT_EQ(unmapped, 4);
+  EXPECT_EQ(passed, 21);
+}

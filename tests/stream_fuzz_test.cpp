@@ -222,7 +222,7 @@ class StreamFuzz : public ::testing::Test {
     // Every record takes at least one 8-byte header of the input.
     const size_t cap = copy.size / 8 + 16;
     for (size_t i = 0; i < cap; ++i) {
-      const int16_t rc = ReadStream(record.data(), copy.data.get(), copy.size);
+      const int16_t rc = ReadStream(record.span(), copy.data.get(), copy.size);
       if (rc == 2) return true;
       if (rc != 0 && rc != 1) {
         *why = "ReadStream gave " + std::to_string(rc);

@@ -267,7 +267,7 @@ TEST(V6Convert, RecordWithoutRoomIsNotWritten) {
   RecordBuffer small(64);  // dxm_appl needs far more
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  ConvertGroup(*FindRecordDesc(5), small.data(), b.data());
+  ConvertGroup(*FindRecordDesc(5), small.span(), b.data());
   const std::string out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("has room for 64"), std::string::npos) << out;

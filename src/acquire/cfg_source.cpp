@@ -18,7 +18,7 @@ namespace {
 
 // Converts the raw record at the start of the configuration buffer.
 // (Raw records lie before the value slots.)
-int Convert(void* record) { return ConvertRawCfg(record, CfgRaw(), kCfgSlotBase); }
+int Convert(RecordSpan record) { return ConvertRawCfg(record, CfgRaw(), kCfgSlotBase); }
 
 // True when the database getters have a database to ask for (reported otherwise).
 bool HaveDatabase(const CfgRequest& request) {
@@ -82,7 +82,7 @@ bool WholeRawRecord(const CfgRequest& request, uint32_t total) {
 
 }  // namespace
 
-int initConfiguration(const CfgRequest& request, void* record) {
+int initConfiguration(const CfgRequest& request, RecordSpan record) {
   RoutineTrace rt("initConfiguration");
   if (request.node[0] != '\0' || request.user[0] != '\0') {
     const int rc = DBAttach(request.node, request.user, request.password);
@@ -93,7 +93,7 @@ int initConfiguration(const CfgRequest& request, void* record) {
   return rt.Exit(Convert(record));
 }
 
-int readConfiguration(const CfgRequest& request, void* record) {
+int readConfiguration(const CfgRequest& request, RecordSpan record) {
   RoutineTrace rt("readConfiguration");
   if (request.code != kCfgDirectory) return rt.Exit(kStatusEnd);
   const int rc = getDBDirNext(CfgRaw());
@@ -101,7 +101,7 @@ int readConfiguration(const CfgRequest& request, void* record) {
   return rt.Exit(Convert(record));
 }
 
-int ReadCfgBlock(const CfgRequest& request, void* record) {
+int ReadCfgBlock(const CfgRequest& request, RecordSpan record) {
   for (;;) {
     // The block goes to the start of the configuration buffer, framed: the
     // raw record starts kFrameSize bytes in and is moved to the start.
@@ -118,8 +118,9 @@ int ReadCfgBlock(const CfgRequest& request, void* record) {
   }
 }
 
-int OpenCfgSource(MonInfo* info, void* record, uint32_t /*capacity*/) {
+int OpenCfgSource(MonInfo* info, void* buffer, uint32_t capacity) {
   RoutineTrace rt("OpenCfg");
+  const RecordSpan record(buffer, capacity);
   g_cfg.request = CfgRequestOfRun();
   g_cfg.blocksRead = 0;
   g_cfg.failed = 0;
@@ -133,8 +134,9 @@ int OpenCfgSource(MonInfo* info, void* record, uint32_t /*capacity*/) {
   return rt.Exit(initConfiguration(g_cfg.request, record));
 }
 
-int ReadCfgSource(MonInfo* info, void* record, uint32_t /*capacity*/) {
+int ReadCfgSource(MonInfo* info, void* buffer, uint32_t capacity) {
   RoutineTrace rt("ReadCfg");
+  const RecordSpan record(buffer, capacity);
   if (g_cfg.failed != 0) return rt.Exit(g_cfg.failed);
   info->sourceProgress += 1;
   const int rc = g_cfg.request.cfgFile[0] != '\0' ? ReadCfgBlock(g_cfg.request, record)

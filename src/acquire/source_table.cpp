@@ -3,11 +3,12 @@
 // A reader module adds its functions to its kind's entry here.
 #include "acquire/source_dispatch.h"
 #include "acquire/cfg_source.h"
+#include "acquire/evt_source.h"
 #include "acquire/snap_source.h"
 
 SourceTable g_sourceTable = {{
-    {"event pipe", nullptr, nullptr},           // SRC_EVENT_PIPE
-    {"event files", nullptr, nullptr},          // SRC_EVENT_FILES
+    {"event pipe", OpenEvtSource, ReadEvtSource},   // SRC_EVENT_PIPE
+    {"event files", OpenEvtSource, ReadEvtSource},  // SRC_EVENT_FILES
     {"snapshot", OpenSnapSource, ReadSnapSource},  // SRC_SNAPSHOT
     {"health snapshot", OpenSnapSource, ReadSnapSource},  // SRC_HEALTH
     {"alert configuration", OpenCfgSource, ReadCfgSource},  // SRC_ALERT_CFG

@@ -9,7 +9,7 @@
 #include "stream/record_init.h"
 #include "stream/v5in.h"
 
-int16_t ConvertRawCfg(void* record, const unsigned char* raw, size_t length) {
+int16_t ConvertRawCfg(RecordSpan record, const unsigned char* raw, size_t length) {
   uint32_t words[2] = {0, 0};
   if (raw != nullptr && length >= sizeof words) std::memcpy(words, raw, sizeof words);
   const RawCfgKind* kind = FindRawCfgKind(words[1]);

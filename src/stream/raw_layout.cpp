@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "stream/byte_swap.h"
 #include "stream/record.h"
@@ -36,6 +37,9 @@ const RawLayout kLayouts[] = {
 #undef RAW_LAYOUT
 #undef RAW_FIELD
 #undef END_RAW_LAYOUT
+
+// The input's length and type words: converted by the caller, who needs them first.
+constexpr size_t kRawHeaderSize = 8;
 
 constexpr int kLayoutCount = static_cast<int>(sizeof(kLayouts) / sizeof(kLayouts[0]));
 
@@ -133,13 +137,128 @@ bool StoreNumber(void* record, const FieldDesc& fd, const RawField& f, const uin
 }
 
 // Copies a TEXT_AT text: false when its offset or length leaves the input.
-bool CopyTextAt(void* record, const FieldDesc& fd, const RawField& f, const uint8_t* input,
+bool CopyTextAt(RecordSpan record, const FieldDesc& fd, const RawField& f, const uint8_t* input,
                 size_t length) {
   const size_t len = static_cast<size_t>(LoadUnsigned(input + f.position, f.width));
   const size_t off = static_cast<size_t>(LoadUnsigned(input + f.position + f.width, f.width));
   if (off > length || len > length - off) return false;
   AppendText(record, fd, reinterpret_cast<const char*>(input + off), len);
   return true;
+}
+
+// How one field is copied, decided once per layout: the common cases (same
+// width, a wider field) become plain byte copies and extensions.
+enum class Op : uint8_t {
+  kSkip, kCopy4, kWiden4To8, kCopy, kZeroExtend, kSignExtend, kNumber, kTime, kText, kTextAt, kSqlca
+};
+
+// One field of a layout's copy plan.
+struct Step {
+  Op op;
+  uint8_t since;      // data version from which the input carries it
+  uint8_t srcWidth;   // bytes read from the input
+  uint8_t dstWidth;   // bytes written to the record
+  uint16_t position;  // input position
+  uint16_t index;     // field index (and its mark)
+  uint16_t offset;    // the field's offset in the record
+  const RawField* raw;  // the layout row
+};
+
+// Highest data version a layout row may name in `since` for the plan's lengths.
+constexpr uint32_t kMaxSince = 15;
+
+// The copy plan of a layout: its steps and the input length each version needs.
+struct Plan {
+  const RecordDesc* desc = nullptr;
+  std::unique_ptr<Step[]> steps;
+  uint16_t count = 0;
+  size_t needed[kMaxSince + 1] = {};
+};
+
+bool IsSignedKind(RawKind k) {
+  return k == RawKind::I8 || k == RawKind::I16 || k == RawKind::I32 || k == RawKind::I64;
+}
+
+bool IsIntegerStorage(StorageKind k) {
+  switch (k) {
+    case StorageKind::U8: case StorageKind::I8: case StorageKind::CHAR: case StorageKind::U16:
+    case StorageKind::I16: case StorageKind::U32: case StorageKind::I32: case StorageKind::U64:
+    case StorageKind::I64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The operation that copies raw field `f` into record field `fd`.
+Op OpFor(const RawField& f, const FieldDesc& fd) {
+  switch (f.kind) {
+    case RawKind::TIME:
+      return fd.storage == StorageKind::TIME || fd.storage == StorageKind::ELAPSED ? Op::kTime : Op::kSkip;
+    case RawKind::TEXT: return fd.storage == StorageKind::STRING ? Op::kText : Op::kSkip;
+    case RawKind::TEXT_AT:
+      return fd.storage == StorageKind::STRING && (f.width == 2 || f.width == 4) ? Op::kTextAt : Op::kSkip;
+    case RawKind::SQLCA:
+      return fd.storage == StorageKind::SQLCA && f.width == sizeof(sqlca) ? Op::kSqlca : Op::kSkip;
+    case RawKind::F64: return f.width == 8 ? Op::kNumber : Op::kSkip;
+    default: break;
+  }
+  if (f.width != 1 && f.width != 2 && f.width != 4 && f.width != 8) return Op::kSkip;
+  if (fd.storage == StorageKind::DOUBLE) return Op::kNumber;
+  if (!IsIntegerStorage(fd.storage)) return Op::kSkip;
+  const size_t dst = StorageBytes(fd.storage);
+  if (dst == f.width) return dst == 4 ? Op::kCopy4 : Op::kCopy;
+  if (dst == 8 && f.width == 4 && !IsSignedKind(f.kind)) return Op::kWiden4To8;
+  if (dst > f.width) return IsSignedKind(f.kind) ? Op::kSignExtend : Op::kZeroExtend;
+  return Op::kNumber;  // narrower field: saturates
+}
+
+void BuildPlan(const RawLayout& l, Plan* plan) {
+  plan->desc = FindRecordDesc(l.recordType);
+  plan->steps.reset(new Step[l.fieldCount == 0 ? 1 : l.fieldCount]);
+  for (uint16_t i = 0; i < l.fieldCount; ++i) {
+    const RawField& f = l.fields[i];
+    Step& st = plan->steps[plan->count];
+    for (uint32_t v = 0; v <= kMaxSince; ++v) {
+      if (Present(f, v)) plan->needed[v] = std::max(plan->needed[v], f.position + Extent(f));
+    }
+    if (plan->desc == nullptr || f.field >= plan->desc->fieldCount) continue;
+    const FieldDesc& fd = plan->desc->fields[f.field];
+    st.op = OpFor(f, fd);
+    if (st.op == Op::kSkip) continue;
+    st.since = f.since;
+    st.raw = &f;
+    st.srcWidth = static_cast<uint8_t>(f.width > 8 ? 0 : f.width);  // numbers only
+    st.dstWidth = static_cast<uint8_t>(StorageBytes(fd.storage));
+    st.position = f.position;
+    st.index = f.field;
+    st.offset = fd.offset;
+    ++plan->count;
+  }
+}
+
+// The plan of layout number `i` of the table, built on first use.
+const Plan& PlanOf(const RawLayout& l) {
+  static Plan plans[kLayoutCount == 0 ? 1 : kLayoutCount];
+  static const bool built = [] {
+    for (int i = 0; i < kLayoutCount; ++i) BuildPlan(kLayouts[i], &plans[i]);
+    return true;
+  }();
+  (void)built;
+  return plans[&l - kLayouts];
+}
+
+// Whether `l` is one of the table's layouts (a plan exists for it).
+bool InTable(const RawLayout& l) { return &l >= kLayouts && &l < kLayouts + kLayoutCount; }
+
+// Writes the low `width` bytes' worth of `v` (1, 2, 4 or 8) at `p`.
+inline void StoreWidth(uint8_t* p, uint64_t v, size_t width) {
+  switch (width) {
+    case 1: { const uint8_t x = static_cast<uint8_t>(v); std::memcpy(p, &x, 1); break; }
+    case 2: { const uint16_t x = static_cast<uint16_t>(v); std::memcpy(p, &x, 2); break; }
+    case 4: { const uint32_t x = static_cast<uint32_t>(v); std::memcpy(p, &x, 4); break; }
+    default: std::memcpy(p, &v, 8); break;
+  }
 }
 
 }  // namespace
@@ -157,6 +276,7 @@ const RawLayout* AllRawLayouts(int* count) {
 }
 
 size_t RawLayoutLength(const RawLayout& layout, uint32_t dataVersion) {
+  if (InTable(layout)) return PlanOf(layout).needed[std::min(dataVersion, kMaxSince)];
   size_t needed = 0;
   for (uint16_t i = 0; i < layout.fieldCount; ++i) {
     const RawField& f = layout.fields[i];
@@ -165,66 +285,83 @@ size_t RawLayoutLength(const RawLayout& layout, uint32_t dataVersion) {
   return needed;
 }
 
-AppendStatus CopyTrimmed(void* record, const FieldDesc& field, const char* source, size_t width) {
+AppendStatus CopyTrimmed(RecordSpan record, const FieldDesc& field, const char* source, size_t width) {
   return AppendTrimmed(record, field, source, width);
 }
 
-RawOutcome ConvertRawRecord(const RawLayout& layout, void* record, const uint8_t* input,
+RawOutcome ConvertRawRecord(const RawLayout& layout, RecordSpan record, const uint8_t* input,
                             size_t length, uint32_t dataVersion) {
   RawOutcome outcome;
-  const size_t needed = RawLayoutLength(layout, dataVersion);
+  if (!InTable(layout)) {
+    outcome.result = RawResult::kNoRecord;
+    return outcome;
+  }
+  const Plan& plan = PlanOf(layout);
+  const size_t needed = plan.needed[std::min(dataVersion, kMaxSince)];
   if (input == nullptr || length < needed) {
     outcome.result = RawResult::kShort;
     outcome.needed = needed;
     return outcome;
   }
-  const RecordDesc* desc = FindRecordDesc(layout.recordType);
-  if (desc == nullptr || record == nullptr ||
+  const RecordDesc* desc = plan.desc;
+  // The fixed part is written directly: the record's room must hold it.
+  if (desc == nullptr || !record.Holds(desc->fixedSize) ||
       (layout.initialise && InitRecord(record, layout.recordType) != 0)) {
     outcome.result = RawResult::kNoRecord;
     return outcome;
   }
-  for (uint16_t i = 0; i < layout.fieldCount; ++i) {
-    const RawField& f = layout.fields[i];
-    if (!Present(f, dataVersion) || f.field >= desc->fieldCount) continue;
-    const FieldDesc& fd = desc->fields[f.field];
-    const uint8_t* p = input + f.position;
-    bool mark = true;
-    switch (f.kind) {
-      case RawKind::TIME: {
-        if (fd.storage != StorageKind::TIME && fd.storage != StorageKind::ELAPSED) continue;
+  uint8_t* rec = record.data;
+  char* status = reinterpret_cast<char*>(rec + desc->statusOffset);
+  for (uint16_t i = 0; i < plan.count; ++i) {
+    const Step& st = plan.steps[i];
+    if (dataVersion < st.since) continue;
+    const uint8_t* p = input + st.position;
+    // The two copies nearly every number of an event record takes.
+    if (st.op == Op::kCopy4) {
+      std::memcpy(rec + st.offset, p, 4);
+      status[st.index] = kMarkSet;
+      continue;
+    }
+    if (st.op == Op::kWiden4To8) {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      const uint64_t w = v;
+      std::memcpy(rec + st.offset, &w, 8);
+      status[st.index] = kMarkSet;
+      continue;
+    }
+    const FieldDesc& fd = desc->fields[st.index];
+    switch (st.op) {
+      case Op::kCopy: std::memcpy(rec + fd.offset, p, st.srcWidth); break;
+      case Op::kZeroExtend: StoreWidth(rec + fd.offset, LoadUnsigned(p, st.srcWidth), st.dstWidth); break;
+      case Op::kSignExtend:
+        StoreWidth(rec + fd.offset, static_cast<uint64_t>(LoadSigned(p, st.srcWidth)), st.dstWidth);
+        break;
+      case Op::kNumber: StoreNumber(rec, fd, *st.raw, p); break;
+      case Op::kTime: {
         dxm_time t{};
         std::memcpy(&t.seconds, p, 4);
         std::memcpy(&t.microsec, p + 4, 4);
-        SetField(record, fd, t);
-        mark = false;  // a time carries no mark of its own
-        break;
+        std::memcpy(rec + fd.offset, &t, sizeof t);
+        continue;  // a time carries no mark of its own
       }
-      case RawKind::TEXT:
-        if (fd.storage != StorageKind::STRING) continue;
-        CopyTrimmed(record, fd, reinterpret_cast<const char*>(p), f.width);
-        break;
-      case RawKind::TEXT_AT:
-        if (fd.storage != StorageKind::STRING) continue;
-        if (!CopyTextAt(record, fd, f, input, length)) {
+      case Op::kText: CopyTrimmed(record, fd, reinterpret_cast<const char*>(p), st.raw->width); break;
+      case Op::kTextAt: {
+        if (!CopyTextAt(record, fd, *st.raw, input, length)) {
           outcome.result = RawResult::kTextOutside;
-          outcome.field = f.field;
+          outcome.field = st.index;
           continue;
         }
         break;
-      case RawKind::SQLCA:
-        if (fd.storage != StorageKind::SQLCA || f.width != sizeof(sqlca)) continue;
-        std::memcpy(static_cast<unsigned char*>(record) + fd.offset, p, sizeof(sqlca));
-        break;
-      default:
-        if (!StoreNumber(record, fd, f, p)) continue;
-        break;
+      }
+      case Op::kSqlca: std::memcpy(rec + fd.offset, p, sizeof(sqlca)); break;
+      default: continue;
     }
-    if (mark) SetFieldMark(record, *desc, f.field, kMarkSet);
+    status[st.index] = kMarkSet;
   }
   if (desc->hasHeader) {
     const uint32_t type = layout.recordType;
-    std::memcpy(static_cast<unsigned char*>(record) + offsetof(dxm_header, type), &type, 4);
+    std::memcpy(rec + offsetof(dxm_header, type), &type, 4);
   }
   return outcome;
 }
@@ -234,7 +371,10 @@ void SwapRawFields(const RawLayout& layout, uint8_t* input, size_t length, uint3
   for (uint16_t i = 0; i < layout.fieldCount; ++i) {
     const RawField& f = layout.fields[i];
     const size_t extent = Extent(f);
-    if (!Present(f, dataVersion) || f.position > length || extent > length - f.position) continue;
+    if (!Present(f, dataVersion) || f.position < kRawHeaderSize || f.position > length ||
+        extent > length - f.position) {
+      continue;
+    }
     uint8_t* p = input + f.position;
     switch (f.kind) {
       case RawKind::TEXT: case RawKind::U8: case RawKind::I8: break;

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "stream/record_desc.h"
+#include "stream/record_span.h"
 #include "stream/record_strings.h"
 
 // How a value is held in the raw input.
@@ -89,11 +90,13 @@ struct RawOutcome {
 };
 
 // Converts the input (`length` readable bytes, in this machine's byte order)
-// into `record`: initialises it when the layout says so, then copies each
+// into `record` (written only within its room): initialises it when the layout says so, then copies each
 // field present in `dataVersion`, marks it 'u' (times excepted) and sets the
 // record's type to the layout's record type. No byte outside
-// [input, input + length) is read.
-RawOutcome ConvertRawRecord(const RawLayout& layout, void* record, const uint8_t* input,
+// [input, input + length) is read. `layout` is one of the table's (from
+// FindRawLayout or AllRawLayouts): each gets a copy plan built once; any
+// other gives kNoRecord.
+RawOutcome ConvertRawRecord(const RawLayout& layout, RecordSpan record, const uint8_t* input,
                             size_t length, uint32_t dataVersion);
 
 // Reverses the byte order of every number of the layout present in
@@ -104,4 +107,4 @@ void SwapRawFields(const RawLayout& layout, uint8_t* input, size_t length, uint3
 // Copies a fixed-width, blank-padded text of the input into the record's
 // string area without its trailing blanks and stores its offset in `field`
 // (an all-blank text gives an empty text and takes one byte).
-AppendStatus CopyTrimmed(void* record, const FieldDesc& field, const char* source, size_t width);
+AppendStatus CopyTrimmed(RecordSpan record, const FieldDesc& field, const char* source, size_t width);

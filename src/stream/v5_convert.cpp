@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/diag.h"
 #include "base/hex_dump.h"
 #include "stream/raw_layout.h"
 #include "stream/stream_trace.h"
@@ -30,7 +31,7 @@ uint32_t V5InputType(const uint8_t* input) {
   return (words[0] == 0 || words[0] == 0xFFFFFFFFu) ? 16u : words[1];
 }
 
-int16_t convertV5Rec(void* record, const void* input, size_t length, uint32_t dataVersion) {
+int16_t convertV5Rec(RecordSpan record, const void* input, size_t length, uint32_t dataVersion) {
   StreamTrace rt("convertV5Rec");
   const auto* in = static_cast<const uint8_t*>(input);
   if (in == nullptr || length < kV5PrefixSize) return rt.Exit<int16_t>(kV5Short);
@@ -44,7 +45,7 @@ int16_t convertV5Rec(void* record, const void* input, size_t length, uint32_t da
   g_v5.length = length;
   const RawLayout* layout = FindRawLayout(inputType);
   if (layout == nullptr) {
-    std::fprintf(stderr, "%s: unknown type %d\n", " ", static_cast<int>(inputType));
+    ReportUnknownType("convertV5Rec", "convertV5Rec", inputType);
     HexDump(stdout, in, std::min(length, kUnknownDumpBytes));
     return rt.Exit<int16_t>(1);
   }

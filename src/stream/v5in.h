@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "stream/record_span.h"
+
 // The input record being converted and the record it goes into (process-wide,
 // valid until the next convertV5Rec).
 struct V5Pair {
-  void* record = nullptr;
+  RecordSpan record;
   const uint8_t* input = nullptr;
   size_t length = 0;
 };
@@ -34,4 +36,4 @@ uint32_t V5InputType(const uint8_t* input);
 // input's first 256 bytes); kV5Short, kV5TextOutside or kV5NoRoom as above
 // (the caller reports them, naming its input). The record's type is always
 // the record type, never the input's own number.
-int16_t convertV5Rec(void* record, const void* input, size_t length, uint32_t dataVersion);
+int16_t convertV5Rec(RecordSpan record, const void* input, size_t length, uint32_t dataVersion);

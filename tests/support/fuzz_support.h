@@ -20,6 +20,7 @@
 
 #include "platform/db2/db2api.h"
 #include "stream/record_init.h"
+#include "support/sim_request.h"
 
 namespace fuzztest {
 
@@ -82,20 +83,18 @@ class QuietStream {
   FILE* saved_ = nullptr;
 };
 
-// A record buffer of exactly `capacity` bytes (a multiple of 8), registered
-// with the record model while it lives: a write one byte past the capacity the
-// library was told is caught by AddressSanitizer.
+// A record buffer of exactly `capacity` bytes (a multiple of 8), handed to the
+// library with that room: a write one byte past the capacity the library was
+// told is caught by AddressSanitizer.
 class ExactRecordBuffer {
  public:
   explicit ExactRecordBuffer(size_t capacity)
-      : words_(new uint64_t[capacity / 8]()), capacity_(capacity / 8 * 8) {
-    RegisterRecordBuffer(words_.get(), capacity_);
-  }
-  ~ExactRecordBuffer() { UnregisterRecordBuffer(words_.get()); }
+      : words_(new uint64_t[capacity / 8]()), capacity_(capacity / 8 * 8) {}
   ExactRecordBuffer(const ExactRecordBuffer&) = delete;
   ExactRecordBuffer& operator=(const ExactRecordBuffer&) = delete;
   void* data() { return words_.get(); }
   size_t capacity() const { return capacity_; }
+  RecordSpan span() { return RecordSpan(words_.get(), capacity_); }
 
  private:
   std::unique_ptr<uint64_t[]> words_;
@@ -267,25 +266,6 @@ class Mutator {
   std::mt19937 rng_;
 };
 
-// The snapshot of one object as the simulated instance answers it.
-inline Bytes SimSnapshot(uint32_t objType, const char* name, bool health) {
-  sqlma ma{};
-  ma.obj_num = 1;
-  ma.obj_var[0].obj_type = objType;
-  std::strncpy(ma.obj_var[0].object, name, SQLM_OBJECT_SZ - 1);
-  Bytes buf(1 << 20);
-  db2GetSnapshotData d{};
-  d.piSqlmaData = &ma;
-  d.poBuffer = buf.data();
-  d.iBufferSize = static_cast<db2Int32>(buf.size());
-  d.iVersion = SQLM_DBMON_VERSION8;
-  d.iSnapshotClass = health ? SQLM_CLASS_HEALTH : SQLM_CLASS_DEFAULT;
-  sqlca ca;
-  EXPECT_EQ(db2GetSnapshot(db2Version810, &d, &ca), 0);
-  uint32_t size;
-  std::memcpy(&size, buf.data(), 4);
-  buf.resize(size + 8);
-  return buf;
-}
+using simtest::SimSnapshot;
 
 }  // namespace fuzztest

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "acquire/cfg_getters.h"
+#include "acquire/source_options.h"
 #include "acquire/snap_db2.h"
 #include "acquire/snap_file.h"
 #include "acquire/snap_state.h"
@@ -21,33 +22,34 @@ namespace {
 int Convert(RecordSpan record) { return ConvertRawCfg(record, CfgRaw(), kCfgSlotBase); }
 
 // True when the database getters have a database to ask for (reported otherwise).
-bool HaveDatabase(const CfgRequest& request) {
-  if (request.database != nullptr && request.database[0] != '\0') return true;
+bool HaveDatabase(const SourceOptions& request) {
+  if (request.dbName != nullptr && request.dbName[0] != '\0') return true;
   ReportErrorF("initConfiguration", "Configuration request (%d) needs a database name (-DB)",
-               static_cast<int>(request.code));
+               static_cast<int>(request.cfgType));
   return false;
 }
 
 // Runs the request's getter on the configuration buffer: its status, or
 // kStatusNotConverted for an unknown code (reported).
-int RunGetter(const CfgRequest& request) {
+int RunGetter(const SourceOptions& request) {
   unsigned char* raw = CfgRaw();
-  switch (request.code) {
+  switch (request.cfgType) {
     case kCfgDbm: return getDBMCfg(raw);
     case kCfgDb: {
       if (!HaveDatabase(request)) return kStatusSourceError;
       // A warning leaves a usable record; only an error ends the request.
-      const int rc = getDBCfg(raw, request.database);
+      const int rc = getDBCfg(raw, request.dbName);
       return rc < 0 ? kStatusSourceError : kStatusOk;
     }
     case kCfgDirectory: return getDBDirFirst(raw);
     case kAlertDbm: return getAlertDbmCfg(raw);
-    case kAlertDb: return HaveDatabase(request) ? getAlertDbCfg(raw, request.database) : kStatusSourceError;
+    case kAlertDb:
+      return HaveDatabase(request) ? getAlertDbCfg(raw, request.dbName) : kStatusSourceError;
     case kAlertTsp: return getAlertTspCfg(raw);
     case kAlertCont: return getAlertContCfg(raw);
     default:
       ReportErrorF("initConfiguration", "Invalid Configuration request (%d) in %s",
-                   static_cast<int>(request.code), "initConfiguration");
+                   static_cast<int>(request.cfgType), "initConfiguration");
       return kStatusNotConverted;
   }
 }
@@ -59,7 +61,7 @@ constexpr size_t kFrameSize = 8;
 // True when the block just read (`total` bytes at the start of the
 // configuration buffer) frames one whole raw configuration record; otherwise
 // reports it as a bad block.
-bool WholeRawRecord(const CfgRequest& request, uint32_t total) {
+bool WholeRawRecord(const SourceOptions& request, uint32_t total) {
   const unsigned char* block = CfgRaw();
   uint32_t frameLength = 0, frameType = 0, rawLength = 0, rawType = 0;
   std::memcpy(&frameLength, block, 4);
@@ -82,10 +84,10 @@ bool WholeRawRecord(const CfgRequest& request, uint32_t total) {
 
 }  // namespace
 
-int initConfiguration(const CfgRequest& request, RecordSpan record) {
+int initConfiguration(const SourceOptions& request, RecordSpan record) {
   RoutineTrace rt("initConfiguration");
-  if (request.node[0] != '\0' || request.user[0] != '\0') {
-    const int rc = DBAttach(request.node, request.user, request.password);
+  if (request.nodeName[0] != '\0' || request.userName[0] != '\0') {
+    const int rc = DBAttach(request.nodeName, request.userName, request.password);
     if (rc != 0) return rt.Exit(rc);
   }
   const int rc = RunGetter(request);
@@ -93,15 +95,15 @@ int initConfiguration(const CfgRequest& request, RecordSpan record) {
   return rt.Exit(Convert(record));
 }
 
-int readConfiguration(const CfgRequest& request, RecordSpan record) {
+int readConfiguration(const SourceOptions& request, RecordSpan record) {
   RoutineTrace rt("readConfiguration");
-  if (request.code != kCfgDirectory) return rt.Exit(kStatusEnd);
+  if (request.cfgType != kCfgDirectory) return rt.Exit(kStatusEnd);
   const int rc = getDBDirNext(CfgRaw());
   if (rc != 0) return rt.Exit(rc);
   return rt.Exit(Convert(record));
 }
 
-int ReadCfgBlock(const CfgRequest& request, RecordSpan record) {
+int ReadCfgBlock(const SourceOptions& request, RecordSpan record) {
   for (;;) {
     // The block goes to the start of the configuration buffer, framed: the
     // raw record starts kFrameSize bytes in and is moved to the start.
@@ -121,17 +123,17 @@ int ReadCfgBlock(const CfgRequest& request, RecordSpan record) {
 int OpenCfgSource(MonInfo* info, void* buffer, uint32_t capacity) {
   RoutineTrace rt("OpenCfg");
   const RecordSpan record(buffer, capacity);
-  g_cfg.request = CfgRequestOfRun();
+  const SourceOptions& options = g_sourceOptions;
   g_cfg.blocksRead = 0;
   g_cfg.failed = 0;
   int rc = EnsureCfgBuffer();
   if (rc != 0) return rt.Exit(rc);
   info->sourceProgress += 1;
-  if (g_cfg.request.cfgFile[0] != '\0') {
-    CloseSnapInput(g_cfg.request.cfgFile);  // read the file from its start
-    return rt.Exit(ReadCfgBlock(g_cfg.request, record));
+  if (options.cfgFile[0] != '\0') {
+    CloseSnapInput(options.cfgFile);  // read the file from its start
+    return rt.Exit(ReadCfgBlock(options, record));
   }
-  return rt.Exit(initConfiguration(g_cfg.request, record));
+  return rt.Exit(initConfiguration(options, record));
 }
 
 int ReadCfgSource(MonInfo* info, void* buffer, uint32_t capacity) {
@@ -139,8 +141,9 @@ int ReadCfgSource(MonInfo* info, void* buffer, uint32_t capacity) {
   const RecordSpan record(buffer, capacity);
   if (g_cfg.failed != 0) return rt.Exit(g_cfg.failed);
   info->sourceProgress += 1;
-  const int rc = g_cfg.request.cfgFile[0] != '\0' ? ReadCfgBlock(g_cfg.request, record)
-                                                  : readConfiguration(g_cfg.request, record);
+  const SourceOptions& options = g_sourceOptions;
+  const int rc = options.cfgFile[0] != '\0' ? ReadCfgBlock(options, record)
+                                            : readConfiguration(options, record);
   // A directory entry or a file that could not be read ends the run as a
   // failure: the reader keeps answering it without moving on. (A record
   // that could not be converted is skipped; the source has moved on.)

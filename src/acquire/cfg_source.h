@@ -8,6 +8,7 @@
 
 #include "acquire/cfg_state.h"
 #include "acquire/mon_info.h"
+#include "acquire/source_options.h"
 #include "stream/record_span.h"
 
 // Opens the source and produces its first record (OpenCfg): 0, -1 when a
@@ -21,13 +22,13 @@ int ReadCfgSource(MonInfo* info, void* record, uint32_t capacity);
 
 // Asks DB2 for the request and converts the answer into `record`
 // (attaching first when a node or user is given): 0, or a failure status.
-int initConfiguration(const CfgRequest& request, RecordSpan record);
+int initConfiguration(const SourceOptions& request, RecordSpan record);
 
 // The next record of a DB2 request (the directory's next entry): 0, -1 at the
 // end, or a failure status.
-int readConfiguration(const CfgRequest& request, RecordSpan record);
+int readConfiguration(const SourceOptions& request, RecordSpan record);
 
 // Reads Configuration File blocks until one is a whole raw configuration
 // record and converts it into `record`; other blocks are reported and
 // skipped. 0, -1 at the end of the file, or the file's failure status.
-int ReadCfgBlock(const CfgRequest& request, RecordSpan record);
+int ReadCfgBlock(const SourceOptions& request, RecordSpan record);

@@ -1,4 +1,4 @@
-// The configuration buffer, the run's request and the raw record helpers.
+// The configuration buffer and the raw record helpers.
 #include "acquire/cfg_state.h"
 
 #include <cstring>
@@ -9,22 +9,9 @@
 #include "base/diag.h"
 #include "base/status.h"
 #include "platform/db2/db2api.h"
-#include "acquire/source_options.h"
 #include "stream/raw_config.h"
 
 CfgState g_cfg;
-
-CfgRequest CfgRequestOfRun() {
-  CfgRequest r;
-  const SourceOptions& o = g_sourceOptions;
-  r.code = o.cfgType;
-  r.database = o.dbName;
-  r.node = o.nodeName;
-  r.user = o.userName;
-  r.password = o.password;
-  r.cfgFile = o.cfgFile;
-  return r;
-}
 
 int EnsureCfgBuffer() {
   if (g_cfg.buffer) return 0;

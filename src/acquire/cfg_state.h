@@ -19,20 +19,10 @@ constexpr size_t kCfgSlotCount = 80;
 static_assert(kCfgSlotBase + kCfgSlotSize * kCfgSlotCount <= kCfgBufferSize,
               "value slots lie inside the configuration buffer");
 
-// Configuration request codes (run options).
+// Configuration request codes (SourceOptions::cfgType).
 enum CfgRequestCode : int16_t {
   kCfgDbm = 1, kCfgDb = 2, kCfgDirectory = 3,
   kAlertDbm = 4, kAlertDb = 5, kAlertTsp = 6, kAlertCont = 7,
-};
-
-// What one configuration run asks for (taken from the run options).
-struct CfgRequest {
-  int16_t code = 0;             // CfgRequestCode
-  const char* database = "";    // database name (-DB)
-  const char* node = "";        // node name (-NODE)
-  const char* user = "";
-  const char* password = "";
-  const char* cfgFile = "";     // Configuration File: read its blocks instead of DB2
 };
 
 // The database directory scan between getDBDirFirst and its close.
@@ -49,13 +39,9 @@ struct CfgState {
   CfgDirScan scan;
   uint32_t blocksRead = 0;                  // Configuration File blocks read by this run
   int failed = 0;                           // status that ended reading DB2 (0: none)
-  CfgRequest request;                       // the run's request (OpenCfg)
 };
 
 extern CfgState g_cfg;
-
-// The run's request from the sources' options.
-CfgRequest CfgRequestOfRun();
 
 // Allocates the configuration buffer on first use: 0, or 12 after reporting
 // "malloc(%d) failed".

@@ -4,6 +4,7 @@
 #include "acquire/source_dispatch.h"
 #include "acquire/cfg_source.h"
 #include "acquire/evt_source.h"
+#include "acquire/perf_source.h"
 #include "acquire/snap_source.h"
 
 SourceTable g_sourceTable = {{
@@ -13,5 +14,5 @@ SourceTable g_sourceTable = {{
     {"health snapshot", OpenSnapSource, ReadSnapSource},  // SRC_HEALTH
     {"alert configuration", OpenCfgSource, ReadCfgSource},  // SRC_ALERT_CFG
     {"configuration", OpenCfgSource, ReadCfgSource},        // SRC_CONFIG
-    {"performance counters", nullptr, nullptr}, // SRC_PERF
+    {"performance counters", OpenPerfSource, ReadPerfSource},  // SRC_PERF
 }};

@@ -333,6 +333,19 @@ std::string Reader::Line(const std::vector<std::string>& w) {
     (k == "dbm_reject_level" ? in->faults.dbmRejectLevel : in->faults.dbRejectLevel) = level;
     return "";
   }
+  if (k == "dbm_fail_level" || k == "db_fail_level") {
+    if (std::string e = Args(w, 2, "a level name (base, v5.2 ... v9.1) and an SQL code"); !e.empty()) {
+      return e;
+    }
+    int level = LevelByName(w[1]);
+    if (level < 0) return "\"" + w[1] + "\" is not a configuration level";
+    if (!Int(w[2], INT32_MIN, INT32_MAX, &n) || n == 0) {
+      return "SQL code \"" + w[2] + "\" is not a non-zero number";
+    }
+    (k == "dbm_fail_level" ? in->faults.dbmLevelFail : in->faults.dbLevelFail)[level] =
+        static_cast<int32_t>(n);
+    return "";
+  }
   if (k == "dbm_cfg") {
     if (std::string e = Args(w, 2, "a token and a value"); !e.empty()) return e;
     if (!Int(w[1], 0, 65535, &n) || SimFindDbmToken(static_cast<uint16_t>(n)) == nullptr) {

@@ -52,7 +52,7 @@ for n in $names; do
   [ -d "$regress" ] && dirs+=("$regress")
   status=0
   "$bin" "${opts[@]}" -max_total_time="$seconds" "$@" "${dirs[@]}" >"$log" 2>&1 || status=$?
-  grep -E '^#[0-9]+ +(INITED|DONE)|^stat::(number_of_executed_units|peak_rss)' "$log" || true
+  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(number_of_executed_units|peak_rss)' "$log" || true
   if [ "$status" -ne 0 ]; then
     tail -n 60 "$log" >&2
     echo "fuzz_$n: finding (status $status), input in $artifacts, log $log" >&2

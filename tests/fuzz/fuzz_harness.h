@@ -1,5 +1,6 @@
-// Set-up shared by the libFuzzer harnesses: every harness runs in a scratch
-// directory of its own (the files a run writes land there), with standard
+// Set-up shared by the libFuzzer harnesses: every input runs in a scratch
+// directory of the process (the files a run writes land there; libFuzzer's
+// own paths stay relative to the directory it was started in), with standard
 // input at end of file and standard output discarded (the library's trace and
 // notes; libFuzzer and the sanitizers report on standard error), and the
 // library's diagnostics sent to /dev/null. A harness that finds its driver
@@ -24,13 +25,13 @@ inline std::string& ScratchDir() {
   return dir;
 }
 
-// Enters a fresh scratch directory under $TMPDIR (or /tmp), removed at a normal exit; points standard
-// input and output at /dev/null and the diagnostics at /dev/null. Returns the
-// scratch directory's path.
+// Makes a fresh scratch directory under $TMPDIR (or /tmp), removed at a
+// normal exit; points standard input and output and the diagnostics at
+// /dev/null. Returns the scratch directory's path.
 inline std::string Setup(const char* name) {
   const char* tmp = std::getenv("TMPDIR");
   std::string dir = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/dbprobe-" + name + "-XXXXXX";
-  if (mkdtemp(&dir[0]) == nullptr || chdir(dir.c_str()) != 0) {
+  if (mkdtemp(&dir[0]) == nullptr) {
     std::perror("dbprobe fuzz harness: scratch directory");
     std::abort();
   }
@@ -50,6 +51,26 @@ inline std::string Setup(const char* name) {
   });
   return dir;
 }
+
+// While it lives, the current directory is the scratch directory.
+class InScratch {
+ public:
+  InScratch() : back_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (back_ < 0 || chdir(ScratchDir().c_str()) != 0) {
+      std::perror("dbprobe fuzz harness: scratch directory");
+      std::abort();
+    }
+  }
+  ~InScratch() {
+    if (fchdir(back_) != 0) std::abort();
+    close(back_);
+  }
+  InScratch(const InScratch&) = delete;
+  InScratch& operator=(const InScratch&) = delete;
+
+ private:
+  int back_;
+};
 
 // Stops the process: the driver did not end or broke a promise.
 [[noreturn]] inline void Fail(const std::string& why) {

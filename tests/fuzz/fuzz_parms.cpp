@@ -52,6 +52,16 @@ void RemoveRunFiles() {
   closedir(d);
 }
 
+// The built-in instance, built once (building it is most of a cheap run's time).
+SimInstance& BuiltIn() {
+  static SimInstance* inst = [] {
+    auto* i = new SimInstance;
+    SimBuildDefaultInstance(i);
+    return i;
+  }();
+  return *inst;
+}
+
 bool LocalName(const char* name) { return std::strchr(name, '/') == nullptr; }
 
 // Whether a whole run with these options is cheap and stays in the scratch directory.
@@ -65,6 +75,7 @@ bool CheapRun(const Parms& p) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzharness::Setup("parms");
+  fuzzharness::InScratch here;
   for (const fuzztest::SnapFileSeed& f : fuzztest::SnapFileSeeds()) {
     fuzztest::WriteBytes(f.kind == SRC_HEALTH ? "health.snp" : "saved.snp", f.bytes.data(), f.bytes.size());
   }
@@ -90,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The whole run (one rejected by the parser ends after its report).
-  Db2SimUseDefault();
+  fuzzharness::InScratch here;
+  Db2SimUseInstance(BuiltIn(), "built-in");
   g_saveFile = SaveFileState{};
   dbprobem(copy.text());
   SetDebugLevel(0);

@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzztest::ExactCopy copy(data + 1, size - 1);
   const int32_t kind = (data[0] & 0x80) != 0 ? SRC_HEALTH : SRC_SNAPSHOT;
   int status = 0;
+  fuzzharness::InScratch here;
   if (!read->Read(copy.data.get(), copy.size, kind, data[0] & 0x3F, &status, (data[0] & 0x40) != 0)) {
     fuzzharness::Fail("the snapshot file read did not end");
   }

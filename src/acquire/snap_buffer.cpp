@@ -8,6 +8,13 @@
 #include "base/status.h"
 #include "acquire/source_options.h"
 
+int32_t ClampMemorySize(int32_t bytes) {
+  if (bytes <= kMemorySizeMax) return bytes;
+  ReportWarningF("allocSnapshot", "Memory Size of %d KB is above the snapshot buffer limit; %d KB is used",
+                 bytes / 1024, kMemorySizeMax / 1024);
+  return kMemorySizeMax;
+}
+
 bool SnapBufferMayGrow(uint32_t size) { return size / 1024 / 1024 <= kSnapGrowLimitMB; }
 
 uint64_t SnapBufferCeiling(uint32_t size) {

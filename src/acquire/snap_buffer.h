@@ -9,6 +9,13 @@ constexpr uint32_t kSnapBufferMin = 1024;
 // The buffer may be doubled while its size in whole megabytes is at most this.
 constexpr uint32_t kSnapGrowLimitMB = 128;
 
+// Largest Memory Size a run uses: the growth limit itself (128 MB).
+constexpr int32_t kMemorySizeMax = static_cast<int32_t>(kSnapGrowLimitMB * 1024 * 1024);
+
+// The Memory Size a run uses for `bytes` asked: at most kMemorySizeMax, with a
+// warning when it is cut.
+int32_t ClampMemorySize(int32_t bytes);
+
 // True when a buffer of `size` bytes may still be doubled.
 bool SnapBufferMayGrow(uint32_t size);
 

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +49,26 @@ int64_t BytesLeft(FILE* in) {
   long pos = std::ftell(in);
   if (pos < 0 || pos > st.st_size) return -1;
   return static_cast<int64_t>(st.st_size) - pos;
+}
+
+// Reads the rest of the pending snapshot (after its size word) from `in` into
+// f.staged as it arrives, a chunk at a time: 0, -1 when the input ends first,
+// else the system error number.
+int StageSnapshot(SnapFileState& f, FILE* in) {
+  constexpr size_t kChunk = 1 << 20;
+  f.staged.resize(4);
+  std::memcpy(f.staged.data(), &f.sizeWord, sizeof f.sizeWord);
+  while (f.staged.size() < f.total) {
+    const size_t have = f.staged.size();
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, f.total - have));
+    f.staged.resize(have + want);
+    int rc = FileRead(f.staged.data() + have, want, in);
+    if (rc != 0) {
+      f.staged.clear();
+      return rc;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -121,6 +142,16 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
     f.total = uint64_t{f.sizeWord} + kSnapHeaderSize;
     f.headerPending = false;
     TraceF(6, "ReadSnapFile", "Reading %" PRIu64 " bytes from Snapshot file", f.total);
+    // Every snapshot is a group holding at least one element: a size word
+    // too small for one (a run of zero bytes, a sparse or endless input) is
+    // where the usable data ends, not a snapshot to skip.
+    if (f.sizeWord < kSnapHeaderSize) {
+      ReportErrorF("ReadSnapFile",
+                   "Bad snapshot file %s: snapshot %u at offset %" PRIu64
+                   " has size %u, too small to hold a group; no usable data follows",
+                   name, f.snapshotsRead + 1, f.offset, f.sizeWord);
+      return rt.Exit(kStatusSourceError);
+    }
     // An untrusted size word: the whole length must fit 32 bits and the
     // largest buffer the growth limit allows.
     uint64_t ceiling = SnapBufferCeiling(capacity);
@@ -141,14 +172,35 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
       return rt.Exit(kStatusSourceError);
     }
   }
+  // A snapshot larger than the buffer from a pipe is read ahead first, so the
+  // buffer is not grown for data that never comes.
+  if (f.total > capacity && f.staged.empty() && BytesLeft(in) < 0) {
+    int rc = StageSnapshot(f, in);
+    if (rc == -1) {
+      ReportErrorF("ReadSnapFile",
+                   "Snapshot file %s ends inside snapshot %u (%" PRIu64 " bytes announced)", name,
+                   f.snapshotsRead + 1, f.total);
+      return rt.Exit(kStatusSourceError);
+    }
+    if (rc != 0) {
+      FileError(name, "reading snapshot file", rc);
+      return rt.Exit(kStatusSourceError);
+    }
+  }
   // Checked on every call, so a buffer that is still too small after one
   // doubling is grown again before anything is read into it.
   if (f.total > capacity) {
     FileError(name, "Insufficient memory. Use /m.", 0);
     return rt.Exit(kStatusFileBufferSmall);
   }
-  std::memcpy(buffer, &f.sizeWord, sizeof f.sizeWord);
-  int rc = FileRead(buffer + 4, static_cast<size_t>(f.total - 4), in);
+  int rc = 0;
+  if (!f.staged.empty()) {
+    std::memcpy(buffer, f.staged.data(), static_cast<size_t>(f.total));
+    std::vector<unsigned char>().swap(f.staged);
+  } else {
+    std::memcpy(buffer, &f.sizeWord, sizeof f.sizeWord);
+    rc = FileRead(buffer + 4, static_cast<size_t>(f.total - 4), in);
+  }
   if (rc == -1) {
     ReportErrorF("ReadSnapFile",
                  "Snapshot file %s ends inside snapshot %u (%" PRIu64 " bytes announced)", name,
@@ -160,6 +212,7 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
     return rt.Exit(kStatusSourceError);
   }
   g_monInfo.sourceProgress += f.total;
+  f.offset += f.total;
   f.headerPending = true;
   f.snapshotsRead += 1;
   f.lastLength = static_cast<uint32_t>(f.total);
@@ -174,6 +227,8 @@ void CloseSnapInput(const char* name) {
   f.headerPending = true;
   f.sizeWord = 0;
   f.total = 0;
+  f.offset = 0;
+  std::vector<unsigned char>().swap(f.staged);
 }
 
 int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity) {

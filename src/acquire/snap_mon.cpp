@@ -125,8 +125,10 @@ int OpenSnapMon() {
   if (allocSnapshot(g_sourceOptions.memorySize) > 0) return rt.Exit(kStatusNoMemory);
   if (!FileInput()) return rt.Exit(initLocalSnapshot(g_snap.buffer.get()));
   TraceF(5, "OpenSnapMon", "file input. Bypass initSnapshot()");
-  // Each run reads its file from the start, whatever an earlier run left.
+  // Each run reads its file from the start, whatever an earlier run left, and
+  // knows the data version only from what the file says.
   CloseSnapInput(g_sourceOptions.cfgFile);
+  g_monInfo.dataVersion = 0;
   return rt.Exit(0);
 }
 

@@ -2,6 +2,7 @@
 #include "acquire/snap_source.h"
 
 #include "acquire/snap_mon.h"
+#include "base/diag.h"
 
 int OpenSnapSource(MonInfo* info, void* record, uint32_t /*capacity*/) {
   int rc = OpenSnapMon();
@@ -10,6 +11,11 @@ int OpenSnapSource(MonInfo* info, void* record, uint32_t /*capacity*/) {
 }
 
 int ReadSnapSource(MonInfo* info, void* record, uint32_t /*capacity*/) {
-  if (info->sourceKind == SRC_SNAPSHOT && info->dataVersion < 5) return -1;
+  if (info->sourceKind == SRC_SNAPSHOT && info->dataVersion < 5) {
+    ReportWarningF("ReadSnapSource",
+                   "Snapshot data version %u is below 5: no record after the first is read",
+                   info->dataVersion);
+    return -1;
+  }
   return SnapRecReadV6(info, record);
 }

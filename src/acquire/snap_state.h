@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 // The snapshot file being read back as input (the Configuration File option).
 struct SnapFileState {
@@ -12,6 +13,11 @@ struct SnapFileState {
   bool headerPending = true;      // the next read starts with a snapshot's size word
   uint32_t sizeWord = 0;          // size word of the pending snapshot
   uint64_t total = 0;             // its whole length: size word + 8
+  uint64_t offset = 0;            // file offset where the pending snapshot starts
+  // The pending snapshot read ahead from an input that is not a regular file
+  // (a pipe, standard input), whose size word cannot be checked against a file
+  // size: the snapshot buffer grows only once the data has actually arrived.
+  std::vector<unsigned char> staged;
   uint32_t lastLength = 0;        // length of the snapshot read last
   int failed = 0;                 // status of a failure that ended reading the file (0: none)
   uint32_t snapshotsRead = 0;     // snapshots read from files by this process

@@ -109,18 +109,24 @@ uint32_t MinRecordBufferSize() {
   return size;
 }
 
+// Bytes of a new record buffer that are zeroed.
+constexpr size_t kRecordBufferZeroed = 64 * 1024;
+
 int EnsureRecordBuffer(MonInfo* info, uint32_t wanted) {
   // Whole 8-byte words, at least the smallest size a record needs.
   const uint32_t size = std::max((std::min(wanted, 0xFFFFFFF8u) + 7u) & ~7u, MinRecordBufferSize());
   if (info->recordBuffer && info->recordBufferSize >= size) return 0;
   TraceF(5, "OpenMon", "\"output buffer malloc(%u)\"", size);
-  // Whole 64-bit words, value-initialised: aligned for any record, and
-  // zeroed so nothing uninitialised is ever printed.
-  auto* words = new (std::nothrow) uint64_t[size / 8]();
+  // Whole 64-bit words: aligned for any record. Every record is initialised
+  // before it is filled, so only the head is zeroed (what a record of any
+  // type starts with); the rest of a large buffer stays untouched, and not
+  // resident, until a record really uses it.
+  auto* words = new (std::nothrow) uint64_t[size / 8];
   if (words == nullptr) {
     ReportErrorF("OpenMon", "malloc(%u) failed", size);
     return kStatusNoMemory;
   }
+  std::memset(words, 0, std::min<size_t>(size, kRecordBufferZeroed));
   std::unique_ptr<unsigned char[], RecordBufferRelease> block(
       reinterpret_cast<unsigned char*>(words));
   info->recordBuffer.reset();  // the old buffer and its registration go first

@@ -35,3 +35,4 @@ constexpr int kRunBadConfig = 12;         // unknown configuration keyword
 constexpr int kRunBadHealth = 13;         // unknown health keyword
 constexpr int kRunBadAlert = 14;          // unknown alert keyword
 constexpr int kRunOutputFailed = 15;      // the output file could not be opened or written
+constexpr int kRunReentered = 16;         // a call made from inside a call on the same thread

@@ -1,7 +1,14 @@
 #include "output/file_access.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "output/file_errors.h"
 #include "base/diag.h"
@@ -28,6 +35,41 @@ FILE* FileOpenMode(const char* name, const char* mode) {
   FILE* stream = std::fopen(name, mode);
   rt.Exit(stream ? 0 : 1);
   return stream;
+}
+
+FILE* FileOpenLocked(const char* name, int waitMs) {
+  RoutineTrace rt("FileOpenLocked", name ? name : "");
+  if (name == nullptr) {
+    errno = EINVAL;
+    return rt.ExitPtr<FILE>(nullptr, 1);
+  }
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return rt.ExitPtr<FILE>(nullptr, 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    if ((err != EWOULDBLOCK && err != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      errno = err == EINTR ? EWOULDBLOCK : err;
+      return rt.ExitPtr<FILE>(nullptr, 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // Emptied only once the lock is held; a device (/dev/null) has nothing to empty.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return rt.ExitPtr<FILE>(nullptr, 1);
+  }
+  FILE* stream = ::fdopen(fd, "w");
+  if (stream == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return rt.ExitPtr(stream, stream ? 0 : 1);
 }
 
 int FileClose(FILE* stream) {

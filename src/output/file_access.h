@@ -13,6 +13,14 @@
 // Opens `name` with a standard open mode ("w", "wt", "wb", "ab", "rb", ...).
 FILE* FileOpenMode(const char* name, const char* mode);
 
+// Opens `name` for writing under an exclusive advisory lock (flock), waiting
+// up to `waitMs` milliseconds for another process to release it, and only then
+// empties it: two processes writing the same file take turns instead of
+// splicing their lines. nullptr with errno set when it cannot be opened, or
+// with errno EWOULDBLOCK when the lock was not had in time. The lock goes with
+// the stream's close.
+FILE* FileOpenLocked(const char* name, int waitMs);
+
 // Closes `stream`; a null stream gives 0. The process's standard streams are
 // flushed, never closed: a library must not close its host's stdin/stdout/stderr.
 int FileClose(FILE* stream);

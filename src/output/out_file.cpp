@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "output/file_access.h"
 #include "output/file_errors.h"
@@ -10,6 +11,15 @@
 #include "base/diag.h"
 
 OutputState g_output;
+
+int OutputLockWaitMs() {
+  const char* text = std::getenv("DBPROBE_OUTPUT_LOCK_WAIT_MS");
+  if (text == nullptr || *text == '\0') return kOutputLockWaitMs;
+  char* end = nullptr;
+  long ms = std::strtol(text, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > 3600 * 1000) return kOutputLockWaitMs;
+  return static_cast<int>(ms);
+}
 
 int openOutFile(const OutputOptions& opts) {
   RoutineTrace rt("openOutFile");
@@ -27,7 +37,15 @@ int openOutFile(const OutputOptions& opts) {
   if (g_output.open) return rt.Exit(0);
   TraceF(1, "openOutFile", "\"Open output file:%s\"", opts.outputFile);
   std::snprintf(g_output.name, sizeof g_output.name, "%s", opts.outputFile);
-  FILE* stream = FileOpenMode(opts.outputFile, "w");
+  FILE* stream = FileOpenLocked(opts.outputFile, OutputLockWaitMs());
+  if (stream == nullptr && errno == EWOULDBLOCK) {
+    ReportErrorF("openOutFile",
+                 "Output file %s is locked by another process; gave up after %d ms",
+                 opts.outputFile, OutputLockWaitMs());
+    g_output.stream = nullptr;
+    g_output.failed = true;
+    return rt.Exit(kRunOutputFailed);
+  }
   if (stream == nullptr) {
     IoError(opts.outputFile, "open");
     g_output.stream = nullptr;

@@ -20,6 +20,11 @@
 
 struct OutputOptions;
 
+// How long a run waits for another process's lock on the output file: 60 s,
+// or DBPROBE_OUTPUT_LOCK_WAIT_MS when set (0 to 3,600,000).
+constexpr int kOutputLockWaitMs = 60 * 1000;
+int OutputLockWaitMs();
+
 // Process-wide state of the output file.
 struct OutputState {
   uint16_t open = 0;       // 1 while the output file is open

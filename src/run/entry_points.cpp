@@ -5,6 +5,7 @@
 
 #include "jni/jni_state.h"
 #include "base/diag.h"
+#include "run/call_lock.h"
 #include "run/mainline.h"
 #include "run/parm_split.h"
 #include "run/parms.h"
@@ -21,6 +22,8 @@ __attribute__((destructor)) void LibraryUnloaded() {}
 }  // namespace
 
 DBPROBE_EXPORT int dbprobe(int count, char** args) {
+  CallLock lock("dbprobe");
+  if (lock.Refused()) return kRunReentered;
   if (count < 1 || args == nullptr) {
     // No vector at all: run with the program name only.
     char* only[] = {g_parms.programName, nullptr};
@@ -30,6 +33,8 @@ DBPROBE_EXPORT int dbprobe(int count, char** args) {
 }
 
 DBPROBE_EXPORT int dbprobem(const char* parmString) {
+  CallLock lock("dbprobem");
+  if (lock.Refused()) return kRunReentered;
   ReportNote("Entry dbprobe.dll", "dbprobem");
   char work[kParmStringSize];
   int rc = SplitParmString(parmString, work, &g_run.nativeArgs, "dbprobem");
@@ -41,6 +46,8 @@ DBPROBE_EXPORT int dbprobem(const char* parmString) {
 
 DBPROBE_EXPORT jint Java_DataExtern_callDbprobe(JNIEnv* env, jobject self, jstring parmString) {
   const char* routine = "Java_DataExtern_callSnapshot";
+  CallLock lock(routine);
+  if (lock.Refused()) return kRunReentered;
   const char* chars = nullptr;
   if (env != nullptr && parmString != nullptr) {
     chars = env->GetStringUTFChars(parmString, nullptr);

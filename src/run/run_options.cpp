@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "acquire/mon_info.h"
+#include "acquire/snap_buffer.h"
 #include "acquire/source_options.h"
 #include "output/output_options.h"
 #include "run/parms.h"
@@ -36,7 +37,7 @@ void BuildSourceOptions(const Parms& p) {
   s.password = p.password;
   s.cfgFile = p.cfgFile;
   s.path = p.path;
-  s.memorySize = p.memorySize;
+  s.memorySize = ClampMemorySize(p.memorySize);
   s.verbose = p.verbose != 0;
   s.statsByHour = p.statsByHour != 0;
 }

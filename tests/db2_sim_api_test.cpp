@@ -208,6 +208,34 @@ TEST_F(Db2SimApi, ScenarioDescribesTheInstance) {
   sqledcls_api(handle, &ca);
 }
 
+// An answer too large for the buffer is kept: the retry with room gets the
+// same bytes without a second build, and any other call drops it.
+TEST_F(Db2SimApi, AnswerTooLargeIsKeptForTheRetry) {
+  sqlma ma{};
+  ma.obj_num = 1;
+  ma.obj_var[0].obj_type = SQLMA_APPLINFO_ALL;
+  std::vector<char> big(1 << 20), small(64);
+  db2GetSnapshotData d{};
+  d.piSqlmaData = &ma;
+  d.iVersion = SQLM_DBMON_VERSION8;
+  sqlca ca;
+  auto take = [&](std::vector<char>& buf) {
+    d.poBuffer = buf.data();
+    d.iBufferSize = static_cast<db2Uint32>(buf.size());
+    return db2GetSnapshot(db2Version810, &d, &ca);
+  };
+  const uint64_t before = g_db2sim.snapshotsBuilt;
+  EXPECT_EQ(take(small), kSqlBufferFull);
+  EXPECT_EQ(take(small), kSqlBufferFull);
+  ASSERT_EQ(take(big), 0);
+  EXPECT_EQ(g_db2sim.snapshotsBuilt, before + 1);
+  EXPECT_FALSE(g_db2sim.kept.valid);  // handed out whole, then dropped
+  EXPECT_EQ(take(small), kSqlBufferFull);
+  ASSERT_EQ(sqlmrset(0, nullptr, 1, nullptr, &ca), 0);  // a change of state
+  ASSERT_EQ(take(big), 0);
+  EXPECT_EQ(g_db2sim.snapshotsBuilt, before + 3);
+}
+
 TEST_F(Db2SimApi, ForcedCodesAnswerTheirCallOnly) {
   ASSERT_EQ(Db2SimUseScenario(Data("db2_v9_faults.scenario")), "");
   sqlma ma{};

@@ -3,6 +3,8 @@
 // run saves and another run reads back, commands without records.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -139,6 +141,40 @@ TEST(SnapCli, CommandsWithoutRecords) {
     EXPECT_EQ(ReadFile(dir.file("dxcsv.del")), "") << args[1];
     EXPECT_EQ(ReadFile(dir.file("dx.DB2.snp")), "") << args[1];  // nothing saved
   }
+}
+
+// Paths a run must never wait on or trust: a size word from a pipe is not
+// believed before its data arrives, and a FIFO where the save file goes is
+// refused while the snapshot's records are still written.
+TEST(SnapCli, PipesAreNeitherTrustedNorWaitedOn) {
+  TempDir dir;
+  const std::string cli = DBPROBE_CLI;
+  // 8 bytes claiming a snapshot of 200 MB, then the end of the pipe.
+  RunResult r = testsupport::RunProgram(
+      "/bin/sh", {"-c", "printf '\\000\\000\\200\\014\\001\\000\\024\\000' | '" + cli +
+                            "' -D2 -SNAPSHOT applications -CFG -"},
+      dir.path());
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("ends inside snapshot 1"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Increasing size of snapshot buffer"), std::string::npos) << r.out;
+
+  ASSERT_EQ(mkfifo(dir.file("dx.DB2.snp").c_str(), 0600), 0);
+  r = RunCli({"-D2", "-SNAPSHOT", "applications"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Snapshot file dx.DB2.snp is a pipe, socket or directory"), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(DataLines(SplitLines(ReadFile(dir.file("dxcsv.del")))).empty());
+}
+
+// An error file that cannot be written does not swallow the error it was to hold.
+TEST(SnapCli, ErrorFileThatCannotBeWrittenShowsTheError) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("seterror.txt").c_str(), 0755), 0);
+  RunResult r = RunCli({"-SNAPSHOT", "applications", "-CFG", "missing.snp"}, dir.path());
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("File seterror.txt: open failed"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("The error it was to hold: Error opening file missing.snp"), std::string::npos)
+      << r.out;
 }
 
 }  // namespace

@@ -267,12 +267,13 @@ TEST_F(SnapDb2, SavesOfOneProcessAccumulateInTheFile) {
   EXPECT_EQ(g_snap.file.snapshotsWritten, 2u);
 }
 
-TEST_F(SnapDb2, SnapshotFileThatCannotBeWrittenEndsTheRun) {
+// The save file is a copy: its records are still printed, and the run fails.
+TEST_F(SnapDb2, SnapshotFileThatCannotBeWrittenStillDeliversAndFailsTheRun) {
   Snapshot("applications");
   ASSERT_EQ(mkdir("dx.DB2.snp", 0755), 0);  // a directory where the file should go
   SourceRun run = RunSnapSource(SRC_SNAPSHOT);
   EXPECT_EQ(run.status, 4) << run.out;
-  EXPECT_TRUE(run.lines.empty());
+  EXPECT_FALSE(DataLines(run.lines).empty());
   std::string err = ReadFile("seterror.txt") + run.out;
   EXPECT_NE(err.find("Error opening (w) file dx.DB2.snp"), std::string::npos) << err;
 }

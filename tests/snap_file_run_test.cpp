@@ -184,3 +184,31 @@ TEST_F(SnapFileRun, SecondRunInTheProcessReadsItsFileAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose snapshot carries no server version gives the same records in
+// every run, whatever an earlier run read, and says why it stops early.
+TEST_F(SnapFileRun, DataVersionStartsAfreshEveryRun) {
+  StreamEncoder enc;
+  enc.BeginGroup(20).U32(303, 4).Char(304, "SQL09010");
+  enc.BeginGroup(5).U32(419, 1).EndGroup();
+  enc.EndAll();
+  std::vector<uint8_t> b = enc.Take();
+  const std::string unversioned(b.begin(), b.end());
+  std::vector<size_t> counts;
+  for (const std::string& before : {std::string(), AppsSnapshot(1, "v7")}) {
+    if (!before.empty()) {
+      UseFile(before);
+      ASSERT_EQ(RunSnapSource(SRC_SNAPSHOT).status, 0);
+    }
+    UseFile(unversioned);
+    snaptest::SourceRun run = RunSnapSource(SRC_SNAPSHOT);
+    EXPECT_EQ(run.status, 0) << run.out;
+    counts.push_back(DataLines(run.lines).size());
+    EXPECT_NE(run.out.find("data version 0 is below 5"), std::string::npos) << run.out;
+  }
+  EXPECT_EQ(counts, (std::vector<size_t>{1, 1}));
+}
+
+}  // namespace

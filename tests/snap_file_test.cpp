@@ -63,6 +63,26 @@ TEST(SnapBufferLimit, CeilingFollowsTheDoublingRule) {
   EXPECT_EQ(SnapBufferCeiling(300u * 1024 * 1024), 300u * 1024 * 1024);
 }
 
+TEST_F(SnapBufferTest, MemorySizeIsClampedToTheGrowthLimit) {
+  const struct {
+    int32_t asked, used;
+    bool warned;
+  } cases[] = {
+      {kMemorySizeMax - 1024, kMemorySizeMax - 1024, false},
+      {kMemorySizeMax, kMemorySizeMax, false},
+      {kMemorySizeMax + 1024, kMemorySizeMax, true},
+      {2097151 * 1024, kMemorySizeMax, true},  // the largest -M the parser takes
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ClampMemorySize(c.asked), c.used) << c.asked;
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("above the snapshot buffer limit; 131072 KB is used") != std::string::npos,
+              c.warned)
+        << c.asked << ": " << out;
+  }
+}
+
 class SnapFileRead : public SnapFixture {
  protected:
   // Reads snapshots of `content` until the end, a failure or `limit` reads;
@@ -103,6 +123,10 @@ TEST_F(SnapFileRead, TwoSnapshotsInTurnThenTheEnd) {
   EXPECT_EQ(snaps[1], b);
   EXPECT_EQ(g_snap.file.snapshotsRead, 2u);
   EXPECT_FALSE(g_snap.file.opened);  // closed at the end
+  // The smallest snapshot read: a size word that holds one element header.
+  ResetSnapState();
+  const std::string smallest = Word(8) + std::string("\x01\x00\x14\x00", 4) + std::string(8, 'e');
+  EXPECT_EQ(ReadAll(smallest, &snaps, &out), (std::vector<int>{0, -1})) << out;
 }
 
 TEST_F(SnapFileRead, EmptyFileEndsAtOnce) {
@@ -160,6 +184,10 @@ TEST_F(SnapFileRead, UntrustedFilesAreReportedAndEndTheRun) {
        "Snapshot file in.snp ends inside snapshot 1 (1048584 bytes announced)"},
       {"size word beyond the growth limit", Word(0x20000000u) + std::string(20, 'x'), {4},
        "more than the snapshot buffer may grow to (262144000)"},
+      {"a run of zero bytes", std::string(64, '\0'), {4},
+       "snapshot 1 at offset 0 has size 0, too small to hold a group"},
+      {"size word one short of an element", good + Word(7) + std::string(12, 'x'), {0, 4},
+       "snapshot 2 at offset 66 has size 7"},
   };
   for (const BadFileCase& c : cases) {
     ResetSnapState();

@@ -137,6 +137,10 @@ struct MonInfo {
   // failure status of OpenMon or ReadMon (see source_dispatch.h). Reset by
   // OpenMon.
   int32_t failStatus = 0;
+  // Status of a failure that did not stop the source (a snapshot that could
+  // not be saved): the run delivers every record, then ends with a failure.
+  // Reset by OpenMon.
+  int32_t deferredStatus = 0;
 };
 
 // The process-wide monitor context.

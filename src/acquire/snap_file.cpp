@@ -110,10 +110,15 @@ int SaveSnapshot(const unsigned char* buffer, uint32_t capacity) {
     int closed = SnapFileClose(name);
     if (rc == 0 && closed != 0) {
       FileError(name, "closing", 0);
-      rc = 4;
+      rc = kSaveFileFailed;
     }
   }
-  if (rc != 0) return rt.Exit(TerminalError(rc));
+  if (rc != 0) {
+    // The save file is a copy; the snapshot's records are still delivered,
+    // and the run ends with a failure once they are.
+    g_monInfo.deferredStatus = TerminalError(rc);
+    return rt.Exit(0);
+  }
   g_snap.file.snapshotsWritten += 1;
   return rt.Exit(0);
 }

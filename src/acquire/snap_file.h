@@ -14,7 +14,10 @@ void SnapFileName(char* out, size_t size, const char* node, const char* instance
 
 // Saves the snapshot at the start of the buffer (its first word + 8 bytes) to
 // the save file of this instance: emptied by the first save of the process,
-// appended to after. 0, or the failure status (the run ends with it).
+// appended to after. 0, or the failure status of a snapshot that does not fit
+// the buffer (the run ends with it). A save file that cannot be written is
+// reported and leaves its status in g_monInfo.deferredStatus: the snapshot's
+// records are still delivered.
 int SaveSnapshot(const unsigned char* buffer, uint32_t capacity);
 
 // Reads the next snapshot (or saved block) of file `name` into `buffer`

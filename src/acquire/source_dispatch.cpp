@@ -173,6 +173,7 @@ int MonRecRead(MonInfo* info, void* record) {
 void* OpenMon(MonInfo* info) {
   RoutineTrace rt("OpenMon");
   info->failStatus = 0;
+  info->deferredStatus = 0;
   info->sourceOpen = false;
   int status = EnsureRecordBuffer(info, info->outSize);
   if (status == 0) {

@@ -20,27 +20,40 @@ void PostErrorToJNI(const char* text) {
   }
 }
 
+namespace {
+
+// Says on the diagnostics that the error file could not take `text`, and
+// shows the text itself so the error is not lost. Written straight to the
+// diagnostics: posting this error would recurse.
+void ReportErrorFileFailure(const char* what, int err, const char* text) {
+  char line[kMsgBufSize];
+  FormatChecked(line, sizeof line, "*** Error. File %s: %s (%d) %s", kErrorFileName, what, err,
+                std::strerror(err));
+  WriteDiag("%s", line);
+  WriteDiag("*** Error. The error it was to hold: %s", text);
+}
+
+}  // namespace
+
 void setError(const char* text) {
   RoutineTrace rt("setError");
   FILE* f = std::fopen(kErrorFileName, "w");
   if (f == nullptr) {
     int err = errno;
-    // Reported straight to the diagnostics: posting this error would recurse.
-    char line[kMsgBufSize];
-    FormatChecked(line, sizeof line, "*** Error. File %s: open failed (%d) %s", kErrorFileName,
-                  err, std::strerror(err));
-    WriteDiag("%s", line);
+    ReportErrorFileFailure("open failed", err, text);
     rt.Exit(err);
     return;
   }
   size_t len = std::strlen(text);
+  int err = 0;
   if (std::fwrite(text, 1, len, f) != len) {
-    int err = errno;
-    char line[kMsgBufSize];
-    FormatChecked(line, sizeof line, "*** Error. File %s: FileWrite() failed (%d) %s",
-                  kErrorFileName, err, std::strerror(err));
-    WriteDiag("%s", line);
+    err = errno != 0 ? errno : EIO;
+    ReportErrorFileFailure("FileWrite() failed", err, text);
   }
-  std::fclose(f);
-  rt.Exit(0);
+  // A full disk often shows only at the close, when the buffered text is written.
+  if (std::fclose(f) != 0 && err == 0) {
+    err = errno != 0 ? errno : EIO;
+    ReportErrorFileFailure("close failed", err, text);
+  }
+  rt.Exit(err);
 }

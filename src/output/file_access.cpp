@@ -72,6 +72,40 @@ FILE* FileOpenLocked(const char* name, int waitMs) {
   return rt.ExitPtr(stream, stream ? 0 : 1);
 }
 
+FILE* FileOpenNoFifo(const char* name, bool append, bool* refused) {
+  RoutineTrace rt("FileOpenNoFifo", name ? name : "");
+  *refused = false;
+  if (name == nullptr) {
+    errno = EINVAL;
+    return rt.ExitPtr<FILE>(nullptr, 1);
+  }
+  // Non-blocking, so a FIFO without a reader answers at once instead of
+  // blocking the open; emptied only once it is known to be a regular file.
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : 0), 0666);
+  if (fd < 0) {
+    if (errno == ENXIO) *refused = true;  // a FIFO with no reader
+    return rt.ExitPtr<FILE>(nullptr, 1);
+  }
+  struct stat st;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+    *refused = true;
+    err = EINVAL;
+  } else if ((!append && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) ||
+             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    err = errno;
+  }
+  FILE* stream = err == 0 ? ::fdopen(fd, append ? "ab" : "wb") : nullptr;
+  if (stream == nullptr) {
+    if (err == 0) err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return rt.ExitPtr(stream, stream ? 0 : 1);
+}
+
 int FileClose(FILE* stream) {
   RoutineTrace rt("FileClose");
   if (stream == nullptr) return rt.Exit(0);

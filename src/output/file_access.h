@@ -21,6 +21,13 @@ FILE* FileOpenMode(const char* name, const char* mode);
 // the stream's close.
 FILE* FileOpenLocked(const char* name, int waitMs);
 
+// Opens `name` for binary writing ("wb", or "ab" when `append`) only if it is
+// a regular file, a device such as /dev/null, or does not exist yet: a FIFO,
+// socket or directory at the path is never waited on nor written. nullptr when
+// it cannot be opened (errno set) or is none of those (`*refused` set,
+// nothing written or emptied).
+FILE* FileOpenNoFifo(const char* name, bool append, bool* refused);
+
 // Closes `stream`; a null stream gives 0. The process's standard streams are
 // flushed, never closed: a library must not close its host's stdin/stdout/stderr.
 int FileClose(FILE* stream);

@@ -29,20 +29,19 @@ int SnapFileOpenWrite(const char* name) {
     g_saveFile.stream = stdout;
     return rt.Exit(0);
   }
-  FILE* stream;
-  if (g_saveFile.created) {
-    stream = FileOpenMode(name, "ab");
-    if (stream == nullptr) {
-      FileError(name, "opening (a)", 0);
-      return rt.Exit(kSaveFileFailed);
+  const bool append = g_saveFile.created != 0;
+  g_saveFile.created = 1;
+  bool refused = false;
+  FILE* stream = FileOpenNoFifo(name, append, &refused);
+  if (stream == nullptr) {
+    if (refused) {
+      ReportErrorF("SnapFileOpenWrite",
+                   "Snapshot file %s is a pipe, socket or directory; nothing is saved to it",
+                   name);
+    } else {
+      FileError(name, append ? "opening (a)" : "opening (w)", 0);
     }
-  } else {
-    g_saveFile.created = 1;
-    stream = FileOpenMode(name, "wb");
-    if (stream == nullptr) {
-      FileError(name, "opening (w)", 0);
-      return rt.Exit(kSaveFileFailed);
-    }
+    return rt.Exit(kSaveFileFailed);
   }
   g_saveFile.stream = stream;
   return rt.Exit(0);

@@ -129,6 +129,7 @@ int16_t mainline(int count, char** args) {
     }
   }
   if (status == -1) status = 0;
+  if (status == 0 && g_monInfo.deferredStatus != 0) status = kRunFailed;
 
   if (closeOutFile(g_outputOptions) != 0 && status == 0) status = kRunOutputFailed;
   g_monInfo.outFile = nullptr;

@@ -86,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzztest::QuietStream* quiet = new fuzztest::QuietStream(stderr);  // the about text
   (void)quiet;
   const fuzztest::ExactCopy copy(data, size, true);
+  fuzzharness::InScratch here;  // the parser posts its errors to a file
 
   // Split and parse on their own, as the main run does.
   static ArgVector* vec = new ArgVector;
@@ -101,7 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The whole run (one rejected by the parser ends after its report).
-  fuzzharness::InScratch here;
   Db2SimUseInstance(BuiltIn(), "built-in");
   g_saveFile = SaveFileState{};
   dbprobem(copy.text());

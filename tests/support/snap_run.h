@@ -21,6 +21,7 @@ namespace snaptest {
 // What one in-process run produced.
 struct SourceRun {
   int status = 0;                  // 0 every record delivered; the failure status otherwise
+                                   // (a save failure: the records are delivered, then its status)
   std::vector<std::string> lines;  // lines of dxcsv.del
   std::string out;                 // standard output (diagnostics)
 };
@@ -54,7 +55,8 @@ inline SourceRun RunSnapSource(int32_t kind) {
     rec = ReadMon(&g_monInfo);
   }
   run.out = testing::internal::GetCapturedStdout();
-  run.status = rec == nullptr ? (g_monInfo.failStatus != 0 ? g_monInfo.failStatus : 1) : 0;
+  run.status = rec == nullptr ? (g_monInfo.failStatus != 0 ? g_monInfo.failStatus : 1)
+                              : g_monInfo.deferredStatus;
   std::fclose(out);
   g_monInfo.outFile = nullptr;
   run.lines = SplitLines(testsupport::ReadFile("dxcsv.del"));

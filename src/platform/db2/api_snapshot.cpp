@@ -37,18 +37,31 @@ bool ReadRequest(const void* p, SimSnapRequest* req, std::string* token) {
   return true;
 }
 
-// Builds the stream and copies it into the caller's buffer; the SQL code.
+// Builds the stream (or takes the one kept from the same request's last
+// answer) and copies it into the caller's buffer; the SQL code. A stream too
+// large for the buffer is kept for the retry.
 int32_t Answer(const SimSnapRequest& req, void* buffer, int64_t size, struct sqlca* ca,
                SimSnapSummary* sum, uint32_t* written) {
-  std::vector<uint8_t> stream;
-  std::string token;
-  int32_t rc = SimBuildSnapshot(req, &stream, &token, sum);
-  if (rc != 0) return SimSetSqlca(ca, rc, {token});
-  if (buffer == nullptr || size < 0 || static_cast<uint64_t>(size) < stream.size()) {
+  SimKeptSnapshot& kept = g_db2sim.kept;
+  if (!kept.valid || !(kept.req == req)) {
+    kept = SimKeptSnapshot();
+    std::string token;
+    int32_t rc = SimBuildSnapshot(req, &kept.stream, &token, &kept.sum);
+    if (rc != 0) {
+      kept = SimKeptSnapshot();
+      return SimSetSqlca(ca, rc, {token});
+    }
+    kept.req = req;
+    kept.valid = true;
+    ++g_db2sim.snapshotsBuilt;
+  }
+  *sum = kept.sum;
+  if (buffer == nullptr || size < 0 || static_cast<uint64_t>(size) < kept.stream.size()) {
     return SimSetSqlca(ca, kSqlBufferFull);
   }
-  std::memcpy(buffer, stream.data(), stream.size());
-  *written = static_cast<uint32_t>(stream.size());
+  std::memcpy(buffer, kept.stream.data(), kept.stream.size());
+  *written = static_cast<uint32_t>(kept.stream.size());
+  kept = SimKeptSnapshot();
   return kSqlOk;
 }
 
@@ -129,6 +142,7 @@ SQL_API_RC sqlmon(sqluint32 version, char* reserved, struct sqlm_recording_group
       return SimSetSqlca(sqlca, kSqlBadMonParm, {"input_state"});
     }
   }
+  g_db2sim.kept = SimKeptSnapshot();  // later snapshots show the new switches
   sqlm_timestamp now = Db2SimNow();
   for (int i = 0; i < SQLM_NUM_GROUPS; ++i) {
     sqlm_recording_group& s = g_db2sim.switches[i];
@@ -158,6 +172,7 @@ SQL_API_RC sqlmrset(sqluint32 version, char* reserved, sqluint32 reset_all, char
     }
     alias.assign(db_alias, strnlen(db_alias, SQL_ALIAS_SZ + 1));
   }
+  g_db2sim.kept = SimKeptSnapshot();  // later snapshots show the reset counters
   int32_t rc = SimResetCounters(alias);
   return rc == 0 ? kSqlOk : SimSetSqlca(sqlca, rc, {alias});
 }

@@ -20,6 +20,7 @@ void StartInstance() {
   g_db2sim.scan = SimDirScan();
   g_db2sim.nextScanHandle = 1;
   g_db2sim.alertAnswers.clear();
+  g_db2sim.kept = SimKeptSnapshot();
   sqlm_timestamp now = Db2SimNow();
   for (int i = 0; i < SQLM_NUM_GROUPS; ++i) {
     sqlm_recording_group& s = g_db2sim.switches[i];

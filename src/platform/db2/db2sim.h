@@ -10,6 +10,7 @@
 
 #include "platform/db2/db2api.h"
 #include "platform/db2/sim_model.h"
+#include "platform/db2/sim_snapshot.h"
 
 // Environment variable naming a scenario file to simulate instead of the built-in instance.
 constexpr const char* kDb2ScenarioEnv = "DBPROBE_DB2_SCENARIO";
@@ -28,6 +29,16 @@ struct SimAlertAnswer {
   std::vector<db2GetAlertCfgInd> indicators;
 };
 
+// A snapshot answer that did not fit the caller's buffer (SQL1606W): kept so
+// the caller's retry with a larger buffer gets it whole instead of a rebuilt
+// one. Dropped once handed out, by another request and by any change of state.
+struct SimKeptSnapshot {
+  bool valid = false;
+  SimSnapRequest req;
+  std::vector<uint8_t> stream;
+  SimSnapSummary sum;
+};
+
 // Everything the simulated instance keeps for the process.
 struct Db2SimState {
   bool loaded = false;              // an instance has been set up
@@ -39,6 +50,8 @@ struct Db2SimState {
   SimDirScan scan;
   unsigned short nextScanHandle = 1;
   std::vector<std::unique_ptr<SimAlertAnswer>> alertAnswers;  // answers not yet freed
+  SimKeptSnapshot kept;             // the last answer too large for its buffer
+  uint64_t snapshotsBuilt = 0;      // snapshot streams built (a retry reuses the kept one)
 };
 
 // The one simulated instance of the process.

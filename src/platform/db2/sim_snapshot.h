@@ -12,6 +12,11 @@ struct SimSnapRequest {
   uint32_t agentId = 0;     // application handle for SQLMA_AGENT_ID
   bool health = false;      // health snapshot class
   uint32_t version = 8;     // monitor stream version the stream is written in
+
+  bool operator==(const SimSnapRequest& o) const {
+    return objType == o.objType && name == o.name && agentId == o.agentId &&
+           health == o.health && version == o.version;
+  }
 };
 
 // What a snapshot produced besides the stream.

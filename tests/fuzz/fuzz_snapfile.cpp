@@ -1,8 +1,8 @@
 // libFuzzer harness: a snapshot file read back as a run's input, every record
 // printed. The first byte chooses the case (bit 7: a health snapshot run; bit
-// 6: the snapshot buffer exactly as long as the first snapshot announces; the
-// rest: CSV or not, the full trace, the input dump; see
-// fuzztest::SnapFileRead); the rest is the file.
+// 6: the snapshot buffer exactly as long as the first snapshot announces; bit
+// 5: the file is a pipe; the rest: CSV or not, the full trace, the input
+// dump; see fuzztest::SnapFileRead); the rest is the file.
 #include <cstddef>
 #include <cstdint>
 
@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t kind = (data[0] & 0x80) != 0 ? SRC_HEALTH : SRC_SNAPSHOT;
   int status = 0;
   fuzzharness::InScratch here;
-  if (!read->Read(copy.data.get(), copy.size, kind, data[0] & 0x3F, &status, (data[0] & 0x40) != 0)) {
+  if (!read->Read(copy.data.get(), copy.size, kind, data[0] & 0x1F, &status, (data[0] & 0x40) != 0,
+                  (data[0] & 0x20) != 0)) {
     fuzzharness::Fail("the snapshot file read did not end");
   }
   return 0;

@@ -94,13 +94,15 @@ int main(int argc, char** argv) {
   }
   WriteDict(out / "stream.dict", "element ids, and group headers (type 1 and the group's id)", streamDict);
 
-  // Snapshot files: the first byte picks the case (bit 7 health, bit 6 exact buffer).
-  Db2SimUseDefault();
+  // Snapshot files: the first byte picks the case (bit 7 health, bit 6 exact
+  // buffer, bit 5 a pipe).
   for (const fuzztest::SnapFileSeed& f : fuzztest::SnapFileSeeds()) {
     Write(corpus / "snapfile" / FileName(f.name), Text(f.kind == SRC_HEALTH ? 0x80 : 0x01, f.bytes));
   }
   Write(corpus / "snapfile" / "two-small-snapshots",
         Text(0x02, fuzztest::Concat({fuzztest::AppsSnapshot(1, "a"), fuzztest::AppsSnapshot(0, "b")})));
+  Write(corpus / "snapfile" / "two-small-snapshots-in-a-pipe",
+        Text(0x23, fuzztest::Concat({fuzztest::AppsSnapshot(2, "p"), fuzztest::AppsSnapshot(1, "q")})));
   struct Single {
     const char* name;
     uint32_t obj;

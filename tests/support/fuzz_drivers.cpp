@@ -1,5 +1,8 @@
 #include "support/fuzz_drivers.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -19,6 +22,13 @@
 #include "stream/stream_walker.h"
 
 namespace fuzztest {
+
+namespace {
+
+// Bytes a pipe holds without a reader (Linux's default pipe size).
+constexpr size_t kPipeBytes = 65536;
+
+}  // namespace
 
 QuietStream::QuietStream(FILE*& stream) : stream_(stream) {
 #ifdef __GLIBC__
@@ -163,9 +173,24 @@ SnapFileRead::~SnapFileRead() {
 long SnapFileRead::printedBytes() const { return out_ != nullptr ? std::ftell(out_) : 0; }
 
 bool SnapFileRead::Read(const uint8_t* bytes, size_t size, int32_t kind, uint32_t caseNo,
-                        int* status, bool exactFirst) {
+                        int* status, bool exactFirst, bool throughPipe) {
   if (out_ == nullptr) return false;
-  WriteBytes("in.snp", bytes, size);
+  // The pipe's read end, closed when the read is over.
+  struct PipeEnd {
+    int fd = -1;
+    ~PipeEnd() {
+      if (fd >= 0) close(fd);
+    }
+  } pipeEnd;
+  int fds[2];
+  if (throughPipe && size <= kPipeBytes && pipe2(fds, O_CLOEXEC) == 0) {
+    pipeEnd.fd = fds[0];
+    const bool whole = size == 0 || write(fds[1], bytes, size) == static_cast<ssize_t>(size);
+    close(fds[1]);
+    if (!whole) return false;
+  } else {
+    WriteBytes("in.snp", bytes, size);
+  }
   ResetSnapState();
   g_saveFile = SaveFileState{};
   g_monInfo.instanceInfo = {};
@@ -177,7 +202,11 @@ bool SnapFileRead::Read(const uint8_t* bytes, size_t size, int32_t kind, uint32_
     const uint64_t total = uint64_t{word} + 8;
     if (total >= kSnapBufferMin && total <= size) g_parms.memorySize = static_cast<int32_t>(total);
   }
-  std::strcpy(g_parms.cfgFile, "in.snp");
+  if (pipeEnd.fd >= 0) {
+    std::snprintf(g_parms.cfgFile, sizeof g_parms.cfgFile, "/proc/self/fd/%d", pipeEnd.fd);
+  } else {
+    std::strcpy(g_parms.cfgFile, "in.snp");
+  }
   if (kind == SRC_HEALTH) {
     std::strcpy(g_parms.health, "db2");
   } else {

@@ -131,9 +131,11 @@ class SnapFileRead {
   // With `exactFirst` the snapshot buffer starts exactly as long as the file's
   // first snapshot announces (when the file holds that much and it is not below
   // the smallest buffer), so a read past that snapshot is caught by
-  // AddressSanitizer.
+  // AddressSanitizer. With `throughPipe` the file is a pipe that holds the
+  // bytes (read through /proc/self/fd; inputs above the pipe's 64 KB are
+  // written to a regular file instead).
   bool Read(const uint8_t* bytes, size_t size, int32_t kind, uint32_t caseNo, int* status,
-            bool exactFirst = false);
+            bool exactFirst = false, bool throughPipe = false);
 
   long records() const { return records_; }  // records printed by all reads
   long printedBytes() const;                 // bytes printed by the last read

@@ -15,6 +15,12 @@ namespace fuzztest {
 
 namespace {
 
+// The built-in instance with its clock stopped, so the seeds are the same on every run.
+void UseFixedBuiltIn() {
+  Db2SimUseDefault();
+  g_db2sim.inst.clock = 1796644800;  // 2026-12-07 12:00:00 UTC
+}
+
 // Appends an element for field f of a record, its value chosen by `k` among
 // ordinary and extreme ones.
 void FieldElement(StreamEncoder& e, const FieldDesc& f, uint32_t k) {
@@ -72,7 +78,7 @@ void RecordFields(StreamEncoder& e, uint32_t type, uint32_t k) {
 // conversions, and a group of every record type with a converter with all its
 // fields (alone, or after a collected group).
 std::vector<StreamSeed> StreamSeeds() {
-  Db2SimUseDefault();
+  UseFixedBuiltIn();
   std::vector<StreamSeed> in;
   struct Obj {
     uint32_t type;
@@ -161,7 +167,7 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 std::vector<SnapFileSeed> SnapFileSeeds() {
-  Db2SimUseDefault();
+  UseFixedBuiltIn();
   return {
       {"snapshot file", Concat({AppsSnapshot(2, "payroll"), SimSnapshotOf(SQLMA_DB2, "", false),
                                 SimSnapshotOf(SQLMA_DBASE_LOCKS, "SAMPLE", false), AppsSnapshot(1, "x")}),

@@ -20,7 +20,7 @@ struct StreamSeed {
 };
 
 // The simulated instance's snapshots of every kind (the built-in instance is
-// set up again), encoder-built groups that reach the time, sqlca, switch and
+// set up again, its clock stopped), encoder-built groups that reach the time, sqlca, switch and
 // floating-point conversions, and a group of every record type with a
 // converter with all its fields (alone, or after a collected group).
 std::vector<StreamSeed> StreamSeeds();
@@ -39,7 +39,8 @@ struct SnapFileSeed {
   int32_t kind;
 };
 
-// A file of snapshots of several kinds and a file of health snapshots.
+// A file of snapshots of several kinds and a file of health snapshots (the
+// built-in instance is set up again, its clock stopped).
 std::vector<SnapFileSeed> SnapFileSeeds();
 
 }  // namespace fuzztest

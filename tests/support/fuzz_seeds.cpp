@@ -17,8 +17,10 @@ namespace {
 
 // The built-in instance with its clock stopped, so the seeds are the same on every run.
 void UseFixedBuiltIn() {
-  Db2SimUseDefault();
-  g_db2sim.inst.clock = 1796644800;  // 2026-12-07 12:00:00 UTC
+  SimInstance inst;
+  SimBuildDefaultInstance(&inst);
+  inst.clock = 1796644800;  // 2026-12-07 12:00:00 UTC
+  Db2SimUseInstance(std::move(inst), "built-in");
 }
 
 // Appends an element for field f of a record, its value chosen by `k` among

@@ -1,12 +1,16 @@
 // libFuzzer harness: a scenario file of the simulated DB2 instance. The text
 // (in a heap block of exactly its length) is read as a scenario; when it reads
 // without error the instance it describes answers a few snapshots (instance,
-// databases, applications, and the instance's health), and each answer is
-// walked, converted and printed like any monitor stream.
+// databases, applications, and the instance's health), each walked, converted
+// and printed like any monitor stream, then an attach, its database directory
+// (every entry read whole), two configuration values (in buffers of exactly
+// their size) and the instance's alert settings.
 #include <cstddef>
 #include <cstdint>
-#include <streambuf>
+#include <cstring>
 #include <istream>
+#include <memory>
+#include <streambuf>
 #include <string>
 
 #include "fuzz/fuzz_harness.h"
@@ -25,6 +29,9 @@ class ByteBuf : public std::streambuf {
   }
 };
 
+// Where the sum of the bytes read goes (so the reads are not optimised away).
+volatile uint32_t g_sink = 0;
+
 // The snapshots each instance answers.
 struct Ask {
   uint32_t objType;
@@ -38,10 +45,50 @@ const Ask kAsks[] = {
     {SQLMA_DB2, "", true},
 };
 
+// Folds bytes into a sum, so every byte is read (AddressSanitizer checks each).
+uint32_t Touch(const void* p, size_t n, uint32_t sum) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  for (size_t i = 0; i < n; ++i) sum = sum * 31 + b[i];
+  return sum;
+}
+
+// The answers other than snapshots, every byte handed back read.
+void AskTheRest() {
+  sqlca ca;
+  sqleatin_api(nullptr, nullptr, nullptr, &ca);
+  uint32_t sum = 0;
+  unsigned short handle = 0, count = 0;
+  if (sqledosd_api(nullptr, &handle, &count, &ca) == 0) {
+    for (unsigned i = 0; i < count; ++i) {
+      sqledinfo* e = nullptr;
+      if (sqledgne_api(handle, &e, &ca) != 0 || e == nullptr) break;
+      sum = Touch(e, sizeof *e, sum);
+    }
+    sqledcls_api(handle, &ca);
+  }
+  auto nodeType = std::make_unique<unsigned char[]>(2);
+  auto release = std::make_unique<unsigned char[]>(2);
+  sqlfupd items[2] = {{SQLF_KTN_NODETYPE, reinterpret_cast<char*>(nodeType.get())},
+                      {SQLF_KTN_RELEASE, reinterpret_cast<char*>(release.get())}};
+  if (sqlfxsys(2, items, &ca) == 0) sum = Touch(release.get(), 2, Touch(nodeType.get(), 2, sum));
+  db2GetAlertCfgData alerts{};
+  alerts.iObjType = DB2ALERTCFG_OBJTYPE_DBM;
+  if (db2GetAlertCfg(db2Version810, &alerts, &ca) == 0) {
+    for (db2Uint32 i = 0; i < alerts.ioNumIndicators; ++i) {
+      const db2GetAlertCfgInd& ind = alerts.pioIndicators[i];
+      sum = Touch(&ind, sizeof ind, sum);
+      if (ind.poFormula != nullptr) sum = Touch(ind.poFormula, std::strlen(ind.poFormula), sum);
+    }
+    db2GetAlertCfgFree(db2Version810, &alerts, &ca);
+  }
+  g_sink = sum;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzharness::Setup("scenario");
+  AskTheRest();
   return 0;
 }
 
@@ -63,5 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string why;
     if (!walk->Walk(answer.data.get(), answer.size, a.health, caseNo++, &why)) fuzzharness::Fail(why);
   }
+  AskTheRest();
   return 0;
 }

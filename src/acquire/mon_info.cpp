@@ -1,9 +1,11 @@
 // The monitor context and its per-record bookkeeping.
 #include "acquire/mon_info.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "base/diag.h"
+#include "output/record_stats.h"
 #include "acquire/source_options.h"
 #include "stream/record.h"
 #include "stream/record_init.h"
@@ -69,7 +71,16 @@ PrintPosition PrintPositionOf(const MonInfo* info, const void* record) {
   return pos;
 }
 
+// The time of day now, as the time a record was read.
+static dxm_time ReadTimeNow() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+  return dxm_time{static_cast<uint32_t>(us / 1000000), static_cast<int32_t>(us % 1000000), 0};
+}
+
 void CountRecord(MonInfo* info, const void* record) {
+  static_assert(kTypeSlots == kStatSlots, "the statistics read every per-type counter");
+  if (g_sourceOptions.statsByHour) RecStats(record, info->recordCount, info->typeCount, ReadTimeNow());
   dxm_header header;
   std::memcpy(&header, record, sizeof header);
   ++info->recordCount;

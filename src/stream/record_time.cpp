@@ -1,0 +1,42 @@
+#include "stream/record_time.h"
+
+#include <cstring>
+
+#include "stream/record_desc.h"
+
+namespace {
+
+// The time fields that say when a record's data was taken, most telling
+// first: an event's own time (event_time; a statement's or transaction's
+// stop_time, a connection's disconn_time, else when it began: start_time,
+// conn_time) and a snapshot's or health snapshot's collection time
+// (time_stamp, hi_time_stamp). Every record type whose structure has one of
+// these TIME fields uses it; the others (an application, a table, a database
+// of a snapshot) count at the time they were read.
+constexpr const char* kRecordTimeFields[] = {
+    "event_time", "stop_time", "disconn_time", "start_time", "conn_time", "time_stamp",
+    "hi_time_stamp",
+};
+
+}  // namespace
+
+bool RecordOwnTime(const void* record, dxm_time* time) {
+  dxm_header header;
+  std::memcpy(&header, record, sizeof header);
+  const RecordDesc* desc = FindRecordDesc(header.type);
+  if (desc == nullptr || !desc->hasHeader) return false;
+  const unsigned char* bytes = static_cast<const unsigned char*>(record);
+  for (const char* name : kRecordTimeFields) {
+    for (uint16_t i = 0; i < desc->fieldCount; ++i) {
+      const FieldDesc& f = desc->fields[i];
+      if (f.storage != StorageKind::TIME || std::strcmp(f.name, name) != 0) continue;
+      if (bytes[desc->statusOffset + i] != kMarkSet) break;
+      dxm_time t;
+      std::memcpy(&t, bytes + f.offset, sizeof t);
+      if (t.seconds == 0) break;
+      *time = t;
+      return true;
+    }
+  }
+  return false;
+}

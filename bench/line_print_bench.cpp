@@ -21,7 +21,8 @@
 namespace {
 
 // Fills every third numeric field of the App record, two times and the text.
-void FillTypical(unsigned char* rec) {
+void FillTypical(RecordSpan record) {
+  unsigned char* rec = record.data;
   const RecordDesc& d = *FindRecordDesc(5);
   for (int i = 0; i < d.fieldCount; ++i) {
     const FieldDesc& f = d.fields[i];
@@ -33,7 +34,7 @@ void FillTypical(unsigned char* rec) {
       case StorageKind::U64: { uint64_t v = UINT64_C(3000000000) * static_cast<uint64_t>(i); std::memcpy(p, &v, 8); break; }
       case StorageKind::TIME: { dxm_time t{1700000000u + static_cast<uint32_t>(i), 123456, 0}; std::memcpy(p, &t, sizeof t); set = i % 2 == 0; break; }
       case StorageKind::ELAPSED: { dxm_time t{static_cast<uint32_t>(i), 5000, 0}; std::memcpy(p, &t, sizeof t); break; }
-      case StorageKind::STRING: AppendText(rec, f, "192.168.10.21 50000", 19); set = true; break;
+      case StorageKind::STRING: AppendText(record, f, "192.168.10.21 50000", 19); set = true; break;
       default: break;
     }
     if (set) rec[d.statusOffset + i] = static_cast<unsigned char>(kMarkSet);
@@ -48,8 +49,8 @@ void BM_PrintAppDel(benchmark::State& state) {
   g_parms.headingOnTypeChange = 1;
   ApplyRunOptions(g_parms);
   RecordBuffer buf(64000);
-  InitRecord(buf.data(), 5);
-  if (state.range(0) == 1) FillTypical(buf.bytes());
+  InitRecord(buf.span(), 5);
+  if (state.range(0) == 1) FillTypical(buf.span());
   auto info = std::make_unique<MonInfo>();
   info->recordCount = 1;
   info->typeCount[5] = 2;

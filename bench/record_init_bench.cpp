@@ -10,7 +10,7 @@ void BM_InitRecord(benchmark::State& state) {
   const auto type = static_cast<uint32_t>(state.range(0));
   RecordBuffer buf(64000);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(InitRecord(buf.data(), type));
+    benchmark::DoNotOptimize(InitRecord(buf.span(), type));
     benchmark::ClobberMemory();
   }
 }

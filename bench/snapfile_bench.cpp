@@ -176,10 +176,10 @@ void BM_SnapshotWalkOnly(benchmark::State& state) {
   int64_t records = 0;
   for (auto _ : state) {
     ResetStream();
-    int rc = ReadStream(info.recordBuffer.get(), snap.data(), snap.size());
+    int rc = ReadStream(RecordSpan(info.recordBuffer.get(), info.recordBufferSize), snap.data(), snap.size());
     while (rc != 2) {
       ++records;
-      rc = ReadStream(info.recordBuffer.get(), snap.data(), snap.size());
+      rc = ReadStream(RecordSpan(info.recordBuffer.get(), info.recordBufferSize), snap.data(), snap.size());
     }
   }
   state.counters["records/s"] = benchmark::Counter(static_cast<double>(records),

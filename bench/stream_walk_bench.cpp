@@ -45,11 +45,11 @@ void BM_WalkAndConvert(benchmark::State& state) {
   int64_t records = 0;
   for (auto _ : state) {
     ResetStream();
-    int16_t rc = ReadStream(record.data(), snapshot.data(), snapshot.size());
+    int16_t rc = ReadStream(record.span(), snapshot.data(), snapshot.size());
     ++records;
     const auto* h = static_cast<const dxm_header*>(record.data());
     while (rc != 2 && h->next_type != 0) {
-      rc = ReadStream(record.data(), snapshot.data(), snapshot.size());
+      rc = ReadStream(record.span(), snapshot.data(), snapshot.size());
       ++records;
     }
     benchmark::DoNotOptimize(h->size);

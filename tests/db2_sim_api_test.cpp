@@ -10,6 +10,7 @@
 
 #include "platform/db2/db2api.h"
 #include "platform/db2/db2sim.h"
+#include "support/sim_request.h"
 #include "support/test_support.h"
 
 namespace {
@@ -173,13 +174,10 @@ TEST_F(Db2SimApi, AlertAnswersAreAllocatedUntilFreed) {
 
 TEST_F(Db2SimApi, ScenarioDescribesTheInstance) {
   ASSERT_EQ(Db2SimUseScenario(Data("db2_v8_server.scenario")), "");
-  sqlma ma{};
-  ma.obj_num = 1;
-  ma.obj_var[0].obj_type = SQLMA_DB2;
-  std::vector<uint8_t> buf(65536);
+  simtest::SimRequest r(SQLMA_DB2, "", 65536);
   sqlm_collected c;
   sqlca ca;
-  ASSERT_EQ(sqlmonss(SQLM_DBMON_VERSION2, nullptr, &ma, 65536, buf.data(), &c, &ca), 0);
+  ASSERT_EQ(r.TakeCollected(&c, &ca), 0);
   EXPECT_EQ(std::string(c.server_prdid), "SQL08020");
   EXPECT_EQ(std::string(c.server_instance_name), "db2inst1");
   EXPECT_EQ(c.time_zone_disp, -18000);
@@ -188,15 +186,10 @@ TEST_F(Db2SimApi, ScenarioDescribesTheInstance) {
   EXPECT_EQ(c.group_states[SQLM_SORT_SW].output_state, static_cast<sqluint32>(SQLM_OFF));
 
   // Version 8 is refused with the token the fallback looks for; 7 is answered.
-  db2GetSnapshotData d{};
-  d.piSqlmaData = &ma;
-  d.poBuffer = buf.data();
-  d.iBufferSize = 65536;
-  d.iVersion = 8;
-  EXPECT_EQ(db2GetSnapshot(db2Version810, &d, &ca), kSqlBadMonParm);
+  EXPECT_EQ(r.Take(&ca), kSqlBadMonParm);
   EXPECT_EQ(Tokens(ca), "version");
-  d.iVersion = 7;
-  EXPECT_EQ(db2GetSnapshot(db2Version810, &d, &ca), 0);
+  r.data.iVersion = 7;
+  EXPECT_EQ(r.Take(&ca), 0);
 
   char user[] = "db2inst1", good[] = "s3cret pass", bad[] = "s3cret";
   EXPECT_EQ(sqleatin_api(nullptr, user, good, &ca), 0);
@@ -238,20 +231,12 @@ TEST_F(Db2SimApi, AnswerTooLargeIsKeptForTheRetry) {
 
 TEST_F(Db2SimApi, ForcedCodesAnswerTheirCallOnly) {
   ASSERT_EQ(Db2SimUseScenario(Data("db2_v9_faults.scenario")), "");
-  sqlma ma{};
-  ma.obj_num = 1;
-  ma.obj_var[0].obj_type = SQLMA_DB2;
-  std::vector<uint8_t> buf(65536);
-  db2GetSnapshotData d{};
-  d.piSqlmaData = &ma;
-  d.poBuffer = buf.data();
-  d.iBufferSize = 65536;
-  d.iVersion = 8;
+  simtest::SimRequest r(SQLMA_DB2, "", 65536);
   sqlca ca;
-  EXPECT_EQ(db2GetSnapshot(db2Version810, &d, &ca), kSqlNotStarted);
+  EXPECT_EQ(r.Take(&ca), kSqlNotStarted);
   EXPECT_EQ(std::string(ca.sqlstate, 5), "57019");
   sqlm_collected c;
-  EXPECT_EQ(sqlmonss(SQLM_DBMON_VERSION2, nullptr, &ma, 65536, buf.data(), &c, &ca), 0);
+  EXPECT_EQ(r.TakeCollected(&c, &ca), 0);
   unsigned short handle = 0, count = 0;
   EXPECT_EQ(sqledosd_api(nullptr, &handle, &count, &ca), kSqlNoDirectory);
 }

@@ -10,6 +10,7 @@
 #include "platform/db2/db2api.h"
 #include "platform/db2/db2sim.h"
 #include "stream/stream_element.h"
+#include "support/sim_request.h"
 
 namespace {
 
@@ -41,25 +42,17 @@ bool Shape(const uint8_t* p, uint32_t n, std::string* out) {
 // Takes a snapshot of one object through db2GetSnapshot.
 int32_t Snap(uint32_t objType, const char* name, std::vector<uint8_t>* buf, bool health = false,
              uint32_t version = SQLM_DBMON_VERSION8, int32_t size = 1 << 20) {
-  sqlma ma;
-  std::memset(&ma, 0, sizeof ma);
-  ma.obj_num = 1;
-  ma.obj_var[0].obj_type = objType;
-  std::strncpy(ma.obj_var[0].object, name, SQLM_OBJECT_SZ - 1);
-  buf->assign(static_cast<size_t>(size > 0 ? size : 0) + 8, 0);
+  simtest::SimRequest r(objType, name, static_cast<size_t>(size > 0 ? size : 0) + 8, health);
   sqlm_collected collected;
   db2Uint32 format = 99;
-  db2GetSnapshotData d{};
-  d.piSqlmaData = &ma;
-  d.poCollectedData = &collected;
-  d.poBuffer = buf->data();
-  d.iVersion = version;
-  d.iBufferSize = size;
-  d.iNodeNumber = SQLM_ALL_NODES;
-  d.poOutputFormat = &format;
-  d.iSnapshotClass = health ? SQLM_CLASS_HEALTH : SQLM_CLASS_DEFAULT;
+  r.data.poCollectedData = &collected;
+  r.data.iVersion = version;
+  r.data.iBufferSize = size;
+  r.data.iNodeNumber = SQLM_ALL_NODES;
+  r.data.poOutputFormat = &format;
   sqlca ca;
-  db2GetSnapshot(db2Version810, &d, &ca);
+  r.Take(&ca);
+  *buf = std::move(r.buf);
   return ca.sqlcode;
 }
 
@@ -138,18 +131,10 @@ TEST_F(Db2SimSnapshot, AnswersAreDb2Faults) {
 }
 
 TEST_F(Db2SimSnapshot, TooHighVersionNamesTheVersionToken) {
-  std::vector<uint8_t> buf;
-  sqlma ma{};
-  ma.obj_num = 1;
-  ma.obj_var[0].obj_type = SQLMA_DB2;
-  db2GetSnapshotData d{};
-  d.piSqlmaData = &ma;
-  buf.resize(4096);
-  d.poBuffer = buf.data();
-  d.iBufferSize = 4096;
-  d.iVersion = 10;
+  simtest::SimRequest r(SQLMA_DB2, "", 4096);
+  r.data.iVersion = 10;
   sqlca ca;
-  EXPECT_EQ(db2GetSnapshot(db2Version810, &d, &ca), kSqlBadMonParm);
+  EXPECT_EQ(r.Take(&ca), kSqlBadMonParm);
   EXPECT_EQ(std::string(ca.sqlerrmc, static_cast<size_t>(ca.sqlerrml)), "version");
   EXPECT_EQ(std::string(ca.sqlstate, 5), "22531");
 }
@@ -163,16 +148,13 @@ TEST_F(Db2SimSnapshot, BufferJustLargeEnoughIsEnough) {
 }
 
 TEST_F(Db2SimSnapshot, OlderCallFillsTheCollectedSummary) {
-  sqlma ma{};
-  ma.obj_num = 1;
-  ma.obj_var[0].obj_type = SQLMA_DB2;
-  std::vector<uint8_t> buf(65536);
+  simtest::SimRequest r(SQLMA_DB2, "", 65536);
   sqlm_collected c;
   sqlca ca;
-  ASSERT_EQ(sqlmonss(SQLM_DBMON_VERSION2, nullptr, &ma, 65536, buf.data(), &c, &ca), 0);
+  ASSERT_EQ(r.TakeCollected(&c, &ca), 0);
   EXPECT_EQ(std::string(c.server_prdid), "SQL09012");
   EXPECT_EQ(std::string(c.server_instance_name), "DB2     ");
-  EXPECT_EQ(c.size, ReadElemHeader(buf.data()).size + kElemHeaderSize);
+  EXPECT_EQ(c.size, ReadElemHeader(r.buf.data()).size + kElemHeaderSize);
   EXPECT_EQ(c.server_version, static_cast<sqluint32>(SQLM_DBMON_VERSION9));
 }
 
@@ -258,18 +240,8 @@ TEST_F(Db2SimSnapshot, ResetZeroesTheCountersItNames) {
 
 TEST_F(Db2SimSnapshot, MessageTextsCarryTheTokens) {
   sqlca ca;
-  std::vector<uint8_t> buf;
-  sqlma ma{};
-  ma.obj_num = 1;
-  ma.obj_var[0].obj_type = SQLMA_DBASE;
-  std::strcpy(ma.obj_var[0].object, "NOSUCHDB");
-  buf.resize(4096);
-  db2GetSnapshotData d{};
-  d.piSqlmaData = &ma;
-  d.poBuffer = buf.data();
-  d.iBufferSize = 4096;
-  d.iVersion = 8;
-  ASSERT_EQ(db2GetSnapshot(db2Version810, &d, &ca), kSqlDbNotFound);
+  simtest::SimRequest r(SQLMA_DBASE, "NOSUCHDB", 4096);
+  ASSERT_EQ(r.Take(&ca), kSqlDbNotFound);
   char text[1024];
   int n = sqlaintp_api(text, sizeof text, 80, "db2sql.mo", &ca);
   ASSERT_GT(n, 0);

@@ -8,9 +8,11 @@
 #include "platform/db2/db2api.h"
 #include "platform/db2/db2sim.h"
 #include "stream_fixture.h"
+#include "support/sim_request.h"
 
 namespace {
 
+using simtest::SimSnapshot;
 using streamtest::Handed;
 using streamtest::StreamTest;
 
@@ -19,25 +21,6 @@ class Db2SimStream : public StreamTest {
   void SetUp() override {
     StreamTest::SetUp();
     Db2SimUseDefault();
-  }
-
-  // The snapshot of one object as DB2 answers it.
-  std::vector<uint8_t> Snapshot(uint32_t objType, const char* name, bool health) {
-    sqlma ma{};
-    ma.obj_num = 1;
-    ma.obj_var[0].obj_type = objType;
-    std::strncpy(ma.obj_var[0].object, name, SQLM_OBJECT_SZ - 1);
-    std::vector<uint8_t> buf(1 << 20);
-    db2GetSnapshotData d{};
-    d.piSqlmaData = &ma;
-    d.poBuffer = buf.data();
-    d.iBufferSize = static_cast<db2Int32>(buf.size());
-    d.iVersion = SQLM_DBMON_VERSION8;
-    d.iSnapshotClass = health ? SQLM_CLASS_HEALTH : SQLM_CLASS_DEFAULT;
-    sqlca ca;
-    EXPECT_EQ(db2GetSnapshot(db2Version810, &d, &ca), 0);
-    buf.resize(ReadElemHeader(buf.data()).size + kElemHeaderSize);
-    return buf;
   }
 
   // Record types handed out, with "!" after those the converters refused.
@@ -80,18 +63,18 @@ TEST_F(Db2SimStream, EveryObjectTypeHandsOutItsRecordsInStreamOrder) {
   };
   for (const WalkCase& c : cases) {
     g_streamOptions.healthSource = c.health;
-    std::vector<Handed> h = HandOutAll(Snapshot(c.objType, c.name, c.health));
+    std::vector<Handed> h = HandOutAll(SimSnapshot(c.objType, c.name, c.health));
     EXPECT_EQ(Types(h), c.types) << "object type " << c.objType << " health " << c.health;
   }
 }
 
 TEST_F(Db2SimStream, ApplicationValuesArriveInTheRecords) {
-  std::vector<uint8_t> snap = Snapshot(SQLMA_APPL_ALL, "", false);
+  std::vector<uint8_t> snap = SimSnapshot(SQLMA_APPL_ALL, "", false);
   data_ = snap;
   ResetStream();
   std::vector<std::string> seen;
   for (int guard = 0; guard < 100; ++guard) {
-    int16_t rc = ReadStream(record_.data(), data_.data(), data_.size());
+    int16_t rc = ReadStream(record_.span(), data_.data(), data_.size());
     if (rc == 2) break;
     ASSERT_EQ(rc, 0);
     if (Header()->type == 4) {
@@ -110,10 +93,10 @@ TEST_F(Db2SimStream, SwitchSetWithSqlmonShowsInTheInstanceRecord) {
   g[SQLM_STATEMENT_SW].input_state = SQLM_ON;
   sqlca ca;
   ASSERT_EQ(sqlmon(SQLM_DBMON_VERSION2, nullptr, g, &ca), 0);
-  data_ = Snapshot(SQLMA_DB2, "", false);
+  data_ = SimSnapshot(SQLMA_DB2, "", false);
   ResetStream();
-  ASSERT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 0);  // collected
-  ASSERT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 0);  // instance
+  ASSERT_EQ(ReadStream(record_.span(), data_.data(), data_.size()), 0);  // collected
+  ASSERT_EQ(ReadStream(record_.span(), data_.data(), data_.size()), 0);  // instance
   ASSERT_EQ(Header()->type, 1u);
   const dxm_switch_list& sw = Rec<dxm_db2>()->switch_list;
   EXPECT_EQ(sw.sw[SQLM_STATEMENT_SW].output_state, 1u);

@@ -91,10 +91,10 @@ class PrinterTest : public testing::Test {
   }
   void TearDown() override { ResetParmsDefault(&g_parms); }
 
-  // A fresh record of `type` in the registered buffer.
+  // A fresh record of `type` in the test's record buffer.
   unsigned char* Fresh(uint32_t type) {
     std::memset(buffer_->bytes(), 0, buffer_->capacity());
-    EXPECT_EQ(InitRecord(buffer_->data(), type, buffer_->capacity()), 0);
+    EXPECT_EQ(InitRecord(buffer_->span(), type), 0);
     return buffer_->bytes();
   }
   const RecordDesc& Desc(uint32_t type) { return *FindRecordDesc(type); }
@@ -117,7 +117,7 @@ class PrinterTest : public testing::Test {
   void SetText(unsigned char* rec, uint32_t type, const char* name, const std::string& text, char mark = 'u') {
     const RecordDesc& d = Desc(type);
     int i = FieldIndex(type, name);
-    AppendText(rec, d.fields[i], text.data(), text.size());
+    AppendText(RecordSpan(rec, buffer_->capacity()), d.fields[i], text.data(), text.size());
     rec[d.statusOffset + i] = static_cast<unsigned char>(mark);
   }
   std::string SizeOf(const unsigned char* rec) {
@@ -312,7 +312,7 @@ TEST_F(PrinterTest, NumericAndTimeKindsByColumn) {
     SetMode(Mode::kPlain);
     FILE* f = std::tmpfile();
     g_linePrinter.modes = CurrentLineModes();
-    g_linePrinter.record = rec;
+    g_linePrinter.record = RecordView(rec, buffer_->capacity());
     g_linePrinter.fieldCount = 1;  // a later column: one blank separator
     g_outLine.Begin(f);
     RecordDesc one = Desc(c.type);
@@ -545,7 +545,8 @@ TEST_F(PrinterTest, HeadingAndDataLineHaveTheSameColumnsForEveryType) {
       {31, 14},  {32, 8},    {33, 44},  {34, 30},   {38, 2},   {40, 7},   {42, 12}, {43, 11},  {44, 3},
       {45, 29},  {46, 7},    {47, 6},   {48, 7},    {57, 8},   {81, 24},  {82, 8},  {83, 8},   {84, 8},
       {85, 8},   {90, 15},   {97, 16},  {98, 83},   {99, 73},  {100, 131}, {101, 100}, {102, 20}, {103, 45},
-      {104, 20}, {105, 10},  {107, 43}, {108, 5},   {109, 3},  {110, 19}, {112, 49}, {114, 10}, {117, 38},
+      {104, 20}, {105, 10},  {106, 17}, {107, 43}, {108, 5},   {109, 3},  {110, 19}, {111, 6},  {112, 49},
+      {113, 13}, {114, 10}, {117, 38},
       {50001, 6}, {50020, 10},
   };
   int descCount = 0;
@@ -556,14 +557,14 @@ TEST_F(PrinterTest, HeadingAndDataLineHaveTheSameColumnsForEveryType) {
     unsigned char* rec = Fresh(c.type);
     FILE* f = std::tmpfile();
     g_linePrinter.modes = CurrentLineModes();
-    g_linePrinter.record = rec;
+    g_linePrinter.record = RecordView(rec, buffer_->capacity());
     g_heading.hdrCount = 0;
     g_outLine.Begin(f);
     EXPECT_EQ(xdprtlnh(c.type, rec, 0), 0);
     g_outLine.End();
     g_linePrinter.fieldCount = 0;
     g_outLine.Begin(f);
-    EXPECT_EQ(xdprtln(c.type, rec, 0), 0);
+    EXPECT_EQ(xdprtln(c.type, RecordView(rec, buffer_->capacity()), 0), 0);
     g_outLine.End();
     std::string both = Contents(f);
     std::fclose(f);
@@ -719,7 +720,7 @@ namespace {
 
 TEST(LinePrinterBounds, RecordShorterThanItsTypeIsRefused) {
   RecordBuffer small(64);  // far below the App record's fixed part
-  ASSERT_EQ(InitRecord(small.data(), 2, small.capacity()), 0);
+  ASSERT_EQ(InitRecord(small.span(), 2), 0);
   uint32_t app = 5;
   std::memcpy(small.bytes() + 4, &app, 4);
   ResetParmsDefault(&g_parms);

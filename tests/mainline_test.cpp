@@ -48,7 +48,7 @@ int ScriptRead(MonInfo* info, void* record, uint32_t capacity) {
   if (g_script.produced == g_script.records) return g_script.failAfter ? 4 : -1;
   ++info->sourceProgress;
   ++g_script.produced;
-  InitRecord(record, 1, capacity);
+  InitRecord(RecordSpan(record, capacity), 1);
   return 0;
 }
 

@@ -69,7 +69,7 @@ TEST(OutputFileRuns, EveryRunsFileStartsWithAHeading) {
   std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", dir.file("dxcsv.del").c_str());
   ApplyRunOptions(g_parms);
   RecordBuffer buf(4096);
-  ASSERT_EQ(InitRecord(buf.data(), 2, buf.capacity()), 0);
+  ASSERT_EQ(InitRecord(buf.span(), 2), 0);
   MonInfo info;
   for (int run = 0; run < 2; ++run) {
     ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);

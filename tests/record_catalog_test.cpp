@@ -69,11 +69,14 @@ constexpr Counts kCounts[] = {
       {103, 43, 45},
       {104, 18, 20},
       {105, 8, 10},
+      {106, 15, 17},
       {107, 41, 43},
       {108, 3, 5},
       {109, 1, 3},
       {110, 17, 19},
+      {111, 4, 6},
       {112, 47, 49},
+      {113, 11, 13},
       {114, 6 + 2, 10},  // plus the two leading fields byte_order and version,
       {117, 36, 38},
       {50001, 4, 6},
@@ -101,10 +104,11 @@ TEST(RecordCatalog, FieldCountOfLargestRecord) {
   EXPECT_EQ(FindRecordDesc(13)->fieldCount, 150);
   EXPECT_EQ(FindRecordDesc(38)->hasHeader, false);
   EXPECT_EQ(FindRecordDesc(114)->untouchedLeading, 2);
-  // Produced by the version 5 converter only, without an initialiser.
-  EXPECT_EQ(FindRecordDesc(106), nullptr);
-  EXPECT_EQ(FindRecordDesc(111), nullptr);
-  EXPECT_EQ(FindRecordDesc(113), nullptr);
+  // Deadlocked connection, overflow and subsection events have structures of
+  // their own, so the version 5 converter starts them from initialised records.
+  EXPECT_EQ(FindRecordDesc(106)->fieldCount, 15);
+  EXPECT_EQ(FindRecordDesc(111)->fieldCount, 4);
+  EXPECT_EQ(FindRecordDesc(113)->fieldCount, 11);
 }
 
 TEST(RecordCatalog, NamesAndAbbreviations) {
@@ -180,4 +184,59 @@ TEST(RecordCatalog, EventRecordFixedSizes) {
                {107, 384}, {108, 32},   {109, 28},  {110, 84},  {112, 424}, {114, 44}};
   for (const auto& s : sizes) EXPECT_EQ(FindRecordDesc(s.type)->fixedSize, s.size) << s.type;
   EXPECT_GT(FindRecordDesc(103)->fixedSize, 384);
+}
+
+// The per-type properties the record tables give, for listed types around
+// every edge and for types without a row (which follow the unlisted rule).
+TEST(RecordCatalog, PerTypeProperties) {
+  using namespace record_prop;
+  struct Row {
+    uint32_t type;
+    uint16_t props;
+    uint32_t healthType;
+  };
+  const Row rows[] = {
+      {1, HEADING | STREAM_FORM | JNI_ROW, 50001},
+      {3, HEADING | JNI_UNMAPPED, 3},
+      {9, HEADING | JNI_PASSED, 9},
+      {20, HEADING | STREAM_FORM | JNI_PASSED, 50020},
+      {29, HEADING | STREAM_FORM | JNI_ROW, 50023},
+      {42, HEADING | STREAM_FORM | JNI_PASSED, 50042},
+      {49, HEADING, 49},
+      {59, HEADING, 59},  // no row: below the unlisted limit
+      {80, HEADING, 80},
+      {81, HEADING, 81},  // counter records: built from sampled values, no stream form
+      {85, HEADING, 85},
+      {90, HEADING | STREAM_FORM, 90},
+      {99, HEADING | STREAM_FORM | JNI_ROW, 99},
+      {102, HEADING | STREAM_FORM, 102},
+      {103, HEADING | STREAM_FORM | SQL_ONLY_STMT, 103},
+      {108, HEADING | STREAM_FORM | EV_DB_HEADER, 108},
+      {109, HEADING | STREAM_FORM | EV_START, 109},
+      {110, HEADING | STREAM_FORM | EV_CONN_HEADER, 110},
+      {114, HEADING | STREAM_FORM, 114},
+      {115, 0, 115},
+      {117, STREAM_FORM, 117},
+      {122, 0, 122},  // no row, at and above the unlisted limit
+      {50001, STREAM_FORM, 50001},
+      {50013, 0, 50013},
+      {65535, 0, 65535},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.type);
+    EXPECT_EQ(RecordTypeProps(r.type), r.props);
+    EXPECT_EQ(HealthRecordType(r.type), r.healthType);
+  }
+  // The row builder's sets: 23 types stuffed (4 of them without a mapping), 21 passed over.
+  int count = 0;
+  const RecordTypeInfo* all = AllRecordTypes(&count);
+  int row = 0, unmapped = 0, passed = 0;
+  for (int i = 0; i < count; ++i) {
+    row += (all[i].props & JNI_ROW) != 0;
+    unmapped += (all[i].props & JNI_UNMAPPED) != 0;
+    passed += (all[i].props & JNI_PASSED) != 0;
+  }
+  EXPECT_EQ(row + unmapped, 23);
+  EXPECT_EQ(unmapped, 4);
+  EXPECT_EQ(passed, 21);
 }

@@ -44,7 +44,7 @@ TEST(RecordInit, EveryTypeGetsItsDefaults) {
     SCOPED_TRACE(d.structName);
     DirtyRecord dirty;
     unsigned char* rec = dirty.buf.bytes();
-    ASSERT_EQ(InitRecord(rec, d.type), 0);
+    ASSERT_EQ(InitRecord(dirty.buf.span(), d.type), 0);
     if (d.hasHeader) {
       EXPECT_EQ(Word(rec, 0), d.fixedSize + (d.textFieldCount > 0 ? 1u : 0u));
       EXPECT_EQ(Word(rec, 4), d.type);
@@ -67,7 +67,7 @@ TEST(RecordInit, EveryTypeGetsItsDefaults) {
           EXPECT_EQ(*p, ' ');
           break;
         case StorageKind::STRING: {
-          EXPECT_STREQ(RecordFieldText(rec, f), "");
+          EXPECT_STREQ(RecordFieldText(dirty.buf.span(), f), "");
           dxm_string off;
           std::memcpy(&off, p, sizeof off);
           EXPECT_GE(off, d.fixedSize);
@@ -123,11 +123,11 @@ TEST(RecordInit, TablesDescribeTheStructures) {
 }
 
 TEST(RecordInit, TypeWithoutInitialiserLeavesHeaderOnly) {
-  for (uint32_t type : {3u, 9u, 106u, 111u, 113u, 50013u}) {
+  for (uint32_t type : {3u, 9u, 50013u}) {
     DirtyRecord dirty;
     unsigned char* rec = dirty.buf.bytes();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(InitRecord(rec, type), 1);
+    EXPECT_EQ(InitRecord(dirty.buf.span(), type), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               " : unknown type " + std::to_string(type) + "\n");
     EXPECT_EQ(Word(rec, 0), 0u);
@@ -139,22 +139,22 @@ TEST(RecordInit, TypeWithoutInitialiserLeavesHeaderOnly) {
 
 TEST(RecordInit, AppendAbcStoresOldSizeAndAddsFour) {
   RecordBuffer buf(4096);
-  ASSERT_EQ(InitRecord(buf.data(), 4), 0);
+  ASSERT_EQ(InitRecord(buf.span(), 4), 0);
   const RecordDesc* d = FindRecordDesc(4);
   const FieldDesc& name = d->fields[static_cast<int>(dxm_appl_info_field::appl_name)];
   const uint32_t before = Word(buf.bytes(), 0);
-  EXPECT_EQ(AppendText(buf.data(), name, "abc", 3), AppendStatus::kWhole);
+  EXPECT_EQ(AppendText(buf.span(), name, "abc", 3), AppendStatus::kWhole);
   EXPECT_EQ(Word(buf.bytes(), 0), before + 4);
   dxm_string off;
   std::memcpy(&off, buf.bytes() + name.offset, sizeof off);
   EXPECT_EQ(off, before);
-  EXPECT_STREQ(RecordFieldText(buf.data(), name), "abc");
+  EXPECT_STREQ(RecordFieldText(buf.span(), name), "abc");
 }
 
 // The typed accessors read and write what the generated structures hold.
 TEST(RecordFields, AccessorsMatchTheStructures) {
   RecordBuffer buf(4096);
-  ASSERT_EQ(InitRecord(buf.data(), 5), 0);
+  ASSERT_EQ(InitRecord(buf.span(), 5), 0);
   const RecordDesc& d = *FindRecordDesc(5);
   const FieldDesc& lockWaits = d.fields[static_cast<int>(dxm_appl_field::lock_waits)];
   const FieldDesc& priority = d.fields[static_cast<int>(dxm_appl_field::appl_priority)];
@@ -197,9 +197,9 @@ TEST(RecordInit, DescriptorOutsideTheTables) {
   const RecordDesc desc{7000, "mini", true, 0, sizeof(Mini), offsetof(Mini, status), 3, fields, 1};
   alignas(8) unsigned char raw[sizeof(Mini) + 8];
   std::memset(raw, kGarbage, sizeof raw);
-  EXPECT_FALSE(InitRecordFields(desc, raw, sizeof(Mini)));  // no room for the empty text
+  EXPECT_FALSE(InitRecordFields(desc, RecordSpan(raw, sizeof(Mini))));  // no room for the empty text
   EXPECT_EQ(raw[12], kGarbage);
-  ASSERT_TRUE(InitRecordFields(desc, raw, sizeof raw));
+  ASSERT_TRUE(InitRecordFields(desc, RecordSpan(raw, sizeof raw)));
   Mini m;
   std::memcpy(&m, raw, sizeof m);
   EXPECT_EQ(m.size, sizeof(Mini) + 1);

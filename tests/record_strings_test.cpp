@@ -31,11 +31,11 @@ const FieldDesc& ApplName() { return Field(4, static_cast<int>(dxm_appl_info_fie
 // An appl_info record in a buffer of `capacity` bytes whose used length is
 // brought to `used` by one long text.
 void Fill(RecordBuffer& buf, uint32_t used) {
-  ASSERT_EQ(InitRecord(buf.data(), 4), 0);
+  ASSERT_EQ(InitRecord(buf.span(), 4), 0);
   const FieldDesc& f = Field(4, static_cast<int>(dxm_appl_info_field::appl_id));
   const size_t n = used - Size(buf.data()) - 1;
   const std::string filler(n, 'f');
-  ASSERT_EQ(AppendText(buf.data(), f, filler.data(), filler.size()), AppendStatus::kWhole);
+  ASSERT_EQ(AppendText(buf.span(), f, filler.data(), filler.size()), AppendStatus::kWhole);
   ASSERT_EQ(Size(buf.data()), used);
 }
 
@@ -70,10 +70,10 @@ TEST(RecordStrings, AppendsAreBoundedByTheOffsetLimitAndTheBufferEnd) {
     Fill(buf, c.used);
     const std::string text(c.length, 'x');
     testing::internal::CaptureStdout();
-    EXPECT_EQ(AppendText(buf.data(), ApplName(), text.data(), text.size()), c.status);
+    EXPECT_EQ(AppendText(buf.span(), ApplName(), text.data(), text.size()), c.status);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Size(buf.data()), c.sizeAfter);
-    EXPECT_EQ(std::strlen(RecordFieldText(buf.data(), ApplName())), c.kept);
+    EXPECT_EQ(std::strlen(RecordFieldText(buf.span(), ApplName())), c.kept);
     EXPECT_LT(Offset(buf.data(), ApplName()), c.sizeAfter);
     if (c.status == AppendStatus::kWhole) {
       EXPECT_EQ(out, "");
@@ -87,22 +87,22 @@ TEST(RecordStrings, OffsetFormNamesTheFieldToo) {
   RecordBuffer buf(1000);
   Fill(buf, 1000);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(AppendText(buf.data(), ApplName().offset, "abc", 3), AppendStatus::kEmpty);
+  EXPECT_EQ(AppendText(buf.span(), ApplName().offset, "abc", 3), AppendStatus::kEmpty);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("dxm_appl_info.appl_name"), std::string::npos) << out;
 }
 
 TEST(RecordStrings, TextsAreCopiedWholeAndReplacedByAppending) {
   RecordBuffer buf(4096);
-  ASSERT_EQ(InitRecord(buf.data(), 4), 0);
+  ASSERT_EQ(InitRecord(buf.span(), 4), 0);
   const char withNul[] = {'a', 'b', '\0', 'c'};
-  ASSERT_EQ(AppendText(buf.data(), ApplName(), withNul, 4), AppendStatus::kWhole);
+  ASSERT_EQ(AppendText(buf.span(), ApplName(), withNul, 4), AppendStatus::kWhole);
   const dxm_string first = Offset(buf.data(), ApplName());
-  EXPECT_STREQ(RecordFieldText(buf.data(), ApplName()), "ab");  // readers cut at the NUL
-  ASSERT_EQ(AppendText(buf.data(), ApplName(), "second", 6), AppendStatus::kWhole);
+  EXPECT_STREQ(RecordFieldText(buf.span(), ApplName()), "ab");  // readers cut at the NUL
+  ASSERT_EQ(AppendText(buf.span(), ApplName(), "second", 6), AppendStatus::kWhole);
   EXPECT_EQ(Offset(buf.data(), ApplName()), first + 5);
-  EXPECT_STREQ(RecordFieldText(buf.data(), ApplName()), "second");
-  EXPECT_STREQ(RecordText(buf.data(), first), "ab");
+  EXPECT_STREQ(RecordFieldText(buf.span(), ApplName()), "second");
+  EXPECT_STREQ(RecordText(buf.span(), first), "ab");
 }
 
 TEST(RecordStrings, ExplicitCapacityBoundsTheCurrentRecord) {
@@ -110,22 +110,24 @@ TEST(RecordStrings, ExplicitCapacityBoundsTheCurrentRecord) {
   std::memset(raw, 0, sizeof raw);
   const size_t fixed = FindRecordDesc(4)->fixedSize;
   ASSERT_LT(fixed + 10, sizeof raw);
-  ASSERT_EQ(InitRecord(raw, 4, fixed + 10), 0);
+  const RecordSpan record(raw, fixed + 10);
+  ASSERT_EQ(InitRecord(record, 4), 0);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(AppendText(raw, ApplName(), "0123456789", 10), AppendStatus::kCut);
+  EXPECT_EQ(AppendText(record, ApplName(), "0123456789", 10), AppendStatus::kCut);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(Size(raw), fixed + 10);
-  EXPECT_STREQ(RecordFieldText(raw, ApplName()), "01234567");
+  EXPECT_STREQ(RecordFieldText(record, ApplName()), "01234567");
 }
 
-TEST(RecordStrings, UnregisteredRecordHoldsOnlyItsFixedPartAndOneByte) {
+TEST(RecordStrings, RecordWithRoomForItsFixedPartAndOneByteCannotGrow) {
   const size_t fixed = FindRecordDesc(4)->fixedSize;
   alignas(8) unsigned char raw[1024];
   std::memset(raw, 0x5a, sizeof raw);
-  ASSERT_EQ(InitRecord(raw, 4), 0);
+  const RecordSpan record(raw, fixed + 1);
+  ASSERT_EQ(InitRecord(record, 4), 0);
   EXPECT_EQ(raw[fixed + 1], 0x5a);  // nothing written past the empty text
   testing::internal::CaptureStdout();
-  EXPECT_EQ(AppendText(raw, ApplName(), "abc", 3), AppendStatus::kEmpty);
+  EXPECT_EQ(AppendText(record, ApplName(), "abc", 3), AppendStatus::kEmpty);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(Size(raw), fixed + 1);
   EXPECT_EQ(raw[fixed + 1], 0x5a);
@@ -135,8 +137,8 @@ TEST(RecordStrings, CapacityTooSmallForTheFixedPartIsRefused) {
   alignas(8) unsigned char raw[64];
   std::memset(raw, 0x5a, sizeof raw);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(InitRecord(raw, 5, sizeof raw), 1);
-  EXPECT_EQ(InitRecord(raw, 5, 8), 1);
+  EXPECT_EQ(InitRecord(RecordSpan(raw, sizeof raw), 5), 1);
+  EXPECT_EQ(InitRecord(RecordSpan(raw, 8), 5), 1);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("type 5"), std::string::npos) << out;
   for (size_t i = 12; i < sizeof raw; ++i) ASSERT_EQ(raw[i], 0x5a) << i;
@@ -144,32 +146,32 @@ TEST(RecordStrings, CapacityTooSmallForTheFixedPartIsRefused) {
 
 TEST(RecordStrings, ReaderNeverLeavesTheRecord) {
   RecordBuffer buf(4096);
-  ASSERT_EQ(InitRecord(buf.data(), 4), 0);
-  ASSERT_EQ(AppendText(buf.data(), ApplName(), "abc", 3), AppendStatus::kWhole);
+  ASSERT_EQ(InitRecord(buf.span(), 4), 0);
+  ASSERT_EQ(AppendText(buf.span(), ApplName(), "abc", 3), AppendStatus::kWhole);
   const uint32_t size = Size(buf.data());
-  EXPECT_STREQ(RecordText(buf.data(), size - 4), "abc");
-  EXPECT_STREQ(RecordText(buf.data(), size), "");        // at the used length
-  EXPECT_STREQ(RecordText(buf.data(), 60000), "");       // far outside
-  EXPECT_STREQ(RecordText(nullptr, 0), "");
+  EXPECT_STREQ(RecordText(buf.span(), size - 4), "abc");
+  EXPECT_STREQ(RecordText(buf.span(), size), "");        // at the used length
+  EXPECT_STREQ(RecordText(buf.span(), 60000), "");       // far outside
+  EXPECT_STREQ(RecordText(RecordView(), 0), "");
   // A text whose NUL lies past the used length is not a text of the record.
   SetSize(buf.data(), size - 1);
-  EXPECT_STREQ(RecordText(buf.data(), size - 4), "");
+  EXPECT_STREQ(RecordText(buf.span(), size - 4), "");
   // A used length beyond the buffer is bounded by the buffer.
   std::memset(buf.bytes() + size, 'z', 4096 - size);
   SetSize(buf.data(), 100000);
-  EXPECT_STREQ(RecordText(buf.data(), size), "");
+  EXPECT_STREQ(RecordText(buf.span(), size), "");
 }
 
 TEST(RecordStrings, BadArgumentsAreRefused) {
   RecordBuffer buf(4096);
-  ASSERT_EQ(InitRecord(buf.data(), 4), 0);
+  ASSERT_EQ(InitRecord(buf.span(), 4), 0);
   const uint32_t size = Size(buf.data());
   const dxm_string before = Offset(buf.data(), ApplName());
   testing::internal::CaptureStdout();
-  EXPECT_EQ(AppendText(buf.data(), ApplName(), nullptr, 3), AppendStatus::kRefused);
-  EXPECT_EQ(AppendText(nullptr, ApplName(), "a", 1), AppendStatus::kRefused);
-  EXPECT_EQ(AppendText(buf.data(), Field(4, 0), "a", 1), AppendStatus::kRefused);  // a number
-  EXPECT_EQ(AppendText(buf.data(), size_t{60000}, "a", 1), AppendStatus::kRefused);
+  EXPECT_EQ(AppendText(buf.span(), ApplName(), nullptr, 3), AppendStatus::kRefused);
+  EXPECT_EQ(AppendText(RecordSpan(), ApplName(), "a", 1), AppendStatus::kRefused);
+  EXPECT_EQ(AppendText(buf.span(), Field(4, 0), "a", 1), AppendStatus::kRefused);  // a number
+  EXPECT_EQ(AppendText(buf.span(), size_t{60000}, "a", 1), AppendStatus::kRefused);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(Size(buf.data()), size);
   EXPECT_EQ(Offset(buf.data(), ApplName()), before);
@@ -181,7 +183,7 @@ TEST(RecordStrings, XdinitTracesATypeWithoutInitialiser) {
   SetDebugLevel(2);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(xdinit(9, buf.data()), 1);
+  EXPECT_EQ(xdinit(9, buf.span()), 1);
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string out = testing::internal::GetCapturedStdout();
   SetDebugLevel(saved);
@@ -207,18 +209,42 @@ TEST(RecordStrings, TrimmedAndTerminatedTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RecordBuffer buf(1024);
-    ASSERT_EQ(InitRecord(buf.data(), 4), 0);
+    ASSERT_EQ(InitRecord(buf.span(), 4), 0);
     const uint32_t before = Size(buf.data());
-    EXPECT_EQ(AppendTrimmed(buf.data(), ApplName(), c.source.data(), c.source.size()),
+    EXPECT_EQ(AppendTrimmed(buf.span(), ApplName(), c.source.data(), c.source.size()),
               AppendStatus::kWhole);
-    EXPECT_STREQ(RecordFieldText(buf.data(), ApplName()), c.expected);
+    EXPECT_STREQ(RecordFieldText(buf.span(), ApplName()), c.expected);
     EXPECT_EQ(Size(buf.data()), before + std::strlen(c.expected) + 1);
   }
   RecordBuffer buf(1024);
-  ASSERT_EQ(InitRecord(buf.data(), 4), 0);
-  EXPECT_EQ(AppendCString(buf.data(), ApplName(), "host01"), AppendStatus::kWhole);
-  EXPECT_STREQ(RecordFieldText(buf.data(), ApplName()), "host01");
+  ASSERT_EQ(InitRecord(buf.span(), 4), 0);
+  EXPECT_EQ(AppendCString(buf.span(), ApplName(), "host01"), AppendStatus::kWhole);
+  EXPECT_STREQ(RecordFieldText(buf.span(), ApplName()), "host01");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(AppendCString(buf.data(), ApplName(), nullptr), AppendStatus::kRefused);
+  EXPECT_EQ(AppendCString(buf.span(), ApplName(), nullptr), AppendStatus::kRefused);
   testing::internal::GetCapturedStdout();
+}
+
+// The room a record travels with, at the limit of what initialising a type
+// needs: nothing is written past the room, and one byte short is refused.
+TEST(RecordStrings, InitialisingAtTheLimitOfTheRoom) {
+  const RecordDesc& desc = *FindRecordDesc(4);
+  const size_t need = RecordRoomNeeded(desc);
+  struct Row {
+    size_t room;
+    int16_t result;
+  };
+  const Row rows[] = {{need - 1, 1}, {need, 0}, {need + 1, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.room);
+    RecordBuffer buf(need + 16);
+    std::memset(buf.bytes(), 0x5a, buf.capacity());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(InitRecord(RecordSpan(buf.bytes(), r.room), 4), r.result);
+    testing::internal::GetCapturedStdout();
+    for (size_t i = r.room; i < buf.capacity(); ++i) ASSERT_EQ(buf.bytes()[i], 0x5a) << i;
+    if (r.result == 0) {
+      EXPECT_EQ(Size(buf.data()), need);
+    }
+  }
 }

@@ -242,19 +242,17 @@ TEST_F(DispatchTest, RecordBufferStartsZeroedAndGrowsForALaterRun) {
   EXPECT_GE(info_->recordBufferSize, kEventOutSize);
 }
 
-TEST_F(DispatchTest, RecordBufferIsKnownToTheRecordModelWhileItLives) {
-  const int before = g_record.bufferCount;
-  Install(SRC_CONFIG, {Rec(97), End()});
+TEST_F(DispatchTest, RecordBufferTravelsToTheReaderWithItsSize) {
+  Install(SRC_CONFIG, {Rec(97), Rec(97), End()});
   void* rec = OpenMon(info_.get());
   ASSERT_NE(rec, nullptr);
-  EXPECT_EQ(RecordCapacity(rec), info_->recordBufferSize);
-  EXPECT_EQ(g_record.bufferCount, before + 1);
-  // Growing replaces the registration rather than adding one.
-  ASSERT_EQ(EnsureRecordBuffer(info_.get(), info_->recordBufferSize * 2), 0);
-  EXPECT_EQ(RecordCapacity(info_->recordBuffer.get()), info_->recordBufferSize);
-  EXPECT_EQ(g_record.bufferCount, before + 1);
-  info_.reset();
-  EXPECT_EQ(g_record.bufferCount, before);
+  EXPECT_EQ(g_fake.lastCapacity, info_->recordBufferSize);
+  // A grown buffer goes to the next read with its new size.
+  const uint32_t before = info_->recordBufferSize;
+  ASSERT_EQ(EnsureRecordBuffer(info_.get(), before * 2), 0);
+  EXPECT_GE(info_->recordBufferSize, before * 2);
+  ASSERT_NE(ReadMon(info_.get()), nullptr);
+  EXPECT_EQ(g_fake.lastCapacity, info_->recordBufferSize);
 }
 
 TEST_F(DispatchTest, RecordLongerThanItsBufferIsDropped) {

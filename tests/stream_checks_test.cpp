@@ -46,8 +46,8 @@ TEST_F(StreamTest, ChildSizeBeyondTheGroupEndsTheWalk) {
   g.Blob(998, std::string(200, 'x').data(), 200);
   const std::vector<uint8_t> gb = g.Take();
   SetStreamBuffer(gb.data(), gb.size());
-  InitRecord(record_.data(), 4);
-  c = Capture([&] { ConvertGroup(*FindRecordDesc(4), record_.data(), gb.data()); });
+  InitRecord(record_.span(), 4);
+  c = Capture([&] { ConvertGroup(*FindRecordDesc(4), record_.span(), gb.data()); });
   EXPECT_EQ(Rec<dxm_appl_info>()->agent_id, 5u);
   EXPECT_EQ(Mark(4, "appl_status"), kMarkUnset);
   EXPECT_TRUE(Has(c.out, "Invalid record. element size:100 for 12 left")) << c.out;
@@ -112,7 +112,7 @@ TEST_F(StreamTest, ShortBufferIsNeverReadPastItsEnd) {
   EXPECT_EQ(Rec<dxm_appl_info>()->agent_id, 1u);
   EXPECT_TRUE(Has(c.out, "Invalid record. element size:")) << c.out;
   // The cut group is not handed out: the stream ends.
-  EXPECT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 2);
+  EXPECT_EQ(ReadStream(record_.span(), data_.data(), data_.size()), 2);
 }
 
 // Every prefix of a nested stream, and a stream with a lying inner size, walk
@@ -240,18 +240,18 @@ TEST_F(StreamTest, EveryAnswerLeavesTheNextTypeWordUsable) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   ResetStream();
-  EXPECT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 0);
+  EXPECT_EQ(ReadStream(record_.span(), data_.data(), data_.size()), 0);
   EXPECT_EQ(Header()->next_type, 4u);
-  EXPECT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 1);
+  EXPECT_EQ(ReadStream(record_.span(), data_.data(), data_.size()), 1);
   EXPECT_EQ(Header()->next_type, 13u);
-  EXPECT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 0);
+  EXPECT_EQ(ReadStream(record_.span(), data_.data(), data_.size()), 0);
   EXPECT_EQ(Header()->next_type, 0u);
   Rec<dxm_header>()->next_type = 99;
-  EXPECT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 2);
+  EXPECT_EQ(ReadStream(record_.span(), data_.data(), data_.size()), 2);
   EXPECT_EQ(Header()->next_type, 0u);
   ResetStream();
   Rec<dxm_header>()->next_type = 99;
-  EXPECT_EQ(ReadStream(record_.data(), data_.data(), 4), 1);
+  EXPECT_EQ(ReadStream(record_.span(), data_.data(), 4), 1);
   EXPECT_EQ(Header()->next_type, 0u);
   testing::internal::GetCapturedStderr();
   testing::internal::GetCapturedStdout();
@@ -271,7 +271,7 @@ TEST_F(StreamTest, RecordBufferTooSmallIsRefused) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   ResetStream();
-  EXPECT_EQ(ReadStream(small.data(), data_.data(), data_.size()), 1);
+  EXPECT_EQ(ReadStream(small.span(), data_.data(), data_.size()), 1);
   testing::internal::GetCapturedStderr();
   testing::internal::GetCapturedStdout();
 }

@@ -1,4 +1,4 @@
-// Shared set-up of the stream tests: a clean walker, a registered record
+// Shared set-up of the stream tests: a clean walker, a record
 // buffer, and helpers that hand a whole buffer out record by record.
 #pragma once
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ class StreamTest : public ::testing::Test {
   // Text of a string field of the record.
   template <typename T>
   const char* Text(dxm_string T::*field) {
-    return RecordText(record_.data(), Rec<T>()->*field);
+    return RecordText(record_.span(), Rec<T>()->*field);
   }
 
   // Status mark of field index i of a record of type `type`.
@@ -74,7 +74,7 @@ class StreamTest : public ::testing::Test {
     std::vector<Handed> out;
     ResetStream();
     for (int guard = 0; guard < 1000; ++guard) {
-      const int16_t rc = ReadStream(record_.data(), data_.data(), data_.size());
+      const int16_t rc = ReadStream(record_.span(), data_.data(), data_.size());
       if (rc == 2) break;
       out.push_back({rc, Header()->type, Header()->next_type});
       if (rc == 0 && Header()->next_type == 0) break;
@@ -87,7 +87,7 @@ class StreamTest : public ::testing::Test {
     data_ = bytes;
     data_.shrink_to_fit();
     ResetStream();
-    return ReadStream(record_.data(), data_.data(), data_.size());
+    return ReadStream(record_.span(), data_.data(), data_.size());
   }
 
   RecordBuffer record_{65536};

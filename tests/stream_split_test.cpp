@@ -43,24 +43,24 @@ TEST_F(StreamTest, OuterRecordKeepsElementsAfterItsNestedGroup) {
   const std::vector<uint8_t> s = SixRecordStream();
   data_ = s;
   ResetStream();
-  for (int i = 0; i < 4; ++i) ASSERT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 0);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(ReadStream(record_.span(), data_.data(), data_.size()), 0);
   auto* appl = Rec<dxm_appl>();
   ASSERT_EQ(appl->type, 5u);
   EXPECT_EQ(appl->locks_held, 3u);
   EXPECT_EQ(appl->lock_waits, 9u);
   EXPECT_EQ(Mark(5, "lock_waits"), kMarkSet);
-  ASSERT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 0);
+  ASSERT_EQ(ReadStream(record_.span(), data_.data(), data_.size()), 0);
   auto* info = Rec<dxm_appl_info>();
   EXPECT_EQ(info->type, 4u);
   EXPECT_EQ(info->agent_id, 42u);
   EXPECT_STREQ(Text(&dxm_appl_info::appl_name), "db2bp");
   EXPECT_EQ(Header()->next_type, 11u);
-  ASSERT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 0);
+  ASSERT_EQ(ReadStream(record_.span(), data_.data(), data_.size()), 0);
   EXPECT_EQ(Rec<dxm_lock_wait>()->lock_mode, 5u);
   EXPECT_EQ(Header()->next_type, 0u);
   // Past the end, until ResetStream.
-  EXPECT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 2);
-  EXPECT_EQ(ReadStream(record_.data(), data_.data(), data_.size()), 2);
+  EXPECT_EQ(ReadStream(record_.span(), data_.data(), data_.size()), 2);
+  EXPECT_EQ(ReadStream(record_.span(), data_.data(), data_.size()), 2);
 }
 
 TEST_F(StreamTest, CollectedWithOnlyDataIsOneRecord) {

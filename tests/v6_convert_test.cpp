@@ -227,7 +227,7 @@ TEST(V6Members, EveryMemberConvertsItsElements) {
       {28, 5},  {29, 5},   {31, 12},  {32, 6},   {33, 42}, {34, 28},  {38, 2},   {40, 5},
       {42, 10}, {43, 9},   {44, 1},   {45, 27},  {46, 5},  {47, 4},   {48, 5},   {57, 6},
       {90, 13}, {97, 14},  {98, 81},  {99, 71},  {100, 129}, {101, 98}, {102, 18}, {103, 43},
-      {104, 18}, {105, 8}, {107, 41}, {108, 3},  {109, 1}, {110, 17}, {112, 47}, {114, 6},
+      {104, 18}, {105, 8}, {106, 15}, {107, 41}, {108, 3},  {109, 1}, {110, 17}, {111, 4}, {112, 47}, {113, 11}, {114, 6},
       {117, 36}, {50001, 4}, {50020, 8}};
   for (const auto& m : members) {
     EXPECT_TRUE(V6HasConverter(m.type)) << m.type;
@@ -237,7 +237,7 @@ TEST(V6Members, EveryMemberConvertsItsElements) {
     for (int i = 0; i < d->fieldCount; ++i) n += d->fields[i].element != 0;
     EXPECT_EQ(n, m.elements) << m.type;
   }
-  for (uint32_t t : {3u, 9u, 21u, 50013u, 81u, 85u, 106u}) EXPECT_FALSE(V6HasConverter(t)) << t;
+  for (uint32_t t : {3u, 9u, 21u, 50013u, 81u, 85u}) EXPECT_FALSE(V6HasConverter(t)) << t;
 }
 
 TEST_F(StreamTest, TypeWithoutConverterIsRefused) {
@@ -267,7 +267,7 @@ TEST(V6Convert, RecordWithoutRoomIsNotWritten) {
   RecordBuffer small(64);  // dxm_appl needs far more
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  ConvertGroup(*FindRecordDesc(5), small.data(), b.data());
+  ConvertGroup(*FindRecordDesc(5), small.span(), b.data());
   const std::string out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("has room for 64"), std::string::npos) << out;

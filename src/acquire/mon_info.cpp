@@ -13,7 +13,6 @@
 MonInfo g_monInfo;
 
 void RecordBufferRelease::operator()(unsigned char* buffer) const {
-  UnregisterRecordBuffer(buffer);
   delete[] reinterpret_cast<uint64_t*>(buffer);
 }
 

@@ -109,9 +109,8 @@ struct MonInfo {
 
   // The output record buffer: allocated by the first OpenMon of the process,
   // zeroed, aligned for any record, grown (never shrunk) when a later run
-  // needs more. Every reader writes the current record at its start. It is
-  // registered with the record model, so InitRecord(record, type) and text
-  // appends know its capacity.
+  // needs more. Every reader writes the current record at its start, within
+  // the buffer's size, which the dispatch hands to the reader with it.
   std::unique_ptr<unsigned char[], RecordBufferRelease> recordBuffer;
   // Its size in bytes (0 until allocated).
   uint32_t recordBufferSize = 0;

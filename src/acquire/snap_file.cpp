@@ -71,6 +71,19 @@ int StageSnapshot(SnapFileState& f, FILE* in) {
   return 0;
 }
 
+// Reports a snapshot's data that could not be read whole (`rc` -1: the input
+// ended inside it; else the system error number); the bad-file status.
+int SnapshotReadFailed(const char* name, const SnapFileState& f, int rc) {
+  if (rc == -1) {
+    ReportErrorF("ReadSnapFile",
+                 "Snapshot file %s ends inside snapshot %u (%" PRIu64 " bytes announced)", name,
+                 f.snapshotsRead + 1, f.total);
+  } else {
+    FileError(name, "reading snapshot file", rc);
+  }
+  return kStatusSourceError;
+}
+
 }  // namespace
 
 void SnapFileName(char* out, size_t size, const char* node, const char* instanceField) {
@@ -181,16 +194,7 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
   // buffer is not grown for data that never comes.
   if (f.total > capacity && f.staged.empty() && BytesLeft(in) < 0) {
     int rc = StageSnapshot(f, in);
-    if (rc == -1) {
-      ReportErrorF("ReadSnapFile",
-                   "Snapshot file %s ends inside snapshot %u (%" PRIu64 " bytes announced)", name,
-                   f.snapshotsRead + 1, f.total);
-      return rt.Exit(kStatusSourceError);
-    }
-    if (rc != 0) {
-      FileError(name, "reading snapshot file", rc);
-      return rt.Exit(kStatusSourceError);
-    }
+    if (rc != 0) return rt.Exit(SnapshotReadFailed(name, f, rc));
   }
   // Checked on every call, so a buffer that is still too small after one
   // doubling is grown again before anything is read into it.
@@ -206,16 +210,7 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
     std::memcpy(buffer, &f.sizeWord, sizeof f.sizeWord);
     rc = FileRead(buffer + 4, static_cast<size_t>(f.total - 4), in);
   }
-  if (rc == -1) {
-    ReportErrorF("ReadSnapFile",
-                 "Snapshot file %s ends inside snapshot %u (%" PRIu64 " bytes announced)", name,
-                 f.snapshotsRead + 1, f.total);
-    return rt.Exit(kStatusSourceError);
-  }
-  if (rc != 0) {
-    FileError(name, "reading snapshot file", rc);
-    return rt.Exit(kStatusSourceError);
-  }
+  if (rc != 0) return rt.Exit(SnapshotReadFailed(name, f, rc));
   g_monInfo.sourceProgress += f.total;
   f.offset += f.total;
   f.headerPending = true;

@@ -29,6 +29,13 @@ int GrowSnapBuffer() {
   return allocSnapshot(0) != 0 ? kStatusNoMemory : 0;
 }
 
+// The header words of the record (all zero when its room cannot hold them).
+dxm_header HeaderOf(RecordView record) {
+  dxm_header h{};
+  if (record.Holds(sizeof h)) std::memcpy(&h, record.data, sizeof h);
+  return h;
+}
+
 // Copies a record text into a fixed field of the instance summary (at most
 // the field's size, NUL-padded as DB2 fills it).
 void CopyIdent(char (&field)[SQLM_IDENT_SZ], const char* text) {
@@ -41,9 +48,10 @@ void CopyIdent(char (&field)[SQLM_IDENT_SZ], const char* text) {
 // Takes the instance summary and the data version from the collected record
 // of a snapshot (or of a health snapshot; both share these fields).
 template <typename Collected, typename Field>
-void TakeCollected(MonInfo* info, const void* record) {
+void TakeCollected(MonInfo* info, RecordView record) {
   Collected c;
-  std::memcpy(&c, record, sizeof c);
+  if (!record.Holds(sizeof c)) return;  // not initialised as this type: nothing to take
+  std::memcpy(&c, record.data, sizeof c);
   auto set = [&c](Field f) { return c.status[static_cast<int>(f)] == kMarkSet; };
   if (set(Field::server_version)) {
     info->dataVersion = c.server_version;
@@ -71,10 +79,10 @@ void TakeCollected(MonInfo* info, const void* record) {
 
 // Converts the next group of the snapshot buffer, skipping groups the
 // converters refuse: ReadStream's result (0, 2) or below 0.
-int ReadGroups(MonInfo* info, void* record) {
+int ReadGroups(MonInfo* info, RecordSpan record) {
   int rc = ReadStream(record, g_snap.buffer.get(), g_snap.snapshotLength);
   while (rc == 1) {
-    uint32_t type = static_cast<const dxm_header*>(record)->type;
+    uint32_t type = HeaderOf(record).type;
     ReportWarningF("SnapRecReadV6", "ERROR ignored: type %lu not processed",
                    static_cast<unsigned long>(type));
     CountRecordType(info, type);
@@ -92,7 +100,7 @@ int ReadGroups(MonInfo* info, void* record) {
 bool FreshSnapshotIsGroup() {
   uint16_t type = 0;
   if (g_snap.snapshotLength >= 8) std::memcpy(&type, g_snap.buffer.get() + 4, sizeof type);
-  if (type == 1) return true;
+  if (type == kTypeGroup) return true;
   ReportWarningF("SnapHdrRead", "Snapshot %u is no monitor data stream (element type %u); skipped",
                  g_snap.file.snapshotsRead, static_cast<unsigned>(type));
   return false;
@@ -135,11 +143,11 @@ int OpenSnapMon() {
 // Hands out the next record: the next group of the snapshot in the buffer
 // or, from a snapshot file, of the file's next snapshot. `exhausted` says the
 // snapshot in the buffer has no more groups.
-static int NextRecord(MonInfo* info, void* record, bool exhausted) {
+static int NextRecord(MonInfo* info, RecordSpan record, bool exhausted) {
   for (;;) {
     // Once the stream is exhausted the record's next-type word is not looked
     // at again (it may name a group the walker could not reach).
-    bool more = !exhausted && static_cast<const dxm_header*>(record)->next_type != 0;
+    bool more = !exhausted && HeaderOf(record).next_type != 0;
     int rc;
     if (more) {
       rc = ReadGroups(info, record);
@@ -165,7 +173,7 @@ static int NextRecord(MonInfo* info, void* record, bool exhausted) {
   }
 }
 
-int SnapHdrRead(MonInfo* info, void* record) {
+int SnapHdrRead(MonInfo* info, RecordSpan record) {
   RoutineTrace rt("SnapHdrRead");
   int rc = GetSnapshotLocal();
   while (rc == kStatusDb2BufferSmall || (rc == kStatusFileBufferSmall && FileInput())) {
@@ -186,16 +194,16 @@ int SnapHdrRead(MonInfo* info, void* record) {
     if (rc == 2) rc = NextRecord(info, record, true);
   }
   if (rc != 0) return rt.Exit(rc);
-  uint32_t type = static_cast<const dxm_header*>(record)->type;
-  if (type == 20) {
+  uint32_t type = HeaderOf(record).type;
+  if (type == RecordTypeOf<dxm_collected>::value) {
     TakeCollected<dxm_collected, dxm_collected_field>(info, record);
-  } else if (type == 50020) {
+  } else if (type == RecordTypeOf<dxm_health_collected>::value) {
     TakeCollected<dxm_health_collected, dxm_health_collected_field>(info, record);
   }
   return rt.Exit(0);
 }
 
-int SnapRecReadV6(MonInfo* info, void* record) {
+int SnapRecReadV6(MonInfo* info, RecordSpan record) {
   RoutineTrace rt("SnapRecReadV6");
   return rt.Exit(NextRecord(info, record, false));
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "acquire/mon_info.h"
+#include "stream/record_span.h"
 
 // Allocates (or keeps) the snapshot buffer and, unless a snapshot file is the
 // input, attaches, reads the database configuration and takes the first
@@ -17,8 +18,8 @@ int initLocalSnapshot(unsigned char* buffer);
 // Takes the run's snapshot (growing the buffer while it is too small) or reads
 // the first snapshot of the file, and converts its first group into `record`:
 // 0, -1 (no records: a command, or an empty file), 4 or 12.
-int SnapHdrRead(MonInfo* info, void* record);
+int SnapHdrRead(MonInfo* info, RecordSpan record);
 
 // Converts the next group of the snapshot into `record`, going on to the next
 // snapshot of a file: 0, -1 at the end, or a failure status.
-int SnapRecReadV6(MonInfo* info, void* record);
+int SnapRecReadV6(MonInfo* info, RecordSpan record);

@@ -18,11 +18,6 @@ namespace {
 // Consecutive reader failures without the source moving on that end a run.
 constexpr int kMaxStalledFailures = 2;
 
-// Record types whose first arrival ReadMon keeps and checks.
-constexpr uint32_t kTypeDbHeader = 108;
-constexpr uint32_t kTypeStartMonitor = 109;
-constexpr uint32_t kTypeConnHeader = 110;
-
 // The header words of the record at the start of `buffer`.
 dxm_header ReadHeader(const void* buffer) {
   dxm_header header;
@@ -61,12 +56,16 @@ int BadRecord(const MonInfo* info, const char* routine) {
 // Keeps the first record of a header type and checks where it arrived:
 // 0 kept or already kept; 12 when the copy could not be made.
 int KeepHeader(MonInfo* info, uint32_t type) {
+  // The header records of an event stream arrive after its log header, in
+  // this order: database header, start of monitoring, connection header.
+  const uint16_t header = RecordTypeProps(type) & (record_prop::EV_DB_HEADER |
+                                                   record_prop::EV_START | record_prop::EV_CONN_HEADER);
   RecordCopy* kept = nullptr;
   int32_t expectedAt = 0;
-  switch (type) {
-    case kTypeDbHeader: kept = &info->keptDbHeader; expectedAt = 2; break;
-    case kTypeStartMonitor: kept = &info->keptStartMonitor; expectedAt = 3; break;
-    case kTypeConnHeader: kept = &info->keptConnHeader; expectedAt = 4; break;
+  switch (header) {
+    case record_prop::EV_DB_HEADER: kept = &info->keptDbHeader; expectedAt = 2; break;
+    case record_prop::EV_START: kept = &info->keptStartMonitor; expectedAt = 3; break;
+    case record_prop::EV_CONN_HEADER: kept = &info->keptConnHeader; expectedAt = 4; break;
     default: return 0;
   }
   if (*kept) return 0;  // a later record of a kept type is neither copied nor checked
@@ -74,12 +73,12 @@ int KeepHeader(MonInfo* info, uint32_t type) {
   if (!*kept) return kStatusNoMemory;
   if (info->recordCount == expectedAt) return 0;
   const unsigned count = static_cast<unsigned>(info->recordCount);
-  switch (type) {
-    case kTypeDbHeader:
+  switch (header) {
+    case record_prop::EV_DB_HEADER:
       ReportWarningF("ReadMon", "record %u; expected Database Header type, not: %s", count,
                      RecordTypeDesc(type));
       break;
-    case kTypeStartMonitor:
+    case record_prop::EV_START:
       ReportWarningF("ReadMon", "record %u; expected Start Monitor type, not: %s", count,
                      RecordTypeDesc(type));
       break;
@@ -98,15 +97,8 @@ const char* SourceKindName(int32_t kind) {
 }
 
 uint32_t MinRecordBufferSize() {
-  static const uint32_t size = [] {
-    int count = 0;
-    const RecordDesc* descs = AllRecordDescs(&count);
-    uint32_t largest = 0;
-    for (int i = 0; i < count; ++i) largest = std::max<uint32_t>(largest, descs[i].fixedSize);
-    const uint32_t total = largest + static_cast<uint32_t>(kRecordMaxBytes);
-    return (total + 7u) & ~7u;  // whole 8-byte words
-  }();
-  return size;
+  constexpr size_t total = kLargestFixedPart + kRecordMaxBytes;
+  return static_cast<uint32_t>((total + 7u) & ~size_t{7});  // whole 8-byte words
 }
 
 // Bytes of a new record buffer that are zeroed.
@@ -129,9 +121,6 @@ int EnsureRecordBuffer(MonInfo* info, uint32_t wanted) {
   std::memset(words, 0, std::min<size_t>(size, kRecordBufferZeroed));
   std::unique_ptr<unsigned char[], RecordBufferRelease> block(
       reinterpret_cast<unsigned char*>(words));
-  info->recordBuffer.reset();  // the old buffer and its registration go first
-  info->recordBufferSize = 0;
-  if (!RegisterRecordBuffer(block.get(), size)) return kStatusPlatform;  // reported
   info->recordBuffer = std::move(block);
   info->recordBufferSize = size;
   return 0;

@@ -18,6 +18,7 @@ struct SourceOptions {
   const char* password = "";    // -PW
   const char* cfgFile = "";     // -CFG: input file of the snapshot, configuration and counter sources
   const char* path = "";        // -PATH: event monitor directory or pipe
+  const char* inputFile = "";   // -I, FILE: the Input File
   int32_t memorySize = 0;       // snapshot buffer size in bytes; the snapshot source grows it
   bool verbose = false;         // -V
   bool statsByHour = false;     // -S

@@ -2,14 +2,16 @@
 // reader in this build: OpenMon ends such a run with an error naming the kind.
 // A reader module adds its functions to its kind's entry here.
 #include "acquire/source_dispatch.h"
+#include "acquire/evt_source.h"
+#include "acquire/perf_source.h"
 #include "acquire/snap_source.h"
 
 SourceTable g_sourceTable = {{
-    {"event pipe", nullptr, nullptr},           // SRC_EVENT_PIPE
-    {"event files", nullptr, nullptr},          // SRC_EVENT_FILES
+    {"event pipe", OpenEvtSource, ReadEvtSource},   // SRC_EVENT_PIPE
+    {"event files", OpenEvtSource, ReadEvtSource},  // SRC_EVENT_FILES
     {"snapshot", OpenSnapSource, ReadSnapSource},  // SRC_SNAPSHOT
     {"health snapshot", OpenSnapSource, ReadSnapSource},  // SRC_HEALTH
     {"alert configuration", nullptr, nullptr},  // SRC_ALERT_CFG
     {"configuration", nullptr, nullptr},        // SRC_CONFIG
-    {"performance counters", nullptr, nullptr}, // SRC_PERF
+    {"performance counters", OpenPerfSource, ReadPerfSource},  // SRC_PERF
 }};

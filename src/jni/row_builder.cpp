@@ -5,36 +5,19 @@
 #include <cstring>
 
 #include "base/diag.h"
+#include "stream/record_catalog.h"
 
-namespace {
-
-// Types dispatched to a field mapping.
-constexpr uint32_t kStuffedTypes[] = {1,  2,  3,  4,  5,  6,  7,  8,  12, 13, 15, 17,
-                                      18, 28, 29, 33, 34, 35, 36, 37, 97, 98, 99};
-// Types known to the row builder and passed over.
-constexpr uint32_t kBypassedTypes[] = {9,  10, 11, 14, 16, 19, 20, 30, 31, 32, 38,
-                                       39, 40, 41, 42, 43, 44, 45, 46, 47, 48};
-// Stuffed types that have no field mapping.
-constexpr uint32_t kUnmappedTypes[] = {3, 35, 36, 37};
-
-template <size_t N>
-bool Contains(const uint32_t (&set)[N], uint32_t type) {
-  for (uint32_t t : set) {
-    if (t == type) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
+// Which types the row builder stuffs, passes over or has no mapping for is a
+// column of the record tables.
 JniGroup JniGroupOf(uint32_t type) {
-  if (Contains(kStuffedTypes, type)) return JniGroup::kStuffed;
-  if (Contains(kBypassedTypes, type)) return JniGroup::kBypassed;
+  const uint16_t props = RecordTypeProps(type);
+  if ((props & (record_prop::JNI_ROW | record_prop::JNI_UNMAPPED)) != 0) return JniGroup::kStuffed;
+  if ((props & record_prop::JNI_PASSED) != 0) return JniGroup::kBypassed;
   return JniGroup::kOther;
 }
 
 int16_t snsetjni(uint32_t type, const void* /*record*/, int /*unused*/) {
-  if (Contains(kUnmappedTypes, type)) {
+  if (RecordTypeHas(type, record_prop::JNI_UNMAPPED)) {
     ReportUnknownType("snsetjni", "snsetjni", type);
     return 1;
   }

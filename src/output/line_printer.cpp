@@ -16,9 +16,6 @@ LinePrinterState g_linePrinter;
 
 namespace {
 
-// Record types below this one get the heading test and the plain-mode prefix.
-constexpr uint32_t kFirstTypeWithoutHeading = 115;
-
 // True when the descriptor gives the type a data line.
 bool HasDataLine(const RecordDesc* desc) {
   if (desc == nullptr) return false;
@@ -26,6 +23,15 @@ bool HasDataLine(const RecordDesc* desc) {
     if (desc->fields[i].column != ColumnKind::NONE) return true;
   }
   return false;
+}
+
+// A record the main run hands to the printer: the source dispatch checked that
+// its length word lies inside the record buffer, so the bytes up to that
+// length are the record's room as far as printing goes.
+RecordView HandedOutRecord(const void* record) {
+  if (record == nullptr) return RecordView();
+  return RecordView(record, Load<uint32_t>(static_cast<const unsigned char*>(record) +
+                                           offsetof(dxm_header, size)));
 }
 
 }  // namespace
@@ -73,20 +79,20 @@ void PrtColumns(const RecordDesc& desc, const unsigned char* record) {
   }
 }
 
-int16_t xdprtln(uint32_t type, const void* record, int /*unused*/) {
+int16_t xdprtln(uint32_t type, RecordView record, int /*unused*/) {
   const RecordDesc* desc = FindRecordDesc(type);
-  if (!HasDataLine(desc) || record == nullptr) {
+  if (!HasDataLine(desc) || record.data == nullptr) {
     ReportUnknownType(" ", "xdprtln", type);
     return 1;
   }
-  // A record that lies in a known buffer must hold the type's whole fixed part.
-  const size_t room = RecordCapacity(record);
-  if (room != 0 && room < desc->fixedSize) {
+  // The record's room must hold the type's whole fixed part.
+  if (!record.Holds(desc->fixedSize)) {
     ReportUnexpectedF("xdprtln", "record of type %u needs %u bytes, only %zu in its buffer", type,
-                      static_cast<unsigned>(desc->fixedSize), room);
+                      static_cast<unsigned>(desc->fixedSize), static_cast<size_t>(record.capacity));
     return 1;
   }
-  PrtColumns(*desc, static_cast<const unsigned char*>(record));
+  g_linePrinter.record = record;
+  PrtColumns(*desc, record.data);
   return 0;
 }
 
@@ -94,25 +100,26 @@ int16_t LinePrtEventRec(FILE* out, const void* record, const PrintPosition& posi
   LinePrinterState& st = g_linePrinter;
   st.fieldCount = 0;
   st.out = out;
-  st.record = static_cast<const unsigned char*>(record);
+  st.record = HandedOutRecord(record);
   st.modes = CurrentLineModes();
   if (record == nullptr) {
     ReportUnexpected("no record to print", "LinePrtEventRec");
     return 1;
   }
   if (out == nullptr || OutputFailed()) return kPrintOutputFailed;
-  const uint32_t type = Load<uint32_t>(st.record + offsetof(dxm_header, type));
+  const uint32_t type = Load<uint32_t>(st.record.data + offsetof(dxm_header, type));
   const int32_t counter = position.recordNumber;
   const OutputOptions& opts = g_outputOptions;
   OutLine& line = g_outLine;
 
   bool prefix = false;
-  if (type < kFirstTypeWithoutHeading) {
+  if (RecordTypeHas(type, record_prop::HEADING)) {
     const int32_t count = position.countOfType;
     TraceF(4, "LinePrtEventRec", "Test for Print Hdr: type:%ld count:%ld", static_cast<long>(type),
            static_cast<long>(count));
     bool due = opts.headingOnTypeChange && type != st.lastType;
-    if (!opts.noHeadings && count == 1 && !(opts.sqlOnly && type == 103)) due = true;
+    const bool sqlOnlyStmt = opts.sqlOnly && RecordTypeHas(type, record_prop::SQL_ONLY_STMT);
+    if (!opts.noHeadings && count == 1 && !sqlOnlyStmt) due = true;
     if (due) {
       line.HoldNextLine();
       PrtHeading(out, record);
@@ -131,7 +138,7 @@ int16_t LinePrtEventRec(FILE* out, const void* record, const PrintPosition& posi
     PrtSeparator(line);
     PutNumber(line, static_cast<uint32_t>(counter), 0);
   }
-  const int16_t rc = xdprtln(type, record, 0);
+  const int16_t rc = xdprtln(type, st.record, 0);
   st.lastType = type;
   if (!line.End()) return kPrintOutputFailed;
   return rc;

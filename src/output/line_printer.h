@@ -13,6 +13,7 @@
 #include "output/out_line.h"
 #include "output/time_text.h"
 #include "stream/record_desc.h"
+#include "stream/record_span.h"
 
 // Where a record stands in its run, as the line printer numbers its line and
 // decides its heading.
@@ -32,7 +33,7 @@ struct LineModes {
 struct LinePrinterState {
   uint16_t fieldCount = 0;               // fields written on the current data line
   FILE* out = nullptr;                   // stream of the current line
-  const unsigned char* record = nullptr; // record being printed
+  RecordView record;                     // record being printed, with its room
   uint32_t lastType = 0;                 // type of the record printed last (0: none yet)
   LineModes modes;                       // settings of the current line
   char tsText[kTimeTextSize] = {};       // time stamp text of the column being written
@@ -46,11 +47,14 @@ constexpr int16_t kPrintOutputFailed = 2;
 // Writes the heading line when due, then the data line of `record` to `out`,
 // and flushes. 0 printed; 1 the type has no printer (only the line start is
 // written); kPrintOutputFailed when the output failed or `out` is null.
+// `record` is one the source dispatch handed out: its length word, checked
+// against the record buffer, is its room for printing.
 int16_t LinePrtEventRec(FILE* out, const void* record, const PrintPosition& position);
 
 // Writes the columns of a record of `type` to the current line: 0, or 1 for a
-// type without a printer. The third argument is kept for callers and not used.
-int16_t xdprtln(uint32_t type, const void* record, int unused);
+// type without a printer or a record whose room cannot hold the type's fixed
+// part. The third argument is kept for callers and not used.
+int16_t xdprtln(uint32_t type, RecordView record, int unused);
 
 // Reads the output options into the line settings (called at the start of each line).
 LineModes CurrentLineModes();

@@ -37,6 +37,7 @@ void BuildSourceOptions(const Parms& p) {
   s.password = p.password;
   s.cfgFile = p.cfgFile;
   s.path = p.path;
+  s.inputFile = p.inputFile;
   s.memorySize = ClampMemorySize(p.memorySize);
   s.verbose = p.verbose != 0;
   s.statsByHour = p.statsByHour != 0;

@@ -87,30 +87,35 @@ struct dxm_header {
 
 // Field index enums: dxm_xxx_field::name is the field's position (and the
 // index of its status mark); dxm_xxx_field::kCount the number of fields.
-#define RECORD(TYPE, NAME, HDR, KEEP) enum class NAME##_field : int {
+#define RECORD(TYPE, NAME, HDR, KEEP, DESC, ABBREV, PROPS, HEALTH) enum class NAME##_field : int {
 #define FIELD(REC, NAME, SK, CK, EID) NAME,
 #define END_RECORD(NAME) kCount };
 #include "stream/record_tables.def"
-#undef RECORD
-#undef FIELD
-#undef END_RECORD
 
 #define DXM_HEADER_1 uint32_t size; uint32_t type; uint32_t next_type;
 #define DXM_HEADER_0
 
 // The record structures, named dxm_xxx as in the tables.
-#define RECORD(TYPE, NAME, HDR, KEEP) \
+#define RECORD(TYPE, NAME, HDR, KEEP, DESC, ABBREV, PROPS, HEALTH) \
   struct NAME { DXM_HEADER_##HDR
 #define FIELD(REC, NAME, SK, CK, EID) dxm_storage::SK NAME;
 #define END_RECORD(NAME)                                       \
     char status[static_cast<int>(NAME##_field::kCount)];       \
   };
 #include "stream/record_tables.def"
-#undef RECORD
-#undef FIELD
-#undef END_RECORD
 #undef DXM_HEADER_0
 #undef DXM_HEADER_1
+
+// The type id of each record structure: RecordTypeOf<dxm_collected>::value is
+// the type of the collected record.
+template <typename Record>
+struct RecordTypeOf;
+#define RECORD(TYPE, NAME, HDR, KEEP, DESC, ABBREV, PROPS, HEALTH) \
+  template <>                                                       \
+  struct RecordTypeOf<NAME> {                                       \
+    static constexpr uint32_t value = TYPE;                         \
+  };
+#include "stream/record_tables.def"
 
 static_assert(sizeof(dxm_timestamp_sw) == sizeof(dxm_switch_entry) &&
                   offsetof(dxm_timestamp_sw, switch_set_time) ==

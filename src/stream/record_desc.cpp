@@ -15,34 +15,36 @@ constexpr uint16_t CountTexts(const FieldDesc (&fields)[N]) {
   return n;
 }
 
-#define RECORD(TYPE, NAME, HDR, KEEP) constexpr FieldDesc NAME##_fields[] = {
+#define RECORD(TYPE, NAME, HDR, KEEP, DESC, ABBREV, PROPS, HEALTH) \
+  constexpr FieldDesc NAME##_fields[] = {
 #define FIELD(REC, NAME, SK, CK, EID) \
   {#NAME, static_cast<uint16_t>(offsetof(REC, NAME)), StorageKind::SK, ColumnKind::CK, EID},
 #define END_RECORD(NAME) };
 #include "stream/record_tables.def"
-#undef RECORD
-#undef FIELD
-#undef END_RECORD
 
-#define RECORD(TYPE, NAME, HDR, KEEP)                                                   \
+#define RECORD(TYPE, NAME, HDR, KEEP, DESC, ABBREV, PROPS, HEALTH)                       \
   {TYPE, #NAME, HDR != 0, KEEP, static_cast<uint16_t>(sizeof(NAME)),                     \
    static_cast<uint16_t>(offsetof(NAME, status)),                                        \
    static_cast<uint16_t>(sizeof(NAME##_fields) / sizeof(FieldDesc)), NAME##_fields,       \
    CountTexts(NAME##_fields)},
-#define FIELD(REC, NAME, SK, CK, EID)
-#define END_RECORD(NAME)
-const RecordDesc kRecords[] = {
+constexpr RecordDesc kRecords[] = {
 #include "stream/record_tables.def"
 };
-#undef RECORD
-#undef FIELD
-#undef END_RECORD
 
 constexpr int kRecordCount = static_cast<int>(sizeof(kRecords) / sizeof(kRecords[0]));
+static_assert(kRecordCount == kRecordStructCount, "one descriptor per structure");
+
+constexpr bool Ascending() {
+  for (int i = 1; i < kRecordCount; ++i) {
+    if (kRecords[i - 1].type >= kRecords[i].type) return false;
+  }
+  return true;
+}
+static_assert(Ascending(), "the record tables list types in ascending order");
 
 }  // namespace
 
-// The table is in ascending type order (a test checks it), so a binary search finds a type.
+// The table is in ascending type order (checked above), so a binary search finds a type.
 const RecordDesc* FindRecordDesc(uint32_t type) {
   const RecordDesc* end = kRecords + kRecordCount;
   const RecordDesc* it = std::lower_bound(

@@ -2,6 +2,7 @@
 // place the generic initialiser, converter, printer, headings and Java mapping
 // learn a type's fields from.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "stream/record.h"
@@ -33,3 +34,32 @@ const RecordDesc* FindRecordDesc(uint32_t type);
 
 // Every record type with a structure, in table order.
 const RecordDesc* AllRecordDescs(int* count);
+
+// Limits of the record tables, computed from them.
+namespace record_table_limits {
+#define RECORD(TYPE, NAME, HDR, KEEP, DESC, ABBREV, PROPS, HEALTH) sizeof(NAME),
+constexpr size_t kFixedSizes[] = {
+#include "stream/record_tables.def"
+};
+#define RECORD(TYPE, NAME, HDR, KEEP, DESC, ABBREV, PROPS, HEALTH) \
+  static_cast<size_t>(NAME##_field::kCount),
+constexpr size_t kFieldCounts[] = {
+#include "stream/record_tables.def"
+};
+template <size_t N>
+constexpr size_t Largest(const size_t (&values)[N]) {
+  size_t largest = 0;
+  for (size_t v : values) largest = v > largest ? v : largest;
+  return largest;
+}
+}  // namespace record_table_limits
+
+// Number of record types with a structure.
+constexpr int kRecordStructCount =
+    static_cast<int>(sizeof record_table_limits::kFixedSizes / sizeof(size_t));
+// The largest fixed part of any record type (where its string area starts).
+constexpr size_t kLargestFixedPart = record_table_limits::Largest(record_table_limits::kFixedSizes);
+// The most fields any record type has.
+constexpr size_t kMostRecordFields = record_table_limits::Largest(record_table_limits::kFieldCounts);
+static_assert(kLargestFixedPart <= UINT16_MAX && kMostRecordFields <= UINT16_MAX,
+              "record descriptors hold sizes and field counts in 16 bits");

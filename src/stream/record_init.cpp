@@ -7,19 +7,9 @@
 
 #include "base/diag.h"
 
-RecordState g_record;
-
 namespace {
 
 constexpr size_t kHeaderBytes = sizeof(dxm_header);
-
-// Whether `p` lies inside the span (compared as addresses, never by arithmetic
-// on a pointer that might not belong to the span).
-bool SpanHolds(const RecordBufferSpan& s, const void* p) {
-  std::less_equal<const void*> le;
-  std::less<const void*> lt;
-  return le(s.begin, p) && lt(p, s.begin + s.size);
-}
 
 // Writes one 32-bit header word at `offset`.
 void PutWord(unsigned char* rec, size_t offset, uint32_t value) {
@@ -36,7 +26,7 @@ void ClearSwitchList(unsigned char* at) {
 }
 
 // Whether a field's default is something other than zero bytes.
-bool NeedsOwnDefault(StorageKind k) {
+constexpr bool NeedsOwnDefault(StorageKind k) {
   return k == StorageKind::CHAR || k == StorageKind::STRING || k == StorageKind::SWITCHES;
 }
 
@@ -47,8 +37,11 @@ struct OwnDefaultList {
   uint16_t count = 0;
 };
 
-constexpr int kMaxRecordTypes = 64;
-constexpr int kMaxOwnDefaultFields = 512;
+constexpr int kMaxRecordTypes = kRecordStructCount;
+#define FIELD(REC, NAME, SK, CK, EID) +(NeedsOwnDefault(StorageKind::SK) ? 1 : 0)
+constexpr int kMaxOwnDefaultFields = 0
+#include "stream/record_tables.def"
+    ;
 
 // Lists of such fields of every record type, built once from the descriptors.
 struct OwnDefaultTable {
@@ -89,15 +82,16 @@ const OwnDefaultList* OwnDefaultFields(const RecordDesc& desc) {
 
 // Gives one field whose default is not zero bytes its default value; the
 // first text field also appends the empty text that every text field shares.
-void SetOwnDefault(const RecordDesc& desc, const FieldDesc& f, unsigned char* rec,
-                   size_t capacity, bool* haveEmpty) {
+void SetOwnDefault(const RecordDesc& desc, const FieldDesc& f, RecordSpan record,
+                   bool* haveEmpty) {
+  unsigned char* rec = record.data;
   switch (f.storage) {
     case StorageKind::CHAR:
       rec[f.offset] = ' ';
       break;
     case StorageKind::STRING: {
       const uint16_t emptyText = desc.fixedSize;
-      if (!*haveEmpty && desc.fixedSize + 1u <= capacity) {
+      if (!*haveEmpty && record.Holds(desc.fixedSize + 1u)) {
         rec[emptyText] = '\0';
         PutWord(rec, offsetof(dxm_header, size), desc.fixedSize + 1u);
         *haveEmpty = true;
@@ -115,60 +109,13 @@ void SetOwnDefault(const RecordDesc& desc, const FieldDesc& f, unsigned char* re
 
 }  // namespace
 
-bool RegisterRecordBuffer(void* buffer, size_t capacity) {
-  if (buffer == nullptr || capacity == 0) return false;
-  auto* begin = static_cast<unsigned char*>(buffer);
-  for (int i = 0; i < g_record.bufferCount; ++i) {
-    if (g_record.buffers[i].begin == begin) {
-      g_record.buffers[i].size = capacity;
-      return true;
-    }
-  }
-  if (g_record.bufferCount >= kMaxRecordBuffers) {
-    ReportErrorF("RegisterRecordBuffer", "too many record buffers (%d)", kMaxRecordBuffers);
-    return false;
-  }
-  g_record.buffers[g_record.bufferCount++] = RecordBufferSpan{begin, capacity};
-  return true;
-}
-
-void UnregisterRecordBuffer(const void* buffer) {
-  for (int i = 0; i < g_record.bufferCount; ++i) {
-    if (g_record.buffers[i].begin != buffer) continue;
-    if (g_record.current != nullptr && SpanHolds(g_record.buffers[i], g_record.current)) {
-      g_record.current = nullptr;
-      g_record.currentCapacity = 0;
-    }
-    g_record.buffers[i] = g_record.buffers[--g_record.bufferCount];
-    g_record.buffers[g_record.bufferCount] = RecordBufferSpan{};
-    return;
-  }
-}
-
-size_t RecordCapacity(const void* record) {
-  if (record == nullptr) return 0;
-  if (record == g_record.current) return g_record.currentCapacity;
-  return RegisteredCapacity(record);
-}
-
-size_t RegisteredCapacity(const void* record) {
-  if (record == nullptr) return 0;
-  for (int i = 0; i < g_record.bufferCount; ++i) {
-    const RecordBufferSpan& s = g_record.buffers[i];
-    if (SpanHolds(s, record)) {
-      return s.size - static_cast<size_t>(static_cast<const unsigned char*>(record) - s.begin);
-    }
-  }
-  return 0;
-}
-
 size_t RecordRoomNeeded(const RecordDesc& desc) {
   return desc.fixedSize + (desc.textFieldCount > 0 ? 1u : 0u);
 }
 
-bool InitRecordFields(const RecordDesc& desc, void* record, size_t capacity) {
-  if (record == nullptr || capacity < RecordRoomNeeded(desc)) return false;
-  auto* rec = static_cast<unsigned char*>(record);
+bool InitRecordFields(const RecordDesc& desc, RecordSpan record) {
+  if (!record.Holds(RecordRoomNeeded(desc))) return false;
+  unsigned char* rec = record.data;
   // Everything after the header up to the status array becomes zero: every
   // number, time, sqlca and padding byte. The leading fields whose marks stay as
   // they were (the log header's byte_order and version) still get zero values,
@@ -191,64 +138,49 @@ bool InitRecordFields(const RecordDesc& desc, void* record, size_t capacity) {
   bool haveEmpty = false;
   if (const OwnDefaultList* listed = OwnDefaultFields(desc)) {
     for (uint16_t k = 0; k < listed->count; ++k) {
-      SetOwnDefault(desc, desc.fields[listed->index[k]], rec, capacity, &haveEmpty);
+      SetOwnDefault(desc, desc.fields[listed->index[k]], record, &haveEmpty);
     }
   } else {
     for (uint16_t i = 0; i < desc.fieldCount; ++i) {
       if (NeedsOwnDefault(desc.fields[i].storage)) {
-        SetOwnDefault(desc, desc.fields[i], rec, capacity, &haveEmpty);
+        SetOwnDefault(desc, desc.fields[i], record, &haveEmpty);
       }
     }
   }
   return true;
 }
 
-int16_t xdinit(uint32_t type, void* record) {
+int16_t xdinit(uint32_t type, RecordSpan record) {
   const RecordDesc* desc = FindRecordDesc(type);
   if (desc == nullptr) {
     ReportUnknownType("xdinit", "xdinit", type);
     return 1;
   }
-  size_t capacity = RecordCapacity(record);
-  if (capacity == 0) capacity = desc->fixedSize + 1u;
-  if (!InitRecordFields(*desc, record, capacity)) {
+  if (!InitRecordFields(*desc, record)) {
     ReportErrorF("xdinit", "record buffer of %zu bytes cannot hold a record of type %u (%zu bytes)",
-                 capacity, type, RecordRoomNeeded(*desc));
+                 static_cast<size_t>(record.capacity), type, RecordRoomNeeded(*desc));
     return 1;
   }
   return 0;
 }
 
-int16_t InitRecord(void* record, uint32_t type, size_t capacity) {
-  if (record == nullptr || capacity < kHeaderBytes) {
-    ReportErrorF("InitRecord", "no room for a record of type %u (%zu bytes)", type, capacity);
+int16_t InitRecord(RecordSpan record, uint32_t type) {
+  if (!record.Holds(kHeaderBytes)) {
+    ReportErrorF("InitRecord", "no room for a record of type %u (%zu bytes)", type,
+                 static_cast<size_t>(record.capacity));
     return 1;
   }
-  auto* rec = static_cast<unsigned char*>(record);
-  g_record.current = rec;
-  g_record.currentCapacity = capacity;
+  unsigned char* rec = record.data;
   PutWord(rec, offsetof(dxm_header, size), 0);
   PutWord(rec, offsetof(dxm_header, type), type);
   PutWord(rec, offsetof(dxm_header, next_type), 0);
   return xdinit(type, record);
 }
 
-int16_t InitRecord(void* record, uint32_t type) {
-  size_t capacity = RegisteredCapacity(record);
-  if (capacity == 0) {
-    const RecordDesc* desc = FindRecordDesc(type);
-    capacity = desc != nullptr ? desc->fixedSize + 1u : kHeaderBytes;
-  }
-  return InitRecord(record, type, capacity);
-}
-
 RecordBuffer::RecordBuffer(size_t capacity)
     : data_(reinterpret_cast<unsigned char*>(new uint64_t[(capacity + 7) / 8 + 1]())),
-      capacity_(capacity) {
-  RegisterRecordBuffer(data_, capacity_);
-}
+      capacity_(capacity) {}
 
 RecordBuffer::~RecordBuffer() {
-  UnregisterRecordBuffer(data_);
   delete[] reinterpret_cast<uint64_t*>(data_);
 }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/diag.h"
-#include "stream/record_init.h"
 
 namespace {
 
@@ -51,27 +50,24 @@ struct FieldName {
 };
 
 // The used length of the record that reads and appends may rely on: its size
-// word, bounded by kRecordMaxBytes and, when known, by its capacity.
-size_t UsedBound(const unsigned char* rec) {
-  size_t bound = GetSize(rec);
-  if (bound > kRecordMaxBytes) bound = kRecordMaxBytes;
-  const size_t cap = RecordCapacity(rec);
-  if (cap != 0 && bound > cap) bound = cap;
-  return bound;
+// word, bounded by kRecordMaxBytes and by its room (0 when its room does not
+// even hold the header words).
+size_t UsedBound(RecordView record) {
+  if (!record.Holds(sizeof(dxm_header))) return 0;
+  const size_t bound = GetSize(record.data);
+  return bound < record.UsableBytes() ? bound : record.UsableBytes();
 }
 
-AppendStatus Append(void* record, size_t fieldOffset, const FieldDesc* known, const char* data,
+AppendStatus Append(RecordSpan record, size_t fieldOffset, const FieldDesc* known, const char* data,
                     size_t n) {
   static const char* const kRoutine = "AppendText";
-  if (record == nullptr || (data == nullptr && n > 0)) {
+  if (!record.Holds(sizeof(dxm_header)) || (data == nullptr && n > 0)) {
     ReportUnexpected("no record or no text to append", kRoutine);
     return AppendStatus::kRefused;
   }
-  auto* rec = static_cast<unsigned char*>(record);
+  unsigned char* rec = record.data;
   const size_t size = GetSize(rec);
-  const size_t cap = RecordCapacity(rec);
-  size_t limit = cap == 0 ? size : cap;  // a record of unknown capacity cannot grow
-  if (limit > kRecordMaxBytes) limit = kRecordMaxBytes;
+  const size_t limit = record.UsableBytes();
   if (size > limit || fieldOffset + sizeof(dxm_string) > size) {
     ReportUnexpectedF(kRoutine, "field %s does not lie in a record of %zu bytes (limit %zu)",
                       FieldName(rec, fieldOffset, known).text, size, limit);
@@ -110,7 +106,7 @@ AppendStatus Append(void* record, size_t fieldOffset, const FieldDesc* known, co
 
 }  // namespace
 
-AppendStatus AppendText(void* record, const FieldDesc& field, const char* data, size_t n) {
+AppendStatus AppendText(RecordSpan record, const FieldDesc& field, const char* data, size_t n) {
   if (field.storage != StorageKind::STRING) {
     ReportUnexpectedF("AppendText", "field %s is not a text field", field.name);
     return AppendStatus::kRefused;
@@ -118,16 +114,16 @@ AppendStatus AppendText(void* record, const FieldDesc& field, const char* data, 
   return Append(record, field.offset, &field, data, n);
 }
 
-AppendStatus AppendText(void* record, size_t fieldOffset, const char* data, size_t n) {
+AppendStatus AppendText(RecordSpan record, size_t fieldOffset, const char* data, size_t n) {
   return Append(record, fieldOffset, nullptr, data, n);
 }
 
-AppendStatus AppendCString(void* record, const FieldDesc& field, const char* text) {
+AppendStatus AppendCString(RecordSpan record, const FieldDesc& field, const char* text) {
   if (text == nullptr) return AppendText(record, field, nullptr, 1);  // reported as refused
   return AppendText(record, field, text, std::strlen(text));
 }
 
-AppendStatus AppendTrimmed(void* record, const FieldDesc& field, const char* source, size_t width) {
+AppendStatus AppendTrimmed(RecordSpan record, const FieldDesc& field, const char* source, size_t width) {
   if (source == nullptr) return AppendText(record, field, nullptr, 1);  // reported as refused
   const void* nul = std::memchr(source, '\0', width);
   size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - source) : width;
@@ -135,21 +131,18 @@ AppendStatus AppendTrimmed(void* record, const FieldDesc& field, const char* sou
   return AppendText(record, field, source, n);
 }
 
-const char* RecordText(const void* record, size_t offset) {
-  if (record == nullptr) return "";
-  const auto* rec = static_cast<const unsigned char*>(record);
-  const size_t bound = UsedBound(rec);
+const char* RecordText(RecordView record, size_t offset) {
+  const size_t bound = UsedBound(record);
   if (offset >= bound) return "";
-  const void* nul = std::memchr(rec + offset, '\0', bound - offset);
+  const void* nul = std::memchr(record.data + offset, '\0', bound - offset);
   if (nul == nullptr) return "";
-  return reinterpret_cast<const char*>(rec + offset);
+  return reinterpret_cast<const char*>(record.data + offset);
 }
 
-const char* RecordFieldText(const void* record, const FieldDesc& field) {
-  if (record == nullptr || field.storage != StorageKind::STRING) return "";
-  const auto* rec = static_cast<const unsigned char*>(record);
-  if (field.offset + sizeof(dxm_string) > UsedBound(rec)) return "";
+const char* RecordFieldText(RecordView record, const FieldDesc& field) {
+  if (field.storage != StorageKind::STRING) return "";
+  if (field.offset + sizeof(dxm_string) > UsedBound(record)) return "";
   dxm_string offset;
-  std::memcpy(&offset, rec + field.offset, sizeof offset);
+  std::memcpy(&offset, record.data + field.offset, sizeof offset);
   return RecordText(record, offset);
 }

@@ -1,12 +1,13 @@
 // The string area of a record: bounded appends of texts and checked reads.
 // Texts are NUL-terminated, addressed by 16-bit offsets from the record's first
 // byte, and always lie inside the record's used length (its `size` word), which
-// never passes the record's capacity or kRecordMaxBytes (see record_init.h).
+// never passes the record's room or kRecordMaxBytes (see record_span.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "stream/record_desc.h"
+#include "stream/record_span.h"
 
 // Outcome of an append.
 enum class AppendStatus : uint8_t {
@@ -19,25 +20,26 @@ enum class AppendStatus : uint8_t {
 
 // Appends `n` bytes of `data` and a NUL at the record's used length, stores the
 // text's offset in the string field `field` and advances `size` by the bytes
-// written. A text that would pass the record's capacity or kRecordMaxBytes is
-// cut to fit. Bytes are copied whole (a NUL inside the text cuts it for readers).
-AppendStatus AppendText(void* record, const FieldDesc& field, const char* data, size_t n);
+// written. A text that would pass the record's room or kRecordMaxBytes is cut
+// to fit. Bytes are copied whole (a NUL inside the text cuts it for readers).
+AppendStatus AppendText(RecordSpan record, const FieldDesc& field, const char* data, size_t n);
 
 // The same for the string field at byte offset `fieldOffset` of the record
 // (warnings name the field when the record's type has a descriptor).
-AppendStatus AppendText(void* record, size_t fieldOffset, const char* data, size_t n);
+AppendStatus AppendText(RecordSpan record, size_t fieldOffset, const char* data, size_t n);
 
 // Appends the NUL-terminated `text` (bounded as AppendText) to string field `field`.
-AppendStatus AppendCString(void* record, const FieldDesc& field, const char* text);
+AppendStatus AppendCString(RecordSpan record, const FieldDesc& field, const char* text);
 
 // Appends a fixed-width, blank-padded text of `width` bytes without its trailing
 // blanks (an all-blank field gives an empty text), bounded as AppendText. The
 // text ends at its first NUL within the width.
-AppendStatus AppendTrimmed(void* record, const FieldDesc& field, const char* source, size_t width);
+AppendStatus AppendTrimmed(RecordSpan record, const FieldDesc& field, const char* source, size_t width);
 
 // The NUL-terminated text at `offset` of the record, or "" when the offset does
-// not point at a terminated text inside the record's used length.
-const char* RecordText(const void* record, size_t offset);
+// not point at a terminated text inside the record's used length (bounded by
+// its room).
+const char* RecordText(RecordView record, size_t offset);
 
 // The text of the string field `field` of the record (checked as RecordText).
-const char* RecordFieldText(const void* record, const FieldDesc& field);
+const char* RecordFieldText(RecordView record, const FieldDesc& field);

@@ -11,12 +11,36 @@ namespace {
 // stop_time, a connection's disconn_time, else when it began: start_time,
 // conn_time) and a snapshot's or health snapshot's collection time
 // (time_stamp, hi_time_stamp). Every record type whose structure has one of
-// these TIME fields uses it; the others (an application, a table, a database
-// of a snapshot) count at the time they were read.
+// these TIME fields uses the first in this order; the others (an application,
+// a table, a database of a snapshot) count at the time they were read.
 constexpr const char* kRecordTimeFields[] = {
     "event_time", "stop_time", "disconn_time", "start_time", "conn_time", "time_stamp",
     "hi_time_stamp",
 };
+
+// Index of the record time field of `desc` (-1: none), looked up once per type.
+int TimeFieldOf(const RecordDesc* desc) {
+  static int16_t cache[kRecordStructCount];
+  static bool filled[kRecordStructCount] = {};
+  int count = 0;
+  const RecordDesc* all = AllRecordDescs(&count);
+  const ptrdiff_t slot = desc - all;
+  if (slot < 0 || slot >= count || slot >= kRecordStructCount) return -1;
+  if (!filled[slot]) {
+    cache[slot] = -1;
+    for (const char* name : kRecordTimeFields) {
+      for (uint16_t i = 0; i < desc->fieldCount && cache[slot] < 0; ++i) {
+        const FieldDesc& f = desc->fields[i];
+        if (f.storage == StorageKind::TIME && std::strcmp(f.name, name) == 0) {
+          cache[slot] = static_cast<int16_t>(i);
+        }
+      }
+      if (cache[slot] >= 0) break;
+    }
+    filled[slot] = true;
+  }
+  return cache[slot];
+}
 
 }  // namespace
 
@@ -25,18 +49,13 @@ bool RecordOwnTime(const void* record, dxm_time* time) {
   std::memcpy(&header, record, sizeof header);
   const RecordDesc* desc = FindRecordDesc(header.type);
   if (desc == nullptr || !desc->hasHeader) return false;
+  const int i = TimeFieldOf(desc);
+  if (i < 0) return false;
   const unsigned char* bytes = static_cast<const unsigned char*>(record);
-  for (const char* name : kRecordTimeFields) {
-    for (uint16_t i = 0; i < desc->fieldCount; ++i) {
-      const FieldDesc& f = desc->fields[i];
-      if (f.storage != StorageKind::TIME || std::strcmp(f.name, name) != 0) continue;
-      if (bytes[desc->statusOffset + i] != kMarkSet) break;
-      dxm_time t;
-      std::memcpy(&t, bytes + f.offset, sizeof t);
-      if (t.seconds == 0) break;
-      *time = t;
-      return true;
-    }
-  }
-  return false;
+  if (bytes[desc->statusOffset + i] != kMarkSet) return false;
+  dxm_time t;
+  std::memcpy(&t, bytes + desc->fields[i].offset, sizeof t);
+  if (t.seconds == 0) return false;
+  *time = t;
+  return true;
 }

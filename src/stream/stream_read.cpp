@@ -7,6 +7,7 @@
 #include "base/hex_dump.h"
 #include "base/diag.h"
 #include "stream/record.h"
+#include "stream/record_catalog.h"
 #include "stream/record_init.h"
 #include "stream/stream_bounds.h"
 #include "stream/stream_options.h"
@@ -16,31 +17,21 @@
 
 namespace {
 
-// Record type of a group in a health-snapshot run: six groups get types of their own.
-uint32_t HealthType(uint32_t element) {
-  switch (element) {
-    case 1: return 50001;
-    case 13: return 50013;
-    case 17: return 50017;
-    case 20: return 50020;
-    case 29: return 50023;
-    case 42: return 50042;
-    default: return element;
-  }
-}
-
-// The record's type word (0 for a record too short to have one).
-uint32_t RecordType(const void* record) {
-  uint32_t t;
-  std::memcpy(&t, static_cast<const uint8_t*>(record) + offsetof(dxm_header, type), sizeof t);
+// The record's header word at `offset` (0 for a record too short to have one).
+uint32_t HeaderWord(RecordSpan record, size_t offset) {
+  uint32_t t = 0;
+  if (record.Holds(sizeof(dxm_header))) std::memcpy(&t, record.data + offset, sizeof t);
   return t;
 }
 
+// The record's type word (0 for a record too short to have one).
+uint32_t RecordType(RecordSpan record) { return HeaderWord(record, offsetof(dxm_header, type)); }
+
 // Sets the record's next-type word (every answer of ReadStream leaves it saying
 // whether more of the stream follows).
-void SetNextType(void* record, uint32_t next) {
-  if (record == nullptr) return;
-  std::memcpy(static_cast<uint8_t*>(record) + offsetof(dxm_header, next_type), &next, sizeof next);
+void SetNextType(RecordSpan record, uint32_t next) {
+  if (!record.Holds(sizeof(dxm_header))) return;
+  std::memcpy(record.data + offsetof(dxm_header, next_type), &next, sizeof next);
 }
 
 // The group `len` bytes behind p when its header lies inside the buffer, else null.
@@ -56,7 +47,7 @@ uint32_t WholeLength(uint32_t size) {
 
 }  // namespace
 
-uint32_t ConvHdrTodx(void* record, const uint8_t* group, int16_t* initResult) {
+uint32_t ConvHdrTodx(RecordSpan record, const uint8_t* group, int16_t* initResult) {
   if (initResult != nullptr) *initResult = 0;
   StreamTrace rt("ConvHdrTodx");
   if (BytesLeft(group) < kElemHeaderSize) return RecordType(record);
@@ -64,13 +55,13 @@ uint32_t ConvHdrTodx(void* record, const uint8_t* group, int16_t* initResult) {
   if (h.type != kTypeGroup) return RecordType(record);
   if (g_diag.debugLevel >= 9) DumpStreamBytes(stderr, group, WholeLength(h.size));
   uint32_t type = h.element;
-  if (g_streamOptions.healthSource) type = HealthType(type);
+  if (g_streamOptions.healthSource) type = HealthRecordType(type);
   const int16_t rc = InitRecord(record, type);
   if (initResult != nullptr) *initResult = rc;
   return type;
 }
 
-int16_t ReadStream(void* record, const void* buffer, size_t length) {
+int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
   StreamTrace rt("ReadStream");
   const uint8_t* group;
   const uint8_t* next = nullptr;
@@ -173,7 +164,7 @@ int16_t ReadStream(void* record, const void* buffer, size_t length) {
   SetNextType(record, nextType);
   if (g_diag.debugLevel >= 4) TraceF(4, "ReadStream", "dxm Type:%lu, length:%lu, next-Type: %lu",
          static_cast<unsigned long>(RecordType(record)),
-         static_cast<unsigned long>(static_cast<const dxm_header*>(record)->size),
+         static_cast<unsigned long>(HeaderWord(record, offsetof(dxm_header, size))),
          static_cast<unsigned long>(nextType));
   g_stream.next = next;
   g_stream.remaining = remaining;

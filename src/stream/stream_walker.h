@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "stream/record_span.h"
 #include "stream/stream_element.h"
 
 // Process-wide state of the walker (single-threaded, not reentrant).
@@ -17,7 +18,7 @@ struct StreamCursor {
   uint32_t remaining = 0;               // bytes from the current (then next) group to the end
   uint32_t groupLength = 0;             // counter handed to ElemFirst for the current group
   const uint8_t* currentGroup = nullptr;  // header of the group being converted
-  void* currentRecord = nullptr;        // record being filled
+  RecordSpan currentRecord;             // record being filled
   uint32_t currentType = 0;             // record type of the group being converted
   const uint8_t* bufferStart = nullptr;  // the bytes the walker may read: [start, end)
   const uint8_t* bufferEnd = nullptr;
@@ -57,8 +58,9 @@ int32_t getLenToNextSnapHdr(const uint8_t* group, uint32_t length);
 // and initialises it; returns the type the group is converted as (the record's
 // previous type when the header is not a group); *initResult, when given,
 // receives InitRecord's result (0 when the record was not initialised anew).
-uint32_t ConvHdrTodx(void* record, const uint8_t* group, int16_t* initResult = nullptr);
+uint32_t ConvHdrTodx(RecordSpan record, const uint8_t* group, int16_t* initResult = nullptr);
 
-// Converts the next group of `buffer` (`length` real bytes) into `record`:
-// 0 converted, 1 rejected or no converter, 2 collected stream exhausted.
-int16_t ReadStream(void* record, const void* buffer, size_t length);
+// Converts the next group of `buffer` (`length` real bytes) into `record`
+// (written only within its room): 0 converted, 1 rejected or no converter,
+// 2 collected stream exhausted.
+int16_t ReadStream(RecordSpan record, const void* buffer, size_t length);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/diag.h"
-#include "stream/record_init.h"
+#include "stream/record_catalog.h"
 #include "stream/record_strings.h"
 #include "stream/stream_trace.h"
 #include "stream/stream_elem_internal.h"
@@ -17,15 +17,18 @@ namespace {
 // Element ids below this are looked up directly; larger ids (health and
 // configuration elements) through a short per-type list.
 constexpr uint32_t kDirectIds = 1024;
+// Types below this are looked up directly, others through the list of maps.
+constexpr uint32_t kDirectTypes = 128;
 // Room for every record type and for every field with a large element id.
-constexpr int kMaxTypes = 64;
-constexpr int kMaxWide = 512;
+constexpr int kMaxTypes = kRecordStructCount;
+#define FIELD(REC, NAME, SK, CK, EID) +((EID) >= kDirectIds ? 1 : 0)
+constexpr int kMaxWide = 0
+#include "stream/record_tables.def"
+    ;
 // Field indexes are stored plus one in a byte (0: the type does not know the id).
 constexpr uint16_t kMaxLookupFields = 254;
-
-// Every record type has a stream form except the performance-counter records
-// (81-85), which are built from sampled values instead.
-bool HasStreamForm(uint32_t type) { return type < 81 || type > 85; }
+static_assert(kMostRecordFields <= kMaxLookupFields, "a field index plus one fits in a byte");
+static_assert(kMaxTypes <= INT8_MAX, "a map index fits in the direct table's bytes");
 
 // A large element id and the field it feeds.
 struct WideEntry {
@@ -47,7 +50,7 @@ struct ElemMaps {
   WideEntry wide[kMaxWide];
   int mapCount = 0;
   int wideCount = 0;
-  int8_t byType[128];  // map index of types below 128, -1 when none
+  int8_t byType[kDirectTypes];  // map index of types below kDirectTypes, -1 when none
 };
 
 void Build(ElemMaps& m) {
@@ -57,12 +60,7 @@ void Build(ElemMaps& m) {
   for (int d = 0; d < count; ++d) {
     const RecordDesc* desc = &all[d];
     const uint32_t type = desc->type;
-    if (!HasStreamForm(type)) continue;
-    if (m.mapCount == kMaxTypes || desc->fieldCount > kMaxLookupFields) {
-      ReportUnexpectedF("v6in", "no stream lookup for record type %lu",
-                        static_cast<unsigned long>(type));
-      continue;
-    }
+    if (!RecordTypeHas(type, record_prop::STREAM_FORM)) continue;
     TypeMap& t = m.maps[m.mapCount];
     t.desc = desc;
     t.wideStart = static_cast<uint16_t>(m.wideCount);
@@ -71,12 +69,12 @@ void Build(ElemMaps& m) {
       if (id == 0) continue;
       if (id < kDirectIds) {
         t.direct[id] = static_cast<uint8_t>(i + 1);
-      } else if (m.wideCount < kMaxWide) {
+      } else {
         m.wide[m.wideCount++] = WideEntry{id, static_cast<uint8_t>(i + 1)};
       }
     }
     t.wideCount = static_cast<uint16_t>(m.wideCount - t.wideStart);
-    if (type < 128) m.byType[type] = static_cast<int8_t>(m.mapCount);
+    if (type < kDirectTypes) m.byType[type] = static_cast<int8_t>(m.mapCount);
     ++m.mapCount;
   }
 }
@@ -90,7 +88,7 @@ const ElemMaps& Maps() {
 
 const TypeMap* MapFor(uint32_t type) {
   const ElemMaps& m = Maps();
-  if (type < 128) {
+  if (type < kDirectTypes) {
     const int i = m.byType[type];
     return i < 0 ? nullptr : &m.maps[i];
   }
@@ -176,7 +174,8 @@ static_assert(sizeof kNative / sizeof kNative[0] == static_cast<size_t>(StorageK
 }
 
 // Converts one element into field f of the record.
-void ConvertField(const FieldDesc& f, uint8_t* rec, const uint8_t* element, const ElemHeader& h) {
+void ConvertField(const FieldDesc& f, RecordSpan record, const uint8_t* element, const ElemHeader& h) {
+  uint8_t* rec = record.data;
   const Native n = kNative[static_cast<size_t>(f.storage)];
   if (n.type != 0 && h.type == n.type && h.size >= n.width) {
     // Fixed-size copies: a variable-length memcpy costs more than the whole conversion.
@@ -206,7 +205,7 @@ void ConvertField(const FieldDesc& f, uint8_t* rec, const uint8_t* element, cons
     case StorageKind::ELAPSED: ConvertTime(f, rec, element); break;
     case StorageKind::DOUBLE: Store(rec, f, DoubleOf(element, h)); break;
     case StorageKind::STRING:
-      AppendText(rec, f, reinterpret_cast<const char*>(element + kElemHeaderSize), h.size);
+      AppendText(record, f, reinterpret_cast<const char*>(element + kElemHeaderSize), h.size);
       break;
     case StorageKind::SQLCA:
     case StorageKind::SWITCHES: ConvertGroupField(f, rec, element); break;
@@ -217,19 +216,18 @@ void ConvertField(const FieldDesc& f, uint8_t* rec, const uint8_t* element, cons
 
 bool V6HasConverter(uint32_t type) { return MapFor(type) != nullptr; }
 
-void ConvertGroup(const RecordDesc& desc, void* record, const uint8_t* group) {
+void ConvertGroup(const RecordDesc& desc, RecordSpan record, const uint8_t* group) {
   const TypeMap* t = MapForDesc(desc);
-  if (t == nullptr || record == nullptr) return;
-  // A record whose known room cannot hold its fixed part is never written
-  // (unknown room: the record is taken to be a whole structure).
-  const size_t room = RecordCapacity(record);
-  if (room != 0 && room < desc.fixedSize) {
+  if (t == nullptr || record.data == nullptr) return;
+  // A record whose room cannot hold its fixed part is never written.
+  if (!record.Holds(desc.fixedSize)) {
     ReportUnexpectedF("v6in", "record of type %lu needs %u bytes, has room for %zu",
-                      static_cast<unsigned long>(desc.type), desc.fixedSize, room);
+                      static_cast<unsigned long>(desc.type), desc.fixedSize,
+                      static_cast<size_t>(record.capacity));
     return;
   }
   const ElemMaps& m = Maps();
-  uint8_t* rec = static_cast<uint8_t*>(record);
+  uint8_t* rec = record.data;
   char* status = reinterpret_cast<char*>(rec + desc.statusOffset);
   uint32_t counter = ReadElemHeader(group).size;
   for (const uint8_t* child = ElemFirst(group, counter); child != nullptr;
@@ -242,12 +240,12 @@ void ConvertGroup(const RecordDesc& desc, void* record, const uint8_t* group) {
     }
     const int fi = FieldOf(*t, m, h.element);
     if (fi == 0) continue;
-    ConvertField(desc.fields[fi - 1], rec, child, h);
+    ConvertField(desc.fields[fi - 1], record, child, h);
     status[fi - 1] = kMarkSet;
   }
 }
 
-int16_t v6in(uint32_t type, void* record, const uint8_t* group) {
+int16_t v6in(uint32_t type, RecordSpan record, const uint8_t* group) {
   StreamTrace rt("v6in");
   const TypeMap* t = MapFor(type);
   if (t == nullptr) {

@@ -32,10 +32,10 @@ void ReadTime(dxm_time* target, const uint8_t* element) {
 }
 
 void SetString(dxm_string* field, const uint8_t* element) {
-  void* record = g_stream.currentRecord;
-  const uintptr_t rec = reinterpret_cast<uintptr_t>(record);
+  const RecordSpan record = g_stream.currentRecord;
+  const uintptr_t rec = reinterpret_cast<uintptr_t>(record.data);
   const uintptr_t f = reinterpret_cast<uintptr_t>(field);
-  if (record == nullptr || f < rec) {
+  if (record.data == nullptr || f < rec) {
     ReportUnexpected("no current record for the text", "SetString");
     return;
   }

@@ -16,17 +16,18 @@
 
 #include "stream/record.h"
 #include "stream/record_desc.h"
+#include "stream/record_span.h"
 
 // Converts `group` into `record` (already initialised as `type`): 0 when a
 // converter exists for the type, 1 otherwise.
-int16_t v6in(uint32_t type, void* record, const uint8_t* group);
+int16_t v6in(uint32_t type, RecordSpan record, const uint8_t* group);
 
 // True when v6in has a converter for `type`.
 bool V6HasConverter(uint32_t type);
 
 // Walks the direct children of `group` and fills the fields of `desc` that
 // they feed (the converter of every record type).
-void ConvertGroup(const RecordDesc& desc, void* record, const uint8_t* group);
+void ConvertGroup(const RecordDesc& desc, RecordSpan record, const uint8_t* group);
 
 // Number conversions by the element's data type; an element of another type,
 // or with fewer data bytes than its type's width, yields 0.
@@ -45,8 +46,8 @@ uint64_t setNum_sqluint64(const uint8_t* element);
 // Reads a time group (children 300 seconds, 301 microseconds, by position) into target.
 void ReadTime(dxm_time* target, const uint8_t* element);
 
-// Appends the element's data to the current record's string area and stores
-// its offset in *field.
+// Appends the element's data to the string area of the record being converted
+// (the walker's current record) and stores its offset in *field.
 void SetString(dxm_string* field, const uint8_t* element);
 
 // Trace line (level 5) naming the field an element is converted into.

@@ -138,7 +138,7 @@ bool StreamWalk::Walk(const uint8_t* data, size_t size, bool health, uint32_t ca
   // Every record takes at least one 8-byte header of the input.
   const size_t cap = size / 8 + 16;
   for (size_t i = 0; i < cap && !ended; ++i) {
-    const int16_t rc = ReadStream(record.data(), data, size);
+    const int16_t rc = ReadStream(record.span(), data, size);
     if (rc == 2) {
       ended = true;
       break;

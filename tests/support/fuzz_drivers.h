@@ -52,20 +52,18 @@ class QuietStream {
   FILE* saved_ = nullptr;
 };
 
-// A record buffer of exactly `capacity` bytes (a multiple of 8), registered
-// with the record model while it lives: a write one byte past the capacity the
-// library was told is caught by AddressSanitizer.
+// A record buffer of exactly `capacity` bytes (a multiple of 8), handed to the
+// library with that room: a write one byte past the capacity the library was
+// told is caught by AddressSanitizer.
 class ExactRecordBuffer {
  public:
   explicit ExactRecordBuffer(size_t capacity)
-      : words_(new uint64_t[capacity / 8]()), capacity_(capacity / 8 * 8) {
-    RegisterRecordBuffer(words_.get(), capacity_);
-  }
-  ~ExactRecordBuffer() { UnregisterRecordBuffer(words_.get()); }
+      : words_(new uint64_t[capacity / 8]()), capacity_(capacity / 8 * 8) {}
   ExactRecordBuffer(const ExactRecordBuffer&) = delete;
   ExactRecordBuffer& operator=(const ExactRecordBuffer&) = delete;
   void* data() { return words_.get(); }
   size_t capacity() const { return capacity_; }
+  RecordSpan span() { return RecordSpan(words_.get(), capacity_); }
 
  private:
   std::unique_ptr<uint64_t[]> words_;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/fuzz_drivers.h"
+#include "support/sim_request.h"
 
 namespace fuzztest {
 
@@ -186,11 +187,6 @@ class Mutator {
 };
 
 // The snapshot of one object as the simulated instance answers it.
-inline Bytes SimSnapshot(uint32_t objType, const char* name, bool health) {
-  int rc = -1;
-  Bytes b = SimSnapshotOf(objType, name, health, &rc);
-  EXPECT_EQ(rc, 0);
-  return b;
-}
+using simtest::SimSnapshot;
 
 }  // namespace fuzztest

@@ -31,37 +31,11 @@ constexpr uint16_t kElDcsDbName = 337;
 constexpr uint16_t kElTablespaceName = 557;
 constexpr uint16_t kElContainerName = 726;
 
-// Writes one value in the data type DB2 sends it in.
-void PutValue(StreamEncoder& enc, const SimValue& v) {
-  switch (v.kind) {
-    // One-byte numbers travel as 32-bit values; the converters read them so.
-    case StorageKind::U8: enc.U32(v.element, static_cast<uint32_t>(v.num & 0xFF)); break;
-    case StorageKind::I8: enc.I32(v.element, static_cast<int8_t>(v.num & 0xFF)); break;
-    case StorageKind::CHAR:
-      if (v.element == kElHiValue) {
-        enc.I64(v.element, static_cast<int64_t>(v.num));
-      } else {
-        enc.U8(v.element, static_cast<uint8_t>(v.num & 0xFF));
-      }
-      break;
-    case StorageKind::U16: enc.U16(v.element, static_cast<uint16_t>(v.num)); break;
-    case StorageKind::I16: enc.I16(v.element, static_cast<int16_t>(v.num)); break;
-    case StorageKind::U32: enc.U32(v.element, static_cast<uint32_t>(v.num)); break;
-    case StorageKind::I32: enc.I32(v.element, static_cast<int32_t>(v.num)); break;
-    case StorageKind::U64: enc.U64(v.element, v.num); break;
-    case StorageKind::I64: enc.I64(v.element, static_cast<int64_t>(v.num)); break;
-    case StorageKind::STRING: enc.Char(v.element, v.text); break;
-    case StorageKind::TIME:
-    case StorageKind::ELAPSED: enc.Time(v.element, v.seconds, v.microsec); break;
-    default: break;  // nothing in a snapshot stream
-  }
-}
-
 // Writes the values of g, then `extra` values of `from` that g lacks and its
 // record knows (identity values a group repeats from its database or application).
 void PutValues(StreamEncoder& enc, const SimGroup& g, const SimGroup* from = nullptr,
                const uint16_t* extra = nullptr, size_t extraCount = 0) {
-  for (const SimValue& v : g.values) PutValue(enc, v);
+  for (const SimValue& v : g.values) SimPutValue(enc, v);
   if (from == nullptr) return;
   const RecordDesc* d = SimGroupDesc(g.element);
   for (size_t i = 0; i < extraCount; ++i) {
@@ -70,7 +44,7 @@ void PutValues(StreamEncoder& enc, const SimGroup& g, const SimGroup* from = nul
     if (v == nullptr || d == nullptr) continue;
     bool known = false;
     for (uint16_t k = 0; k < d->fieldCount; ++k) known |= d->fields[k].element == extra[i];
-    if (known) PutValue(enc, *v);
+    if (known) SimPutValue(enc, *v);
   }
 }
 
@@ -98,7 +72,7 @@ void BeginWrapper(StreamEncoder& enc, uint16_t wrapper,
       if (v == nullptr) continue;
       SimValue copy = *v;
       copy.kind = d->fields[i].storage;
-      PutValue(enc, copy);
+      SimPutValue(enc, copy);
       break;
     }
   }
@@ -180,7 +154,7 @@ void PutHealthGroup(StreamEncoder& enc, const SimGroup& g, std::initializer_list
                     std::initializer_list<uint16_t> nested) {
   enc.BeginGroup(g.element);
   for (uint16_t id : ids) {
-    if (const SimValue* v = g.Find(id)) PutValue(enc, *v);
+    if (const SimValue* v = g.Find(id)) SimPutValue(enc, *v);
   }
   for (const SimGroup& c : g.children) {
     if (c.element == kGrpHealthIndicator) PutGroup(enc, c, {kGrpHealthHist});
@@ -420,6 +394,32 @@ int32_t BuildNormal(StreamEncoder& enc, const SimSnapRequest& req, std::string* 
 }
 
 }  // namespace
+
+// Writes one value in the data type DB2 sends it in.
+void SimPutValue(StreamEncoder& enc, const SimValue& v) {
+  switch (v.kind) {
+    // One-byte numbers travel as 32-bit values; the converters read them so.
+    case StorageKind::U8: enc.U32(v.element, static_cast<uint32_t>(v.num & 0xFF)); break;
+    case StorageKind::I8: enc.I32(v.element, static_cast<int8_t>(v.num & 0xFF)); break;
+    case StorageKind::CHAR:
+      if (v.element == kElHiValue) {
+        enc.I64(v.element, static_cast<int64_t>(v.num));
+      } else {
+        enc.U8(v.element, static_cast<uint8_t>(v.num & 0xFF));
+      }
+      break;
+    case StorageKind::U16: enc.U16(v.element, static_cast<uint16_t>(v.num)); break;
+    case StorageKind::I16: enc.I16(v.element, static_cast<int16_t>(v.num)); break;
+    case StorageKind::U32: enc.U32(v.element, static_cast<uint32_t>(v.num)); break;
+    case StorageKind::I32: enc.I32(v.element, static_cast<int32_t>(v.num)); break;
+    case StorageKind::U64: enc.U64(v.element, v.num); break;
+    case StorageKind::I64: enc.I64(v.element, static_cast<int64_t>(v.num)); break;
+    case StorageKind::STRING: enc.Char(v.element, v.text); break;
+    case StorageKind::TIME:
+    case StorageKind::ELAPSED: enc.Time(v.element, v.seconds, v.microsec); break;
+    default: break;  // nothing in a snapshot stream
+  }
+}
 
 int32_t SimBuildSnapshot(const SimSnapRequest& req, std::vector<uint8_t>* out,
                          std::string* token, SimSnapSummary* summary) {

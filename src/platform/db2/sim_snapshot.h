@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/db2/sim_model.h"
+
+class StreamEncoder;
+
 // What a snapshot asks for.
 struct SimSnapRequest {
   uint32_t objType = 0;     // SQLMA_ object type
@@ -34,3 +38,6 @@ int32_t SimBuildSnapshot(const SimSnapRequest& req, std::vector<uint8_t>* out,
 // Resets the counters of every database (alias empty) or of one database:
 // 64-bit counters become 0 and the reset time becomes now. Returns 0 or SQL1013N.
 int32_t SimResetCounters(const std::string& alias);
+
+// Writes one value in the data type DB2 sends it in.
+void SimPutValue(StreamEncoder& enc, const SimValue& v);

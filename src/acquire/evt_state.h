@@ -1,0 +1,43 @@
+// Process-wide state of the event monitor source (event files and the named
+// pipe): the event buffer every raw record is assembled in, the file being
+// read and the pipe.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "acquire/mon_info.h"
+#include "platform/pipe/named_pipe.h"
+
+// Size of the event buffer: every raw record, header first, is read into it;
+// a longer record keeps this many bytes and the rest is skipped.
+constexpr uint32_t kEvtBufferSize = 0x2000B0;  // 2,097,328 bytes
+
+// Length of the event log header prefix: byte order, length, data version.
+constexpr uint32_t kLogPrefixSize = 12;
+
+// Length of a record header: the size word and the type (or element) word(s).
+constexpr uint32_t kEvtRecHeaderSize = 8;
+
+// Read buffer of an event file: large reads, few system calls.
+constexpr size_t kEvtFileReadBuffer = 256 * 1024;
+
+// Everything the event source keeps.
+struct EvtState {
+  std::unique_ptr<uint8_t[]> buffer;  // the event buffer (kept for the process)
+  std::unique_ptr<char[]> readBuffer;  // the stream buffer of the open event file (kept)
+  uint32_t fileNumber = 0;            // sequence number of the event file being read
+  uint64_t offset = 0;                // bytes read from the current file or the pipe
+  int64_t fileSize = -1;              // size of the current file (-1: not known)
+  uint32_t recordsRead = 0;           // records framed in this run, the log header first
+  bool invalidLog = false;            // the log had no valid byte-order word: a bare stream
+  bool endOfData = false;             // the last failed LogRead met the end of the data
+  long partialBytes = 0;              // bytes a failed pipe read delivered before the end
+  NamedPipe pipe;                     // the named pipe (pipe source)
+};
+
+// The one instance.
+extern EvtState g_evt;
+
+// True for the two event source kinds.
+inline bool IsPipeSource(const MonInfo* info) { return info->sourceKind == SRC_EVENT_PIPE; }

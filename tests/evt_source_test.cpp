@@ -1,0 +1,289 @@
+// The event monitor source: numbered files in every data version and both
+// byte orders, damaged files, and the named pipe with a real writer process.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "acquire/evt_log_read.h"
+#include "acquire/evt_state.h"
+#include "platform/db2/db2sim.h"
+#include "platform/db2/sim_evmon.h"
+#include "support/snap_fixture.h"
+#include "support/snap_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using snaptest::DataLines;
+using snaptest::LineType;
+using snaptest::SourceRun;
+
+void Append(Bytes* b, const Bytes& more) { b->insert(b->end(), more.begin(), more.end()); }
+
+void Store32(Bytes* b, size_t at, uint32_t v) { std::memcpy(b->data() + at, &v, 4); }
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class EvtRun : public snaptest::SnapFixture {
+ protected:
+  void SetUp() override {
+    snaptest::SnapFixture::SetUp();
+    Db2SimUseDefault();
+  }
+  // Reads the source at `path` (relative to the temporary directory).
+  SourceRun Read(const std::string& path, int32_t kind = SRC_EVENT_FILES) {
+    path_ = path;
+    g_monInfo.sourceName = path_.c_str();
+    return snaptest::RunSnapSource(kind);
+  }
+  // Writes `files` as ev/00000000.evt, ev/00000001.evt, ...
+  void WriteFiles(const std::vector<Bytes>& files) {
+    mkdir("ev", 0755);
+    for (size_t i = 0; i < files.size(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "ev/%08zu.evt", i);
+      testsupport::WriteFile(name, std::string(files[i].begin(), files[i].end()));
+    }
+  }
+  std::string path_;
+};
+
+}  // namespace
+
+TEST(EvtFileName, SeparatorAndRoom) {
+  struct Row {
+    const char* path;
+    uint32_t number;
+    size_t size;
+    const char* name;  // "" when it does not fit
+  };
+  const Row rows[] = {
+      {"/var/evmon", 0, 64, "/var/evmon/00000000.evt"},
+      {"/var/evmon/", 0, 64, "/var/evmon/00000000.evt"},
+      {"D:\\evmon\\", 12, 64, "D:\\evmon\\00000012.evt"},
+      {"", 7, 64, "00000007.evt"},
+      {"ab", 99999999, 16, "ab/99999999.evt"},  // 15 characters and the NUL: the limit
+      {"ab", 99999999, 15, ""},                 // one short
+      {"ab", 99999999, 17, "ab/99999999.evt"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    char out[64];
+    EXPECT_EQ(BuildEvmFileName(r.path, r.number, out, r.size), r.name[0] != '\0');
+    EXPECT_STREQ(out, r.name);
+  }
+}
+
+// Every data version, both byte orders, files rolled over at a maximum size:
+// every record of every file, and the same lines whatever the byte order.
+TEST_F(EvtRun, EveryVersionAndByteOrderReadsEveryFile) {
+  for (uint32_t version = 1; version <= 8; ++version) {
+    std::vector<std::string> lines[2];
+    for (int big = 0; big < 2; ++big) {
+      SCOPED_TRACE(std::to_string(version) + (big ? " big-endian" : " little-endian"));
+      const std::string dir = "v" + std::to_string(version) + (big ? "b" : "l");
+      SimEvmonOptions o;
+      o.dataVersion = version;
+      o.bigEndian = big != 0;
+      o.maxFileSize = 2500;
+      SimEventMonitor mon(o);
+      ASSERT_EQ(mon.OpenDirectory(dir), "");
+      ASSERT_EQ(mon.WriteStart(), "");
+      int names = 0;
+      const SimEventName* all = SimEventNames(&names);
+      for (int i = 0; i < 2 * names; ++i) {
+        if (all[i % names].type == 113 && version >= 5) continue;  // no subsection stream here
+        ASSERT_EQ(mon.WriteEvent(all[i % names].type, static_cast<uint32_t>(i)), "");
+      }
+      ASSERT_EQ(mon.Close(), "");
+      ASSERT_GE(mon.files(), 3u);
+      const SourceRun run = Read(dir + "/");
+      EXPECT_EQ(run.status, 0) << run.out;
+      const std::vector<std::string> data = DataLines(run.lines);
+      EXPECT_EQ(data.size(), mon.records()) << run.out;
+      EXPECT_EQ(Count(run.out, "Process log:"), static_cast<int>(mon.files()));
+      EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+      ASSERT_GE(data.size(), 4u);
+      EXPECT_EQ(LineType(data[0]), 114u);
+      EXPECT_EQ(LineType(data[1]), 108u);
+      EXPECT_EQ(LineType(data[2]), 109u);
+      for (const std::string& l : data) lines[big].push_back(snaptest::WithoutCounter(l));
+    }
+    EXPECT_EQ(lines[0], lines[1]);
+  }
+}
+
+// Damaged event files: each damage is reported with the file and record, no
+// byte outside a buffer is read, and reading goes on where the framing allows.
+TEST_F(EvtRun, DamagedFilesAreReportedAndReadingGoesOn) {
+  struct Row {
+    const char* what;
+    uint32_t version;
+    std::function<void(std::vector<Bytes>*, const std::vector<size_t>&)> damage;
+    int status;            // of the run
+    const char* message;   // in the diagnostics
+    int lostRecords;       // records of the well-formed files not printed
+  };
+  // Files: 0 holds the log header and records 2..6 (record n at at[n]), file 1 records 7..8.
+  const Row rows[] = {
+      {"v5 length one below the header", 4,
+       [](std::vector<Bytes>* f, const std::vector<size_t>& at) { Store32(&(*f)[0], at[4], 7); },
+       0, "record 4 of Event File ev/00000000.evt has length 7, shorter than its header", 3},
+      {"v5 length of the header alone", 4,
+       [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
+         (*f)[0].erase((*f)[0].begin() + at[4] + 8, (*f)[0].begin() + at[5]);
+         Store32(&(*f)[0], at[4], 8);
+       },
+       0, "record 4 of Event File ev/00000000.evt: 8 bytes, shorter than its layout", 1},
+      {"v5 length one past the end of the file", 4,
+       [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
+         Store32(&(*f)[0], at[6], static_cast<uint32_t>((*f)[0].size() - at[6] + 1));
+       },
+       0, "Unexpected EOF reading record 6 detail from Event File ev/00000000.evt", 1},
+      {"v5 length exactly to the end of the file", 4,
+       [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
+         (*f)[0].resize((*f)[0].size() + 4, 0);
+         Store32(&(*f)[0], at[6], static_cast<uint32_t>((*f)[0].size() - at[6]));
+       },
+       0, "Process log: ev/00000001.evt", 0},
+      {"v5 statement text past the record", 4,
+       [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
+         uint16_t off = 0xFFF0;
+         std::memcpy((*f)[0].data() + at[5] + 330, &off, 2);
+       },
+       0, "record 5 of Event File ev/00000000.evt: statement text outside the record", 0},
+      {"file ends inside a record header", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>&) { (*f)[0].resize((*f)[0].size() + 5, 1); },
+       0, "Unexpected EOF reading record 7 detail from Event File ev/00000000.evt", 0},
+      {"stream record one byte past the file", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
+         Store32(&(*f)[0], at[6], static_cast<uint32_t>((*f)[0].size() - at[6] - 8 + 1));
+       },
+       0, "Unexpected EOF reading record 6 detail from Event File ev/00000000.evt", 1},
+      {"v5 log header length 11", 4,
+       [](std::vector<Bytes>* f, const std::vector<size_t>&) { Store32(&(*f)[0], 4, 11); },
+       4, "has a log header length of 11 bytes", 0},
+      {"v5 log header length 12", 4,
+       [](std::vector<Bytes>* f, const std::vector<size_t>&) { Store32(&(*f)[0], 4, 12); },
+       2, "Log Header of Event File ev/00000000.evt: 12 bytes, shorter than its layout (80)", 0},
+      {"stream log header beyond the buffer", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>&) { Store32(&(*f)[0], 4, 0x2000B0 - 11); },
+       4, "has a log header length of 2097317 bytes", 0},
+      {"empty first file", 7, [](std::vector<Bytes>* f, const std::vector<size_t>&) { (*f)[0].clear(); },
+       4, "No data read from Event File ev/00000000.evt", 0},
+      {"no valid byte order word", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>&) { Store32(&(*f)[0], 0, 5); },
+       4, "Detected invalid Event File. Try Snapshot processing)", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    SimEvmonOptions o;
+    o.dataVersion = r.version;
+    const SimEventMonitor mon(o);
+    std::vector<Bytes> files(2);
+    std::vector<size_t> at;  // offset of record n (1-based) in file 0
+    at.push_back(0);
+    at.push_back(0);
+    Append(&files[0], mon.LogHeaderBytes());
+    int n = 0;
+    for (uint32_t type : {108u, 109u, 110u, 103u, 104u}) {
+      at.push_back(files[0].size());
+      Append(&files[0], mon.EventBytes(type, ++n));
+    }
+    for (uint32_t type : {102u, 112u}) Append(&files[1], mon.EventBytes(type, ++n));
+    r.damage(&files, at);
+    std::system("rm -rf ev");
+    WriteFiles(files);
+    const SourceRun run = Read("ev");
+    EXPECT_EQ(run.status, r.status) << run.out;
+    EXPECT_NE(run.out.find(r.message), std::string::npos) << run.out;
+    if (r.status == 0) {
+      EXPECT_EQ(static_cast<int>(DataLines(run.lines).size()), 8 - r.lostRecords) << run.out;
+    }
+  }
+}
+
+// A record larger than the event buffer keeps the buffer's worth, is warned
+// about, and the record after it is read in step.
+TEST_F(EvtRun, OverLongRecordIsTruncatedAndFramingKept) {
+  SimEvmonOptions o;
+  o.dataVersion = 6;
+  const SimEventMonitor mon(o);
+  Bytes f = mon.LogHeaderBytes();
+  Bytes big(8 + 3000000, 'x');
+  const uint32_t size = 3000000;
+  std::memcpy(big.data(), &size, 4);
+  const uint16_t type = 1, element = 103;  // a statement group of one long text
+  std::memcpy(big.data() + 4, &type, 2);
+  std::memcpy(big.data() + 6, &element, 2);
+  const uint32_t textSize = size - 8;
+  const uint16_t charType = 50, stmtText = 312;
+  std::memcpy(big.data() + 8, &textSize, 4);
+  std::memcpy(big.data() + 12, &charType, 2);
+  std::memcpy(big.data() + 14, &stmtText, 2);
+  Append(&f, big);
+  Append(&f, mon.EventBytes(104, 1));
+  WriteFiles({f});
+  const SourceRun run = Read("ev");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("record 2; truncated at 2097320 of 3000000"), std::string::npos) << run.out;
+  const std::vector<std::string> data = DataLines(run.lines);
+  ASSERT_EQ(data.size(), 3u);
+  EXPECT_EQ(LineType(data[2]), 104u);
+}
+
+TEST_F(EvtRun, MissingFirstFileFails) {
+  const SourceRun run = Read("nowhere");
+  EXPECT_EQ(run.status, 8);
+  EXPECT_NE(run.out.find("Error opening file: nowhere/00000000.evt"), std::string::npos) << run.out;
+}
+
+// The pipe source with a real writer process: a clean end, a writer that
+// stops inside a record header and one that stops inside a record's data.
+TEST_F(EvtRun, PipeReadsARealWriterProcess) {
+  struct Row {
+    const char* cut;  // bytes of one more record the writer sends before it stops
+    bool reported;
+  };
+  const Row rows[] = {{nullptr, false}, {"3", true}, {"20", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cut ? r.cut : "clean");
+    const std::string fifo = dir().file("evpipe");
+    std::vector<std::string> args = {"--fifo", "-n", "12", fifo};
+    if (r.cut) args.insert(args.begin(), {"--cut", r.cut});
+    testsupport::RunResult writer;
+    std::thread t([&] { writer = testsupport::RunProgram(DBPROBE_EVMON, args, dir().path()); });
+    const SourceRun run = Read(fifo, SRC_EVENT_PIPE);
+    t.join();
+    EXPECT_EQ(writer.status, 0) << writer.err;
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(DataLines(run.lines).size(), 3u + 12u + 2u) << run.out;  // one deadlock: two connections
+    EXPECT_NE(run.out.find("Begin listening to named pipe: " + fifo), std::string::npos);
+    EXPECT_NE(run.out.find("Stop listening to named pipe " + fifo + "."), std::string::npos);
+    EXPECT_EQ(run.out.find("Unexpected EOF reading record 18") != std::string::npos, r.reported)
+        << run.out;
+    struct stat st;
+    EXPECT_NE(stat(fifo.c_str(), &st), 0) << "the FIFO the run made is removed";
+  }
+}
+
+// A plain file at the pipe's path is refused and left as it is.
+TEST_F(EvtRun, PipePathHoldingAFileIsRefused) {
+  const std::string path = dir().file("notapipe");
+  testsupport::WriteFile(path, "keep me");
+  const SourceRun run = Read(path, SRC_EVENT_PIPE);
+  EXPECT_EQ(run.status, 8);
+  EXPECT_NE(run.out.find("creating"), std::string::npos) << run.out;
+  EXPECT_EQ(testsupport::ReadFile(path), "keep me");
+}

@@ -1,0 +1,297 @@
+// The performance counter source on the fixture roots (tests/data/perf): how
+// counters are grouped into records, the counter list file, the expansion
+// buffer, repeated runs in one process, the value texts, the severity of
+// counter statuses and the record conversion.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "acquire/perf_convert.h"
+#include "acquire/perf_mon.h"
+#include "acquire/source_options.h"
+#include "platform/pdh/pdh_sysroot.h"
+#include "run/run_options.h"
+#include "stream/record_desc.h"
+#include "stream/record_init.h"
+#include "support/perf_fixture.h"
+#include "support/snap_fixture.h"
+#include "support/snap_run.h"
+
+namespace {
+
+using perftest::Columns;
+using perftest::FakeFsStat;
+using perftest::Root;
+using snaptest::DataLines;
+using snaptest::LineType;
+using snaptest::RunSnapSource;
+using snaptest::SourceRun;
+
+// (type, instance) of every data line.
+std::vector<std::pair<unsigned, std::string>> Groups(const SourceRun& run) {
+  std::vector<std::pair<unsigned, std::string>> groups;
+  for (const std::string& l : DataLines(run.lines)) groups.emplace_back(LineType(l), Columns(l)[4]);
+  return groups;
+}
+
+class PerfSource : public snaptest::SnapFixture {
+ protected:
+  void SetUp() override {
+    SnapFixture::SetUp();
+    ResetPerfState();
+    setenv("COMPUTERNAME", "TESTBOX", 1);
+    PdhSetFsStat(FakeFsStat);
+    Machine("cpu2", "s1");
+  }
+  void TearDown() override {
+    ResetPerfState();
+    PdhSetFsStat(nullptr);
+    unsetenv(kPdhRootVariable);
+    unsetenv("COMPUTERNAME");
+    SnapFixture::TearDown();
+  }
+  void Machine(const std::string& machine, const std::string& sample) {
+    setenv(kPdhRootVariable, Root(machine, sample).c_str(), 1);
+  }
+  // Names `lines` as the counter list file of the next run ("" lines: none).
+  void CounterList(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    testsupport::WriteFile(dir().file("counters.txt"), text);
+    std::snprintf(g_parms.cfgFile, sizeof g_parms.cfgFile, "%s", "counters.txt");
+    BuildSourceOptions(g_parms);
+  }
+  SourceRun Run() { return RunSnapSource(SRC_PERF); }
+};
+
+TEST_F(PerfSource, CountersAreGroupedIntoOneRecordPerTypeAndInstance) {
+  using Groups_ = std::vector<std::pair<unsigned, std::string>>;
+  struct Case {
+    std::vector<std::string> list;  // empty: the built-in paths
+    Groups_ groups;
+  } cases[] = {
+      {{}, {{81, "\"\""}}},
+      {{"\\Processor(*)\\% Processor Time"}, {{81, "\"\""}, {82, "\"1\""}, {82, "\"0\""}}},
+      {{"# processors", "\\Processor(*)\\% User Time", "", "\\PhysicalDisk(*)\\Disk Bytes/sec",
+        "\\Network Interface(*)\\Packets Sent/sec", "#\\Memory\\Committed Bytes",
+        "\\Memory\\Cache Bytes", "\\LogicalDisk(*)\\% Idle Time"},
+       {{81, "\"\""}, {85, "\"eth0\""}, {85, "\"lo\""}, {84, "\"sda\""}, {83, "\"/\""},
+        {82, "\"1\""}, {82, "\"0\""}}},
+  };
+  for (const Case& c : cases) {
+    ResetPerfState();
+    if (c.list.empty()) {
+      g_parms.cfgFile[0] = '\0';
+      BuildSourceOptions(g_parms);
+    } else {
+      CounterList(c.list);
+    }
+    const SourceRun run = Run();
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(Groups(run), c.groups) << run.out;
+  }
+}
+
+TEST_F(PerfSource, BuiltInPathsFillTheProcessorAndCommittedBytesOfOneServerRecord) {
+  const SourceRun run = Run();
+  const std::vector<std::string> data = DataLines(run.lines);
+  ASSERT_EQ(data.size(), 1u) << run.out;
+  const std::vector<std::string> cols = Columns(data[0]);
+  ASSERT_EQ(cols.size(), 3u + 22u);
+  EXPECT_EQ(cols[3], "\"TESTBOX\"");
+  // Processor_Processor_Time_pct (since boot: 25 %) and Memory_Committed_Bytes.
+  EXPECT_EQ(cols[8], "25");
+  EXPECT_EQ(cols[18], "1048576000");
+  for (size_t i : {5, 6, 7, 9, 11, 12, 13, 15, 16, 17, 19, 20, 21, 22, 23, 24})
+    EXPECT_EQ(cols[i], "") << i;
+}
+
+TEST_F(PerfSource, RecordsOfTheSecondRunCarryTheRatesBetweenTheTwoSamples) {
+  CounterList({"\\Processor(*)\\% Processor Time", "\\Processor(*)\\% User Time",
+               "\\Processor(*)\\% InterruptTime", "\\Processor(*)\\% DPC Time",
+               "\\PhysicalDisk(*)\\% Idle Time", "\\PhysicalDisk(*)\\Avg. Disk sec/Transfer",
+               "\\PhysicalDisk(*)\\Disk Bytes/sec", "\\PhysicalDisk(*)\\Disk Transfers/sec"});
+  Run();
+  Machine("cpu2", "s2");
+  const std::vector<std::string> data = DataLines(Run().lines);
+  std::vector<std::vector<std::string>> byLine;
+  for (const std::string& l : data) byLine.push_back(Columns(l));
+  ASSERT_EQ(byLine.size(), 4u);
+  // 81 (_Total): processor 2.5 % irq, 2.5 % softirq, 20 % user, 32.5 % busy; sda alone.
+  EXPECT_EQ(std::vector<std::string>(byLine[0].begin() + 5, byLine[0].begin() + 13),
+            (std::vector<std::string>{"2", "2", "20", "32", "80", " 5.000000e-03", "2048000",
+                                      "20"}));
+  EXPECT_EQ(std::vector<std::string>(byLine[1].begin() + 4, byLine[1].end()),
+            (std::vector<std::string>{"\"sda\"", "80", " 5.000000e-03", "2048000", "20"}));
+  EXPECT_EQ(std::vector<std::string>(byLine[2].begin() + 4, byLine[2].end()),
+            (std::vector<std::string>{"\"1\"", "0", "0", "10", "15"}));
+  EXPECT_EQ(std::vector<std::string>(byLine[3].begin() + 4, byLine[3].end()),
+            (std::vector<std::string>{"\"0\"", "5", "5", "30", "50"}));
+}
+
+TEST_F(PerfSource, EveryRunSamplesAndWalksThePoolWholeEvenPastAHundredEntries) {
+  Machine("cpu64", "s1");
+  CounterList({"\\Processor(*)\\% Processor Time", "\\Processor(*)\\% User Time"});
+  const SourceRun first = Run();
+  ASSERT_EQ(DataLines(first.lines).size(), 65u) << first.out;
+  ASSERT_GT(g_perf.pool.size(), 100u);
+  // A run stopped after two records leaves the pass in its middle.
+  ASSERT_NE(OpenMon(&g_monInfo), nullptr);
+  ASSERT_NE(ReadMon(&g_monInfo), nullptr);
+  Machine("cpu64", "s2");
+  const SourceRun again = Run();
+  const std::vector<std::string> data = DataLines(again.lines);
+  ASSERT_EQ(data.size(), 65u);
+  EXPECT_EQ(LineType(data[0]), 81u);
+  EXPECT_EQ(Columns(data[64])[4], "\"0\"");
+  EXPECT_EQ(Columns(data[64])[8], "45");  // the new sample's rate
+}
+
+TEST_F(PerfSource, CounterListLinesAtAndPastTheLimitAreReportedOnce) {
+  const std::string head = "\\Processor(", tail = ")\\% User Time";
+  for (size_t length : {254u, 255u, 256u, 257u, 600u}) {
+    SCOPED_TRACE(length);
+    ResetPerfState();
+    CounterList({head + std::string(length - head.size() - tail.size(), 'a') + tail,
+                 "\\Memory\\Committed Bytes"});
+    const SourceRun run = Run();
+    EXPECT_EQ(Groups(run), (std::vector<std::pair<unsigned, std::string>>{{81, "\"\""}}));
+    const bool tooLong = length > 255;
+    EXPECT_EQ(run.out.find("line 1 of counters.txt is longer than 255 characters; skipped") !=
+                  std::string::npos,
+              tooLong)
+        << run.out;
+    EXPECT_EQ(run.out.find("The specified counter could not be found.") != std::string::npos,
+              !tooLong);
+    EXPECT_EQ(run.out.find("line 2"), std::string::npos);
+  }
+}
+
+TEST_F(PerfSource, ExpansionBufferDoublesUpToItsLimit) {
+  Machine("cpu64", "s1");
+  const char* path = "\\\\TESTBOX\\Processor(*)\\% Processor Time";
+  uint32_t need = 0;
+  ASSERT_EQ(PdhExpandCounterPathA(path, nullptr, &need), PDH_MORE_DATA);
+  ASSERT_GT(need, 2048u);
+  ASSERT_LT(need, 4096u);
+  for (int delta : {-1, 0, 1}) {
+    SCOPED_TRACE(delta);
+    ResetPerfState();
+    g_perf.expandLimit = need + delta;
+    ASSERT_EQ(PdhOpenQueryA(nullptr, 0, &g_perf.query), PDH_OK);
+    testing::internal::CaptureStdout();
+    const int rc = AddCountersWild(path);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, delta < 0 ? 4 : 0);
+    EXPECT_EQ(g_perf.cibs.size(), delta < 0 ? 0u : 65u);
+    EXPECT_EQ(g_perf.expandSize, need + delta);  // 1024, 2048, then the limit
+    EXPECT_EQ(out.find("(0x800007d2) in PdhExpandCounterPath") != std::string::npos, delta < 0);
+  }
+  ResetPerfState();
+  ASSERT_EQ(PdhOpenQueryA(nullptr, 0, &g_perf.query), PDH_OK);
+  ASSERT_EQ(AddCountersWild(path), 0);
+  EXPECT_EQ(g_perf.expandSize, 4096u);
+}
+
+TEST_F(PerfSource, FailuresToOpenKeepTheNextRunTrying) {
+  CounterList({"\\Memory\\Committed Bytes"});
+  std::snprintf(g_parms.cfgFile, sizeof g_parms.cfgFile, "%s", "absent.txt");
+  BuildSourceOptions(g_parms);
+  SourceRun run = Run();
+  EXPECT_EQ(run.status, 8);
+  EXPECT_NE(run.out.find("Error open file absent.txt"), std::string::npos) << run.out;
+  CounterList({"\\Memory\\Committed Bytes"});
+  EXPECT_EQ(Groups(Run()).size(), 1u);
+  // An Input File: no sample, no records.
+  std::snprintf(g_parms.inputFile, sizeof g_parms.inputFile, "%s", "input.snp");
+  BuildSourceOptions(g_parms);
+  run = Run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(DataLines(run.lines).empty());
+}
+
+TEST(PerfFormat, ValuesBecomeTextsByFormat) {
+  struct Case {
+    uint32_t format;
+    double d;
+    int64_t large;
+    const char* text;
+  } cases[] = {
+      {kCibFormatDouble, 12.0, 0, "12"},
+      {kCibFormatDouble, 12.5, 0, "12.500000"},
+      {kCibFormatDouble, 0.0, 0, "0"},
+      {kCibFormatDouble, -3.0000001, 0, "-3"},  // "%f" gives -3.000000
+      {kCibFormatLarge, 0, -9000000000LL, "-9000000000"},
+      {PDH_FMT_LONG, 0, 7, "7"},
+  };
+  for (const Case& c : cases) {
+    PDH_FMT_COUNTERVALUE v{};
+    if (c.format == kCibFormatDouble) v.doubleValue = c.d;
+    else if (c.format == kCibFormatLarge) v.largeValue = c.large;
+    else v.longValue = static_cast<int32_t>(c.large);
+    char text[kCibTextSize];
+    fmtCounterData(text, sizeof text, v, c.format);
+    EXPECT_STREQ(text, c.text);
+  }
+  char small[4];
+  PDH_FMT_COUNTERVALUE v{};
+  v.doubleValue = 123456.0;
+  fmtCounterData(small, sizeof small, v, kCibFormatDouble);
+  EXPECT_STREQ(small, "123");  // cut, never past the buffer
+}
+
+TEST(PerfError, SeverityComesFromTheTopBitsOfTheStatus) {
+  struct Case {
+    PDH_STATUS status;
+    int result;
+    const char* text;
+  } cases[] = {
+      {PDH_CSTATUS_NO_COUNTER, 8,
+       "*** Error. (0xc0000bb9) in PdhAddCounter(\\X\\y): The specified counter could not be found."},
+      {PDH_MORE_DATA, 4, "** Warning. (0x800007d2) in PdhAddCounter(\\X\\y): There is more data"},
+      {0x40000001, 0, "(0x40000001) in PdhAddCounter(\\X\\y): \n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(pdhError("PdhAddCounter", c.status, "\\X\\y"), c.result);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(c.text), std::string::npos) << out;
+  }
+}
+
+TEST_F(PerfSource, ConversionFillsTheFieldsOfItsGroupOnly) {
+  CounterList({"\\Processor(0)\\% Processor Time", "\\Processor(0)\\% User Time",
+               "\\Processor(0)\\% InterruptTime", "\\Processor(0)\\% DPC Time",
+               "\\Processor(_Total)\\% Idle Time", "\\Memory\\Committed Bytes"});
+  const SourceRun run = Run();
+  const std::vector<std::string> data = DataLines(run.lines);
+  ASSERT_EQ(data.size(), 2u) << run.out;
+  // 81: "_Total" % Idle Time has no element (nothing set); Committed Bytes is set.
+  std::vector<std::string> server = Columns(data[0]);
+  EXPECT_EQ(std::stoul(server[1]), FindRecordDesc(81)->fixedSize + 8u + 1u);
+  for (size_t i = 5; i < server.size(); ++i) {
+    if (i == 18) {
+      EXPECT_EQ(server[i], "1048576000");
+    } else if (i != 10 && i != 14) {  // the two doubles print whatever their mark
+      EXPECT_EQ(server[i], "") << i;
+    }
+  }
+  // 82: machine and instance "0" with their NULs after the fixed part, all four values.
+  std::vector<std::string> cpu = Columns(data[1]);
+  EXPECT_EQ(std::stoul(cpu[1]), FindRecordDesc(82)->fixedSize + 8u + 2u);
+  EXPECT_EQ(std::vector<std::string>(cpu.begin() + 3, cpu.end()),
+            (std::vector<std::string>{"\"TESTBOX\"", "\"0\"", "1", "2", "10", "18"}));
+  // A type without a converter.
+  RecordBuffer buffer(4096);
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(winin(90, buffer.span(), nullptr), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("unknown type 90"), std::string::npos);
+  EXPECT_EQ(winin(114, buffer.span(), nullptr), 0);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -406,6 +407,10 @@ std::string Reader::Line(const std::vector<std::string>& w) {
 std::string SimReadScenario(const std::string& path, SimInstance* inst) {
   std::ifstream f(path);
   if (!f) return path + ": cannot open the scenario file (" + std::strerror(errno) + ")";
+  return SimReadScenarioText(f, path, inst);
+}
+
+std::string SimReadScenarioText(std::istream& f, const std::string& path, SimInstance* inst) {
   Reader r;
   r.in = inst;
   std::string line;

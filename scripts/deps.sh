@@ -8,6 +8,14 @@ command -v make >/dev/null || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 command -v javac >/dev/null || need+=(default-jdk-headless)
+# The table tool's SQLite output (the library itself needs no SQLite).
+[ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev)
+# clang and its libFuzzer and sanitizer runtimes, for the harnesses of tests/fuzz.
+if ! command -v clang++ >/dev/null; then
+  need+=(clang)
+elif [ ! -f "$(clang++ -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$(uname -m).a" ]; then
+  need+=("libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev")
+fi
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"

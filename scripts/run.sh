@@ -1,18 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs dbprobe with the given parameters
-# in the current directory (output: ./dxcsv.del). Errors of a run are posted to
-# ./seterror.txt; when the run fails, the error it posted is shown on stderr.
+# Installs what is missing, builds the library and the command-line tools
+# (nothing else; quiet when nothing changed), and runs dbprobe with the given
+# parameters in the caller's current directory (output: ./dxcsv.del). Errors
+# the library posts are shown on standard error as they happen.
 set -euo pipefail
-here=$(pwd)
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/deps.sh" >&2
-bash "$root/scripts/build.sh" build >&2
-cd "$here"
-marker=$(mktemp)
-trap 'rm -f "$marker"' EXIT
-status=0
-"$root/build/dbprobe" "$@" || status=$?
-if [ "$status" -ne 0 ] && [ -f seterror.txt ] && [ seterror.txt -nt "$marker" ]; then
-  echo "dbprobe: status $status; last error posted: $(cat seterror.txt)" >&2
-fi
-exit "$status"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" -j"$(nproc)" --target dbprobe_cli dbprobe_tables dbprobe 2>&1 |
+  { grep -v -E '^(\[ *[0-9]+%\] |gmake|make)' || true; } >&2
+exec "$root/build/dbprobe" "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal
 # build (build/) and one under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/).
+# (build-asan/); then builds the libFuzzer harnesses (build-fuzz/, clang),
+# replays their regression inputs and runs each for 20 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -14,3 +15,4 @@ bash scripts/build.sh build-asan -DDBPROBE_SANITIZE=ON -DDBPROBE_BENCH=OFF
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBPROBE_TSAN=ON -DDBPROBE_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$(nproc)" --target dbprobe_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/dbprobe_tests --gtest_filter='InDir.*'
+bash scripts/fuzz.sh all 20

@@ -14,6 +14,7 @@
 #include "jni/field_mapping.h"
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"
+#include "run/mainline.h"
 #include "support/test_support.h"
 
 namespace {
@@ -98,6 +99,42 @@ TEST(CommandLineHost, SourceFailureClosesOutputAndPostsTheError) {
   EXPECT_TRUE(Exists(dir.file("dxcsv.del")));
   // After parsing, errors are posted for Java: the last one is in the error file.
   EXPECT_NE(ReadFile(dir.file("seterror.txt")), "");
+}
+
+// The host's own options, and every error the library posts shown on standard
+// error as it happens while the error file is written as before.
+TEST(CommandLineHost, HelpVersionAndPostedErrorsOnStderr) {
+  TempDir dir;
+  ASSERT_EQ(RunCli({"-SNAPSHOT", "applications"}, dir.path()).status, 0);
+  const std::string snap = ReadFile(dir.file("dx.DB2.snp"));
+  testsupport::WriteFile(dir.file("cut.snp"), snap.substr(0, snap.size() - 1));
+  const std::string announced = std::to_string(snap.size());
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // standard output starts with this
+    std::string err;  // standard error is exactly this
+    std::string errorFile;  // "seterror.txt" afterwards ("-": not looked at)
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: dbprobe REQUEST [OPTION...]\n", "", "-"},
+      {{"--version"}, 0, std::string(kBannerText) + "\n", "", "-"},
+      // Anything else goes to the library unchanged.
+      {{"--help", "-SNAPSHOT"}, 2, "", "", "-"},
+      {{"-SNAPSHOT", "applications", "-CFG", "cut.snp"}, 1, "",
+       "dbprobe: Snapshot file cut.snp ends inside snapshot 1 (" + announced +
+           " bytes announced)\ndbprobe: *** Error encountered (4)\n",
+       "dbprobe: *** Error encountered (4)\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunCli(c.args, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.args[0] << r.out << r.err;
+    EXPECT_TRUE(StartsWith(r.out, c.out)) << c.args[0] << "\n" << r.out;
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    if (c.errorFile != "-") {
+      EXPECT_EQ(ReadFile(dir.file("seterror.txt")), c.errorFile);
+    }
+  }
 }
 
 // Native host calling dbprobem ------------------------------------------------

@@ -25,9 +25,7 @@ using testsupport::TempDir;
 std::string Data(const char* name) { return std::string(DBPROBE_TEST_DATA) + "/" + name; }
 
 // Data lines of the run's dxcsv.del in `dir`.
-std::vector<std::string> Lines(const TempDir& dir) {
-  return DataLines(SplitLines(ReadFile(dir.file("dxcsv.del"))));
-}
+std::vector<std::string> Lines(const TempDir& dir) { return snaptest::DataLinesIn(dir); }
 
 std::set<unsigned> Types(const std::vector<std::string>& data) {
   std::set<unsigned> types;

@@ -168,6 +168,7 @@ TEST_F(SnapDb2, MonitorSwitchRequestsProduceNoRecords) {
       {"lock", {"ON", "OFF", "OFF", "OFF", "ON", "OFF", "OFF"}},
       {"all", {"ON", "ON", "ON", "ON", "ON", "ON", "ON"}},
       {"statement", {"ON", "ON", "OFF", "OFF", "OFF", "OFF", "OFF"}},
+      {"timestamp", {"ON", "OFF", "OFF", "OFF", "OFF", "OFF", "ON"}},
   };
   const char* names[] = {"UOW Switch", "STATEMENT Switch", "TABLE Switch", "BUFFERPOOL Switch",
                          "LOCK Switch", "SORT Switch", "TIMESTAMP Switch"};
@@ -190,6 +191,19 @@ TEST_F(SnapDb2, MonitorSwitchRequestsProduceNoRecords) {
       EXPECT_EQ(g_db2sim.switches[i].output_state, std::strcmp(c.states[i], "ON") == 0 ? 1u : 0u)
           << c.keyword << " group " << i + 1;
     }
+    // A later snapshot in the same process shows the time-stamp switch's state
+    // and set time in its switch columns, like the other six.
+    ResetSnapState();
+    Monitor("");
+    Snapshot("db2");
+    SourceRun snap = RunSnapSource(SRC_SNAPSHOT);
+    Snapshot("");
+    size_t row = 0;
+    while (row < snap.lines.size() && (snap.lines[row][0] == '"' || LineType(snap.lines[row]) != 1)) ++row;
+    ASSERT_LT(row, snap.lines.size()) << c.keyword;
+    const bool on = std::strcmp(c.states[6], "ON") == 0;
+    EXPECT_EQ(Column(snap.lines, row, "timestamp_sw.output_state"), on ? "1" : "0") << c.keyword;
+    EXPECT_EQ(Column(snap.lines, row, "timestamp_sw.switch_set_time").empty(), !on) << c.keyword;
   }
 }
 

@@ -120,9 +120,11 @@ TEST_F(StreamTest, SwitchListWithTheTimestampSwitch) {
     EXPECT_EQ(l.sw[i].status[0], kMarkSet);
     EXPECT_EQ(l.sw[i].status[1], kMarkSet);
   }
-  // The time-stamp switch is read and dropped: the seventh entry is untouched.
-  EXPECT_EQ(l.sw[kSwTimestamp].output_state, 0u);
-  EXPECT_EQ(l.sw[kSwTimestamp].switch_set_time.seconds, 0u);
+  // The time-stamp switch fills the seventh entry.
+  EXPECT_EQ(l.status[kSwTimestamp], kMarkSet);
+  EXPECT_EQ(l.sw[kSwTimestamp].output_state, 1u);
+  EXPECT_EQ(l.sw[kSwTimestamp].switch_set_time.seconds, 5u);
+  EXPECT_EQ(l.sw[kSwTimestamp].status[0], kMarkSet);
   EXPECT_EQ(l.node_number, 12);
   EXPECT_EQ(l.status[kSwitchCount], kMarkSet);
   EXPECT_EQ(Mark(20, "switch_list"), kMarkSet);

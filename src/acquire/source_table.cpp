@@ -2,6 +2,7 @@
 // reader in this build: OpenMon ends such a run with an error naming the kind.
 // A reader module adds its functions to its kind's entry here.
 #include "acquire/source_dispatch.h"
+#include "acquire/cfg_source.h"
 #include "acquire/evt_source.h"
 #include "acquire/perf_source.h"
 #include "acquire/snap_source.h"
@@ -11,7 +12,7 @@ SourceTable g_sourceTable = {{
     {"event files", OpenEvtSource, ReadEvtSource},  // SRC_EVENT_FILES
     {"snapshot", OpenSnapSource, ReadSnapSource},  // SRC_SNAPSHOT
     {"health snapshot", OpenSnapSource, ReadSnapSource},  // SRC_HEALTH
-    {"alert configuration", nullptr, nullptr},  // SRC_ALERT_CFG
-    {"configuration", nullptr, nullptr},        // SRC_CONFIG
+    {"alert configuration", OpenCfgSource, ReadCfgSource},  // SRC_ALERT_CFG
+    {"configuration", OpenCfgSource, ReadCfgSource},        // SRC_CONFIG
     {"performance counters", OpenPerfSource, ReadPerfSource},  // SRC_PERF
 }};

@@ -18,6 +18,8 @@ void InstallDiagHooks(const char* programName, const int16_t* postErrors, ErrorS
   g_diag.errorSink = sink;
 }
 
+void InstallErrorObserver(ErrorSink observer) { g_diag.errorObserver = observer; }
+
 // Whether reports go through PostError (once the parameters are parsed).
 static bool Posting() { return g_diag.postErrors != nullptr && *g_diag.postErrors != 0; }
 
@@ -208,6 +210,7 @@ void PostError(int level, const char* text) {
   g_diag.postErrorGuard = 1;
   TraceF(2, "PostError", "\"Message:%s\"", text);
   if (level >= 2) {
+    if (g_diag.errorObserver != nullptr) g_diag.errorObserver(level, text);
     HandError(level, text);
   } else if (g_diag.debugLevel < 2) {
     std::fprintf(stdout, "PostError(not): %s\n", text);

@@ -21,6 +21,7 @@ struct DiagState {
   const char* programName = "dbprobe";  // carried by every message line
   const int16_t* postErrors = nullptr;  // run option: reports go through PostError
   ErrorSink errorSink = nullptr;        // where PostError hands errors
+  ErrorSink errorObserver = nullptr;    // also sees every error PostError takes
   int16_t debugLevel = 0;           // 0..9, set by the debug option
   char destName[256] = "stdout";    // diagnostics destination name
   FILE* dest = nullptr;             // the stream it resolved to
@@ -92,6 +93,10 @@ void PostError(int level, const char* text);
 // the switch that sends reports through PostError once the parameters are
 // parsed, and the sink for posted errors (null: errors have been printed).
 void InstallDiagHooks(const char* programName, const int16_t* postErrors, ErrorSink sink);
+// Installs an observer that sees every error PostError takes (levels 2 and
+// 3), in order, before the sink handles it; null removes it. The command-line
+// host shows them on standard error with it. It must not report anything.
+void InstallErrorObserver(ErrorSink observer);
 // Says on standard output that a posted error goes nowhere else (it has been
 // printed): what PostError does for an error when no sink takes it.
 void NotePostedErrorPrinted();

@@ -94,9 +94,15 @@ void StoreInt(void* record, const FieldDesc& fd, bool isSigned, int64_t s, uint6
 // Stores a raw number into the field by the field's storage kind; false when
 // the field cannot hold a number.
 bool StoreNumber(void* record, const FieldDesc& fd, const RawField& f, const uint8_t* p) {
-  if (f.kind == RawKind::F64) {
+  if (f.kind == RawKind::F64 || f.kind == RawKind::F32) {
     double d;
-    std::memcpy(&d, p, sizeof d);
+    if (f.kind == RawKind::F32) {
+      float narrow;
+      std::memcpy(&narrow, p, sizeof narrow);
+      d = narrow;
+    } else {
+      std::memcpy(&d, p, sizeof d);
+    }
     if (fd.storage == StorageKind::DOUBLE) return SetField(record, fd, d);
     const double clamped = std::isnan(d) ? 0.0 : d;
     const int64_t s = clamped <= -9.2e18 ? std::numeric_limits<int64_t>::min()
@@ -104,6 +110,7 @@ bool StoreNumber(void* record, const FieldDesc& fd, const RawField& f, const uin
                                           : static_cast<int64_t>(clamped);
     RawField asInt = f;
     asInt.kind = RawKind::I64;
+    asInt.width = 8;
     uint8_t bytes[8];
     std::memcpy(bytes, &s, 8);
     return StoreNumber(record, fd, asInt, bytes);

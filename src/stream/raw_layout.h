@@ -32,6 +32,7 @@
 enum class RawKind : uint8_t {
   U8, I8, U16, I16, U32, I32, U64, I64,  // integers of the given width and signedness
   F64,      // an 8-byte IEEE double
+  F32,      // a 4-byte IEEE float (into a double field: its value)
   TIME,     // two 32-bit words, seconds then microseconds; the field's mark is left alone
   TEXT,     // a fixed-width, blank-padded text, copied without its trailing blanks
   TEXT_AT,  // a text elsewhere in the input: a length word, then an offset word

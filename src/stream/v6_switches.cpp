@@ -1,5 +1,4 @@
 // The monitor switch list (element 21) and its switch entries (22-27, 38).
-#include <cstring>
 
 #include "stream/stream_walker.h"
 #include "stream/v6in.h"
@@ -44,9 +43,10 @@ void ReadSwitchList(dxm_switch_list* target, const uint8_t* element) {
     if (id >= kElemFirstSwitch && id < kElemFirstSwitch + kSwTimestamp) {
       ReadSwitch(&target->sw[id - kElemFirstSwitch], child);
     } else if (id == kElemTimestampSw) {
-      dxm_switch_entry scratch;  // read and dropped: the seventh entry keeps its contents
-      std::memset(&scratch, 0, sizeof scratch);
-      ReadSwitch(&scratch, child);
+      // The time-stamp switch (DB2 8 and later) fills the seventh entry, so its
+      // state and set time reach the switch columns like the other six.
+      ReadSwitch(&target->sw[kSwTimestamp], child);
+      target->status[kSwTimestamp] = kMarkSet;
     } else {
       stop = child;
       break;

@@ -1,9 +1,10 @@
 // Support of the robustness tests: seeded mutations of well-formed monitor
 // streams (bit flips, changed size, type and element-id words of the element
-// headers, truncation, inserted and removed bytes, extreme values), exactly
-// sized input and record buffers, and quiet standard streams. The generator is
-// a fixed-seed std::mt19937 used through its raw output only, so every
-// platform and standard library produces the same cases.
+// headers, truncation, inserted and removed bytes, extreme values); the
+// buffers and walks they share with the libFuzzer harnesses are in
+// fuzz_drivers.h. The generator is a fixed-seed std::mt19937 used through
+// its raw output only, so every platform and standard library produces the
+// same cases.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -18,23 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/db2/db2api.h"
-#include "stream/record_init.h"
+#include "support/fuzz_drivers.h"
 #include "support/sim_request.h"
 
 namespace fuzztest {
-
-using Bytes = std::vector<uint8_t>;
-
-// The input copied into a heap block of exactly its length, so a read even one
-// byte past it is caught by AddressSanitizer (a vector may keep spare room).
-struct ExactCopy {
-  explicit ExactCopy(const Bytes& b) : size(b.size()), data(new uint8_t[b.size() == 0 ? 1 : b.size()]) {
-    if (size != 0) std::memcpy(data.get(), b.data(), size);
-  }
-  size_t size;
-  std::unique_ptr<uint8_t[]> data;
-};
 
 // `base` cases, times DBPROBE_FUZZ_SCALE when that is set (a longer search by
 // hand; the tests' own runs use the base counts).
@@ -48,74 +36,6 @@ inline int CaseCount(int base) {
 inline uint32_t CaseSeed(uint32_t seed) {
   const char* s = std::getenv("DBPROBE_FUZZ_SEED");
   return s != nullptr ? static_cast<uint32_t>(std::strtoul(s, nullptr, 10)) : seed;
-}
-
-// While it lives, the library's writes through one of the C streams stdout or
-// stderr (hex dumps of damaged input, unknown-type lines) go to /dev/null.
-// Only the stream variable is switched (glibc lets a program assign it): the
-// descriptors stay, so sanitizer reports are still seen.
-class QuietStream {
- public:
-  explicit QuietStream(FILE*& stream) : stream_(stream) {
-#ifdef __GLIBC__
-    null_ = std::fopen("/dev/null", "w");
-    if (null_ != nullptr) {
-      std::fflush(stream_);
-      saved_ = stream_;
-      stream_ = null_;
-    }
-#endif
-  }
-  ~QuietStream() {
-#ifdef __GLIBC__
-    if (null_ != nullptr) {
-      stream_ = saved_;
-      std::fclose(null_);
-    }
-#endif
-  }
-  QuietStream(const QuietStream&) = delete;
-  QuietStream& operator=(const QuietStream&) = delete;
-
- private:
-  FILE*& stream_;
-  FILE* null_ = nullptr;
-  FILE* saved_ = nullptr;
-};
-
-// A record buffer of exactly `capacity` bytes (a multiple of 8), handed to the
-// library with that room: a write one byte past the capacity the library was
-// told is caught by AddressSanitizer.
-class ExactRecordBuffer {
- public:
-  explicit ExactRecordBuffer(size_t capacity)
-      : words_(new uint64_t[capacity / 8]()), capacity_(capacity / 8 * 8) {}
-  ExactRecordBuffer(const ExactRecordBuffer&) = delete;
-  ExactRecordBuffer& operator=(const ExactRecordBuffer&) = delete;
-  void* data() { return words_.get(); }
-  size_t capacity() const { return capacity_; }
-  RecordSpan span() { return RecordSpan(words_.get(), capacity_); }
-
- private:
-  std::unique_ptr<uint64_t[]> words_;
-  size_t capacity_;
-};
-
-// Offsets of every element header of a stream (groups are entered; a header
-// whose data run past `end` ends the walk of its level).
-inline void HeaderOffsets(const Bytes& b, size_t begin, size_t end, std::vector<size_t>* out,
-                          int depth = 0) {
-  size_t p = begin;
-  while (p + 8 <= end && out->size() < 100000) {
-    uint32_t size;
-    uint16_t type;
-    std::memcpy(&size, &b[p], 4);
-    std::memcpy(&type, &b[p + 4], 2);
-    out->push_back(p);
-    if (size > end - p - 8) return;
-    if (type == 1 && depth < 32) HeaderOffsets(b, p + 8, p + 8 + size, out, depth + 1);
-    p += 8 + size;
-  }
 }
 
 // The mutation engine.
@@ -266,6 +186,7 @@ class Mutator {
   std::mt19937 rng_;
 };
 
+// The snapshot of one object as the simulated instance answers it.
 using simtest::SimSnapshot;
 
 }  // namespace fuzztest

@@ -72,6 +72,11 @@ inline std::vector<std::string> DataLines(const std::vector<std::string>& lines)
   return data;
 }
 
+// The data lines of the dxcsv.del a run wrote in directory `dir`.
+inline std::vector<std::string> DataLinesIn(const testsupport::TempDir& dir) {
+  return DataLines(SplitLines(testsupport::ReadFile(dir.file("dxcsv.del"))));
+}
+
 // The record type of a DEL data line (its third column).
 inline unsigned LineType(const std::string& line) {
   size_t a = line.find(", ");

@@ -3,6 +3,7 @@
 // is written; a token the instance's release does not know answers SQL5060N.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,17 +15,28 @@
 namespace {
 
 // Writes one value into the caller's area: numbers little-endian in the
-// token's width, texts cut to the room with a terminating zero.
-void WriteValue(const SimCfgToken& t, const SimCfgValue* v, char* dst) {
+// token's width, a floating point number as DB2's 8-byte double, texts cut to
+// the room (terminated when shorter).
+void WriteValue(const CfgToken& t, const SimCfgValue* v, char* dst) {
+  if (t.kind == CfgValueKind::kReal) {
+    // Given as a text ("4.25e-07") or a whole number.
+    double d = 0;
+    if (v != nullptr) d = v->isText ? std::strtod(v->text.c_str(), nullptr) : static_cast<double>(v->num);
+    std::memcpy(dst, &d, sizeof d);
+    return;
+  }
   std::memset(dst, 0, t.room);
-  bool number = t.room == 2 || t.room == 4 || t.room == 8;
   if (v == nullptr) return;
-  if (number && !v->isText) {
+  if (t.kind == CfgValueKind::kNumber && !v->isText) {
     uint64_t n = v->num;
     std::memcpy(dst, &n, t.room);  // little-endian machine: the low bytes first
-  } else if (v->isText) {
-    size_t n = std::min<size_t>(v->text.size(), t.room - 1u);
-    std::memcpy(dst, v->text.data(), n);
+  } else if (t.kind == CfgValueKind::kText) {
+    // A text token given a number ("svcename 50000") holds its digits. As
+    // DB2 does, a text that fills its room comes without a terminating NUL.
+    const std::string text =
+        v->isText ? v->text : std::to_string(static_cast<int64_t>(v->num));
+    size_t n = std::min<size_t>(text.size(), t.room);
+    std::memcpy(dst, text.data(), n);
   }
 }
 
@@ -38,26 +50,31 @@ const SimCfgValue* Lookup(const std::vector<SimCfgValue>& values, uint16_t token
 
 // Answers one token list against a token table, a value list and a release.
 int32_t Answer(unsigned short count, struct sqlfupd* list, struct sqlca* ca,
-               const SimCfgToken* (*find)(uint16_t), const std::vector<SimCfgValue>& values,
-               uint16_t release, uint16_t releaseToken, int rejectLevel) {
+               const CfgToken* (*find)(uint16_t), const std::vector<SimCfgValue>& values,
+               uint16_t release, uint16_t releaseToken, int rejectLevel,
+               const int32_t (&levelFail)[kCfgLevelCount]) {
   if (count > 0 && list == nullptr) return SimSetSqlca(ca, kSqlBadParameter, {"pItemList"});
   int known = rejectLevel >= 0 ? rejectLevel - 1 : SimKnownCfgLevel(release);
+  int32_t forced = 0;  // the code a level of the list is set to answer
   for (unsigned short i = 0; i < count; ++i) {
-    const SimCfgToken* t = find(list[i].token);
+    const CfgToken* t = find(list[i].token);
     if (t == nullptr || t->level > known) {
       return SimSetSqlca(ca, kSqlBadCfgToken, {std::to_string(list[i].token)});
     }
     if (list[i].ptrvalue == nullptr) return SimSetSqlca(ca, kSqlBadParameter, {"ptrvalue"});
+    if (levelFail[t->level] != 0) forced = levelFail[t->level];
   }
+  // An error answers without values; a warning comes with them.
+  if (forced < 0) return SimSetSqlca(ca, forced);
   SimCfgValue rel;
   rel.token = releaseToken;
   rel.num = release;
   for (unsigned short i = 0; i < count; ++i) {
-    const SimCfgToken* t = find(list[i].token);
+    const CfgToken* t = find(list[i].token);
     const SimCfgValue* v = list[i].token == releaseToken ? &rel : Lookup(values, list[i].token);
     WriteValue(*t, v, list[i].ptrvalue);
   }
-  return kSqlOk;
+  return forced > 0 ? SimSetSqlca(ca, forced) : kSqlOk;
 }
 
 // Upper case without trailing blanks.
@@ -76,7 +93,7 @@ SQL_API_RC sqlfxsys(unsigned short NumItems, struct sqlfupd* pItemList, struct s
   if (!SimBeginCall("sqlfxsys", pSqlca)) return pSqlca ? pSqlca->sqlcode : kSqlNotStarted;
   const SimInstance& in = g_db2sim.inst;
   return Answer(NumItems, pItemList, pSqlca, SimFindDbmToken, in.dbmCfg, in.dbmRelease,
-                SQLF_KTN_RELEASE, in.faults.dbmRejectLevel);
+                SQLF_KTN_RELEASE, in.faults.dbmRejectLevel, in.faults.dbmLevelFail);
 }
 
 SQL_API_RC sqlfxdb(char* pDbAlias, unsigned short NumItems, struct sqlfupd* pItemList,
@@ -89,7 +106,8 @@ SQL_API_RC sqlfxdb(char* pDbAlias, unsigned short NumItems, struct sqlfupd* pIte
   for (const SimDbCfg& db : g_db2sim.inst.dbCfg) {
     if (db.alias == alias) {
       return Answer(NumItems, pItemList, pSqlca, SimFindDbToken, db.values, db.release,
-                    SQLF_DBTN_RELEASE, g_db2sim.inst.faults.dbRejectLevel);
+                    SQLF_DBTN_RELEASE, g_db2sim.inst.faults.dbRejectLevel,
+                    g_db2sim.inst.faults.dbLevelFail);
     }
   }
   return SimSetSqlca(pSqlca, kSqlDbNotFound, {alias});

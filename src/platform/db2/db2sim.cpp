@@ -43,11 +43,16 @@ void Db2SimUseDefault() {
 std::string Db2SimUseScenario(const std::string& path) {
   SimInstance inst;
   std::string err = SimReadScenario(path, &inst);
-  g_db2sim.inst = err.empty() ? std::move(inst) : SimInstance();
+  Db2SimUseInstance(err.empty() ? std::move(inst) : SimInstance(), path);
   g_db2sim.loadError = err;
-  g_db2sim.source = path;
-  StartInstance();
   return err;
+}
+
+void Db2SimUseInstance(SimInstance inst, const std::string& source) {
+  g_db2sim.inst = std::move(inst);
+  g_db2sim.loadError.clear();
+  g_db2sim.source = source;
+  StartInstance();
 }
 
 bool Db2SimEnsureLoaded() {

@@ -3,6 +3,7 @@
 // environment) and the state it keeps for the life of the process.
 #pragma once
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ void Db2SimUseDefault();
 // Returns "" or the error, naming the file and line.
 std::string Db2SimUseScenario(const std::string& path);
 
+// Replaces the instance by `inst` (read from `source`) and clears all process state.
+void Db2SimUseInstance(SimInstance inst, const std::string& source);
+
 // The instance's current time (its fixed clock, or the real one).
 sqlm_timestamp Db2SimNow();
 
@@ -78,3 +82,5 @@ std::vector<std::string> SimBuildDefaultInstance(SimInstance* inst);
 // Reads a scenario file into *inst (which starts as an empty instance).
 // Returns "" or "file:line: what is wrong".
 std::string SimReadScenario(const std::string& path, SimInstance* inst);
+// The same for scenario text read from `in`; `path` names it in errors.
+std::string SimReadScenarioText(std::istream& in, const std::string& path, SimInstance* inst);

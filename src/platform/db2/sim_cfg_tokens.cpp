@@ -1,81 +1,17 @@
-// Configuration tokens the simulated instance knows: for each token of the
-// database manager and database configuration, the level that introduced it
-// and the bytes its value takes in the caller's area (a text's room includes
-// its terminating zero).
+// Configuration tokens of the simulated instance: the shared token table, and
+// the levels each release knows.
 #include "platform/db2/sim_cfg_tokens.h"
 
-#include <cstddef>
+const CfgToken* SimFindDbmToken(uint16_t token) { return FindDbmCfgToken(token); }
 
-namespace {
-
-const SimCfgToken kDbmTokens[] = {
-  {100, 0, 2}, {101, 0, 2}, {45, 0, 4}, {42, 0, 4}, {6, 0, 2}, {66, 0, 19},
-  {28, 0, 25}, {311, 0, 256}, {65, 0, 216}, {64, 0, 2}, {33, 0, 2}, {34, 0, 2},
-  {35, 0, 2}, {31, 0, 2}, {32, 0, 2}, {30, 0, 2}, {39, 0, 16}, {63, 0, 16},
-  {62, 0, 16}, {78, 0, 2}, {301, 0, 2}, {302, 0, 2}, {27, 0, 216}, {79, 0, 2},
-  {69, 0, 4}, {310, 0, 4}, {18, 0, 4}, {19, 0, 4}, {61, 0, 4}, {43, 0, 4},
-  {44, 0, 4}, {21, 0, 4}, {40, 0, 4}, {15, 0, 4}, {1, 0, 2}, {72, 0, 2},
-  {49, 0, 4}, {41, 0, 2}, {26, 0, 2}, {12, 0, 4}, {502, 0, 4}, {500, 0, 4},
-  {501, 0, 4}, {13, 0, 4}, {81, 0, 4}, {80, 0, 4}, {20, 0, 2}, {67, 0, 8},
-  {68, 0, 2}, {92, 0, 8}, {90, 0, 2}, {91, 0, 2}, {7, 0, 8}, {24, 0, 14},
-  {25, 0, 64}, {47, 0, 48}, {48, 0, 48}, {71, 0, 4}, {304, 0, 2}, {305, 0, 36},
-  {308, 0, 2}, {73, 0, 2}, {74, 0, 255}, {75, 0, 255}, {76, 0, 255}, {77, 0, 31},
-  {82, 0, 2}, {303, 0, 4}, {306, 0, 4}, {506, 0, 4}, {503, 0, 4}, {505, 0, 4},
-  {504, 0, 4}, {312, 1, 4}, {313, 1, 226}, {314, 1, 2}, {601, 2, 2}, {602, 2, 2},
-  {603, 2, 2}, {604, 2, 2}, {605, 2, 2}, {701, 3, 4}, {802, 5, 4}, {803, 5, 8},
-  {804, 5, 2}, {805, 5, 2}, {806, 5, 4}, {807, 6, 4}, {808, 6, 128}, {809, 6, 2},
-  {810, 6, 33}, {811, 6, 33}, {812, 6, 33}, {813, 6, 33}, {814, 6, 256}, {815, 6, 2},
-  {816, 6, 36}, {849, 7, 4}, {902, 7, 4}, {920, 7, 264},
-};
-
-const SimCfgToken kDbTokens[] = {
-  {102, 0, 2}, {124, 0, 2}, {121, 0, 6}, {101, 0, 2}, {120, 0, 10}, {100, 0, 2},
-  {46, 0, 256}, {308, 0, 2}, {57, 0, 4}, {301, 0, 4}, {309, 0, 2}, {36, 0, 2},
-  {48, 0, 2}, {112, 0, 2}, {111, 0, 2}, {113, 0, 2}, {503, 0, 2}, {506, 0, 2},
-  {114, 0, 2}, {115, 0, 4}, {50, 0, 8}, {56, 0, 4}, {33, 0, 4}, {55, 0, 4},
-  {90, 0, 4}, {303, 0, 4}, {304, 0, 4}, {1, 0, 2}, {500, 0, 2}, {52, 0, 4},
-  {53, 0, 2}, {51, 0, 2}, {505, 0, 4}, {45, 0, 4}, {9, 0, 4}, {15, 0, 2},
-  {34, 0, 2}, {38, 0, 2}, {37, 0, 2}, {39, 0, 2}, {35, 0, 2}, {41, 0, 2},
-  {40, 0, 2}, {54, 0, 4}, {6, 0, 2}, {47, 0, 2}, {3, 0, 4}, {92, 0, 4},
-  {16, 0, 2}, {17, 0, 2}, {20, 0, 242}, {105, 0, 12}, {32, 0, 2}, {5, 0, 2},
-  {23, 0, 2}, {24, 0, 2}, {25, 0, 2}, {30, 0, 2}, {42, 0, 2}, {43, 0, 2},
-  {307, 0, 30}, {306, 0, 64}, {305, 0, 64}, {501, 0, 66}, {350, 1, 4}, {351, 1, 2},
-  {353, 1, 2}, {601, 2, 2}, {602, 2, 14}, {603, 2, 2}, {58, 3, 8}, {604, 3, 2},
-  {702, 3, 22}, {605, 4, 4}, {703, 4, 8}, {704, 4, 8}, {800, 5, 4}, {801, 5, 4},
-  {802, 5, 8}, {803, 5, 8}, {804, 5, 2}, {805, 5, 252}, {806, 5, 252}, {807, 5, 2},
-  {808, 5, 4}, {809, 6, 4}, {810, 6, 4}, {811, 6, 256}, {812, 6, 41}, {813, 6, 256},
-  {814, 6, 41}, {815, 6, 10}, {816, 6, 4}, {817, 6, 4}, {818, 6, 4}, {821, 6, 4},
-  {822, 6, 252}, {823, 6, 252}, {824, 6, 243}, {825, 6, 243}, {826, 6, 244}, {827, 6, 2},
-  {828, 6, 2}, {829, 6, 242}, {831, 6, 4}, {843, 6, 4}, {846, 7, 4}, {848, 7, 2},
-  {849, 7, 2}, {852, 7, 4}, {853, 7, 8}, {904, 7, 8}, {907, 7, 4}, {912, 7, 2},
-  {913, 7, 2}, {914, 7, 8},
-};
-
-// The entry of `token` in a table, or nullptr. A token listed twice (one moved
-// by a later level) answers with its first entry.
-const SimCfgToken* Find(const SimCfgToken* table, size_t n, uint16_t token) {
-  for (size_t i = 0; i < n; ++i) {
-    if (table[i].token == token) return &table[i];
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-const SimCfgToken* SimFindDbmToken(uint16_t token) {
-  return Find(kDbmTokens, sizeof kDbmTokens / sizeof kDbmTokens[0], token);
-}
-
-const SimCfgToken* SimFindDbToken(uint16_t token) {
-  return Find(kDbTokens, sizeof kDbTokens / sizeof kDbTokens[0], token);
-}
+const CfgToken* SimFindDbToken(uint16_t token) { return FindDbCfgToken(token); }
 
 int SimKnownCfgLevel(uint16_t release) {
   unsigned r = release >> 8;
-  if (r >= 11) return 7;  // v9.1
-  if (r >= 10) return 6;  // v8.2
-  if (r >= 8) return 4;   // v7.2
-  if (r >= 7) return 2;   // v6.1
-  if (r >= 6) return 1;   // v5.2
-  return 0;
+  if (r >= 11) return kCfgV91;
+  if (r >= 10) return kCfgV82;
+  if (r >= 8) return kCfgV72;
+  if (r >= 7) return kCfgV61;
+  if (r >= 6) return kCfgV52;
+  return kCfgBase;
 }

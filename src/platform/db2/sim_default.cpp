@@ -329,43 +329,125 @@ void BuildConfig(SimInstance* in) {
   std::vector<SimCfgValue>& m = in->dbmCfg;
   CfgNum(&m, SQLF_KTN_NODETYPE, 4);
   CfgNum(&m, SQLF_KTN_RELEASE, SQLF_RELEASE_V9);
+  CfgNum(&m, 45, 16000);     // maxtotfilop
+  CfgText(&m, 42, "4.251e-07");  // cpuspeed (seconds per instruction)
   CfgNum(&m, 6, 8);          // numdb
+  CfgText(&m, 66, "");       // tp_mon_name
+  CfgText(&m, 28, "");       // dft_account_str
+  CfgText(&m, 311, "C:\\PROGRA~1\\IBM\\SQLLIB\\java\\jdk");  // jdk_path
   CfgText(&m, 7, "DBSRV01");  // nname
   CfgNum(&m, 12, 400);       // maxagents
+  CfgNum(&m, 13, 400);       // maxcagents
   CfgNum(&m, 15, 15);        // aslheapsz
+  CfgNum(&m, 18, 1024);      // backbufsz
+  CfgNum(&m, 19, 1024);      // restbufsz
+  CfgNum(&m, 20, 1);         // indexrec
   CfgNum(&m, 21, 20000);     // sheapthres
   CfgText(&m, 24, "db2c_DB2");  // svcename
+  CfgNum(&m, 26, 32767);     // agentpri (system default)
   CfgText(&m, 27, "C:");     // dftdbpath
   for (uint16_t t = 30; t <= 35; ++t) CfgNum(&m, t, 0);  // default monitor switches
   CfgText(&m, 39, "DB2ADMNS");  // sysadm_group
+  CfgNum(&m, 40, 100);       // dir_cache
+  CfgNum(&m, 41, 8);         // drda_heap_sz
   CfgNum(&m, 49, 1000);      // query_heap_sz
   CfgNum(&m, 61, 512);       // agent_stack_sz
   CfgText(&m, 62, "");       // sysmaint_group
   CfgText(&m, 63, "");       // sysctrl_group
   CfgNum(&m, 64, 3);         // diaglevel
   CfgText(&m, 65, "C:\\PROGRA~1\\IBM\\SQLLIB\\DB2");  // diagpath
+  CfgText(&m, 67, "1ST_CONN");  // tm_database
+  CfgNum(&m, 68, 180);       // resync_interval
+  CfgNum(&m, 72, 32767);     // dos_rqrioblk
+  CfgNum(&m, 1, 32767);      // rqrioblk
   CfgNum(&m, 78, 0);         // authentication SERVER
   CfgNum(&m, 79, 90);        // mon_heap_sz
+  CfgNum(&m, 80, 200);       // maxdari
+  CfgNum(&m, 81, 1);         // keepdari
+  CfgNum(&m, 90, 256);       // spm_log_file_sz
+  CfgNum(&m, 91, 20);        // spm_max_resync
+  CfgText(&m, 92, "DBSRV01");  // spm_name
+  CfgNum(&m, 303, 0xFFFFFFFF);  // max_querydegree ANY (-1)
+  CfgNum(&m, 304, 1);        // discover SEARCH
+  CfgText(&m, 305, "TCPIP");  // discover_comm
+  CfgNum(&m, 306, 0);        // intra_parallel NO
+  CfgNum(&m, 308, 1);        // discover_inst ENABLE
   CfgNum(&m, 310, 512);      // java_heap_sz
+  CfgNum(&m, 312, 0);        // audit_buf_sz
+  CfgNum(&m, 314, 0);        // catalog_noauth NO
+  CfgNum(&m, 500, 0);        // num_initagents
+  CfgNum(&m, 501, 200);      // max_coordagents
+  CfgNum(&m, 502, 100);      // num_poolagents
+  CfgNum(&m, 503, 512);      // fcm_num_buffers
+  CfgNum(&m, 603, 0);        // datalinks NO
+  CfgNum(&m, 604, 0);        // federated NO
+  CfgNum(&m, 605, 3);        // notifylevel
+  CfgNum(&m, 602, 1);        // initdari_jvm
+  CfgNum(&m, 601, 0);        // num_initdaris
 
   const char* names[] = {"SAMPLE", "TOOLSDB"};
+  uint16_t heap = 1200;
   for (const char* name : names) {
     SimDbCfg d;
     d.alias = name;
     d.release = SQLF_RELEASE_V9;
     CfgNum(&d.values, SQLF_DBTN_RELEASE, SQLF_RELEASE_V9);
+    CfgNum(&d.values, 124, 0x0b00);  // database_level
     CfgNum(&d.values, SQLF_DBTN_COUNTRY, 1);
     CfgNum(&d.values, SQLF_DBTN_CODEPAGE, 1252);
+    CfgText(&d.values, 121, "US");     // territory
+    CfgText(&d.values, 120, "1252");   // codeset
+    CfgNum(&d.values, 57, 5);     // dft_queryopt
+    CfgNum(&d.values, 301, 1);    // dft_degree
+    CfgNum(&d.values, 36, 10);    // num_freqvalues
+    CfgNum(&d.values, 48, 20);    // num_quantiles
+    CfgNum(&d.values, 111, 1);    // consistent
+    CfgNum(&d.values, 506, 1);    // multipage_alloc
+    CfgNum(&d.values, 50, heap);  // dbheap
+    CfgNum(&d.values, 58, heap);  // dbheap (64-bit, from v7.1 on)
+    CfgNum(&d.values, 56, 0xFFFFFFFF);  // catalogcache_sz -1
+    CfgNum(&d.values, 33, 8);     // logbufsz
+    CfgNum(&d.values, 55, 5000);  // util_heap_sz
+    CfgNum(&d.values, 1, 50);     // locklist
+    CfgNum(&d.values, 500, 128);  // app_ctl_heap_sz
+    CfgNum(&d.values, 53, 2048);  // stmtheap
+    CfgNum(&d.values, 51, 256);   // applheapsz
+    CfgNum(&d.values, 505, 0xFFFFFFFF);  // pckcachesz -1
+    CfgNum(&d.values, 45, 4384);  // stat_heap_sz
+    CfgNum(&d.values, 9, 10000);  // dlchktime
     CfgNum(&d.values, 15, 22);    // maxlocks
+    CfgNum(&d.values, 34, 0xFFFF);  // locktimeout -1
+    CfgNum(&d.values, 38, 60);    // chngpgs_thresh
+    CfgNum(&d.values, 37, 1);     // num_iocleaners
+    CfgNum(&d.values, 39, 3);     // num_ioservers
+    CfgNum(&d.values, 35, 1);     // indexsort
+    CfgNum(&d.values, 41, 1);     // seqdetect
+    CfgNum(&d.values, 40, 32);    // dft_prefetch_sz
+    CfgNum(&d.values, 54, 32);    // dft_extent_sz
+    CfgNum(&d.values, 6, 40);     // maxappls
+    CfgNum(&d.values, 47, 1);     // avg_appls
+    CfgNum(&d.values, 3, 64);     // maxfilop
     CfgNum(&d.values, 16, 13);    // logprimary
     CfgNum(&d.values, 17, 4);     // logsecond
     CfgText(&d.values, 20, "");   // newlogpath
+    CfgText(&d.values, 105, "S0000000.LOG");  // loghead
+    CfgNum(&d.values, 32, 1);     // mincommit
+    CfgNum(&d.values, 5, 100);    // softmax
+    CfgNum(&d.values, 25, 1);     // autorestart
+    CfgNum(&d.values, 30, 2);     // indexrec SYSTEM
+    CfgNum(&d.values, 42, 1);     // dft_loadrec_ses
+    CfgNum(&d.values, 601, 12);   // num_db_backups
+    CfgNum(&d.values, 43, 366);   // rec_his_retentn
     CfgNum(&d.values, 52, 256);   // sortheap
     CfgNum(&d.values, 90, 1000);  // buffpage
     CfgNum(&d.values, 92, 1024);  // logfilsiz
-    CfgText(&d.values, 121, "1252");
-    CfgText(&d.values, 120, "US");
+    CfgNum(&d.values, 350, 60);   // dl_expint
+    CfgNum(&d.values, 351, 1);    // dl_num_copies
+    CfgNum(&d.values, 353, 1);    // dl_time_drop
+    CfgNum(&d.values, 603, 0);    // dl_upper
+    CfgText(&d.values, 602, "MAC0");  // dl_token
     in->dbCfg.push_back(d);
+    heap = 600;
   }
 }
 

@@ -93,6 +93,10 @@ struct SimFaults {
   uint32_t highestMonVersion = SQLM_DBMON_VERSION9;  // above it: SQL1610N "version"
   std::map<std::string, int32_t> forced;             // call name -> SQL code it answers
   int dbmRejectLevel = -1;   // first level whose tokens give SQL5060N (-1: from the release)
+  // Per level: the SQL code a token list holding a token of that level
+  // answers (0: none; a positive code comes with the values).
+  int32_t dbmLevelFail[kCfgLevelCount] = {};
+  int32_t dbLevelFail[kCfgLevelCount] = {};
   int dbRejectLevel = -1;
 };
 

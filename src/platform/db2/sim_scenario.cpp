@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,19 @@ std::string Reader::Line(const std::vector<std::string>& w) {
     (k == "dbm_reject_level" ? in->faults.dbmRejectLevel : in->faults.dbRejectLevel) = level;
     return "";
   }
+  if (k == "dbm_fail_level" || k == "db_fail_level") {
+    if (std::string e = Args(w, 2, "a level name (base, v5.2 ... v9.1) and an SQL code"); !e.empty()) {
+      return e;
+    }
+    int level = LevelByName(w[1]);
+    if (level < 0) return "\"" + w[1] + "\" is not a configuration level";
+    if (!Int(w[2], INT32_MIN, INT32_MAX, &n) || n == 0) {
+      return "SQL code \"" + w[2] + "\" is not a non-zero number";
+    }
+    (k == "dbm_fail_level" ? in->faults.dbmLevelFail : in->faults.dbLevelFail)[level] =
+        static_cast<int32_t>(n);
+    return "";
+  }
   if (k == "dbm_cfg") {
     if (std::string e = Args(w, 2, "a token and a value"); !e.empty()) return e;
     if (!Int(w[1], 0, 65535, &n) || SimFindDbmToken(static_cast<uint16_t>(n)) == nullptr) {
@@ -393,6 +407,10 @@ std::string Reader::Line(const std::vector<std::string>& w) {
 std::string SimReadScenario(const std::string& path, SimInstance* inst) {
   std::ifstream f(path);
   if (!f) return path + ": cannot open the scenario file (" + std::strerror(errno) + ")";
+  return SimReadScenarioText(f, path, inst);
+}
+
+std::string SimReadScenarioText(std::istream& f, const std::string& path, SimInstance* inst) {
   Reader r;
   r.in = inst;
   std::string line;

@@ -1,0 +1,191 @@
+// Writes the seed corpora and dictionaries of the libFuzzer harnesses from the
+// simulated instance, the stream encoder and the record tables:
+//   make_seeds OUTDIR SCENARIODIR
+// gives OUTDIR/corpus/<harness>/ (stream, snapfile, parms, scenario) and the
+// dictionaries OUTDIR/stream.dict (snapfile.dict links to it), parms.dict and
+// scenario.dict; SCENARIODIR holds the scenario files the scenario corpus
+// starts from. The committed tests/fuzz/corpus is its output; run it again
+// (target fuzz_seeds) when the record tables or the seeds change.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "acquire/source_dispatch.h"
+#include "platform/db2/db2api.h"
+#include "platform/db2/db2sim.h"
+#include "stream/record_desc.h"
+#include "support/fuzz_seeds.h"
+
+namespace fs = std::filesystem;
+using fuzztest::Bytes;
+
+namespace {
+
+// Seeds larger than this are left out (the committed corpus stays small).
+constexpr size_t kMaxSeed = 24 * 1024;
+
+void Write(const fs::path& p, const std::string& data) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+std::string Text(uint8_t first, const Bytes& b) {
+  std::string s(1, static_cast<char>(first));
+  s.append(b.begin(), b.end());
+  return s;
+}
+
+// A name made of the seed's description: letters, digits and '-' only.
+std::string FileName(const std::string& what) {
+  std::string n;
+  for (char c : what) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+  return n;
+}
+
+// A dictionary entry of one or two little-endian 16-bit words ("\xLL\xHH"),
+// or of a text.
+std::string Word16(uint16_t v) {
+  char s[16];
+  std::snprintf(s, sizeof s, "\\x%02X\\x%02X", v & 0xFF, v >> 8);
+  return "\"" + std::string(s) + "\"";
+}
+std::string Word16(uint16_t a, uint16_t b) { return Word16(a).substr(0, 9) + Word16(b).substr(1); }
+std::string Quoted(const std::string& t) { return "\"" + t + "\""; }
+
+void WriteDict(const fs::path& p, const std::string& comment, const std::set<std::string>& entries) {
+  std::string s = "# " + comment + "\n";
+  for (const std::string& e : entries) s += e + "\n";
+  Write(p, s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_seeds OUTDIR SCENARIODIR\n");
+    return 2;
+  }
+  const fs::path out = argv[1];
+  const fs::path corpus = out / "corpus";
+  int n = 0;
+  const RecordDesc* all = AllRecordDescs(&n);
+
+  // Streams: the first byte picks the case (bit 7 health).
+  uint8_t k = 0;
+  for (const fuzztest::StreamSeed& s : fuzztest::StreamSeeds()) {
+    if (s.bytes.size() > kMaxSeed) continue;
+    Write(corpus / "stream" / FileName(s.name), Text(static_cast<uint8_t>((s.health ? 0x80 : 0) | (k++ % 0x7F)), s.bytes));
+  }
+  std::set<std::string> streamDict;
+  for (int i = 0; i < n; ++i) {
+    const RecordDesc& d = all[i];
+    // A group header's type word (1) and element id as one 4-byte entry.
+    if (d.type < 50000) streamDict.insert(Word16(1, static_cast<uint16_t>(d.type)));
+    for (uint16_t f = 0; f < d.fieldCount; ++f) {
+      if (d.fields[f].element != 0 && d.fields[f].element <= 0xFFFF) {
+        streamDict.insert(Word16(static_cast<uint16_t>(d.fields[f].element)));
+      }
+    }
+  }
+  WriteDict(out / "stream.dict", "element ids, and group headers (type 1 and the group's id)", streamDict);
+
+  // Snapshot files: the first byte picks the case (bit 7 health, bit 6 exact
+  // buffer, bit 5 a pipe).
+  for (const fuzztest::SnapFileSeed& f : fuzztest::SnapFileSeeds()) {
+    Write(corpus / "snapfile" / FileName(f.name), Text(f.kind == SRC_HEALTH ? 0x80 : 0x01, f.bytes));
+  }
+  Write(corpus / "snapfile" / "two-small-snapshots",
+        Text(0x02, fuzztest::Concat({fuzztest::AppsSnapshot(1, "a"), fuzztest::AppsSnapshot(0, "b")})));
+  Write(corpus / "snapfile" / "two-small-snapshots-in-a-pipe",
+        Text(0x23, fuzztest::Concat({fuzztest::AppsSnapshot(2, "p"), fuzztest::AppsSnapshot(1, "q")})));
+  struct Single {
+    const char* name;
+    uint32_t obj;
+    const char* object;
+    bool health;
+  };
+  const Single singles[] = {{"instance-snapshot", SQLMA_DB2, "", false},
+                            {"locks-snapshot", SQLMA_DBASE_LOCKS, "SAMPLE", false},
+                            {"tablespace-health-snapshot", SQLMA_DBASE_TABLESPACES, "SAMPLE", true}};
+  for (const Single& s : singles) {
+    const Bytes b = fuzztest::SimSnapshotOf(s.obj, s.object, s.health);
+    Write(corpus / "snapfile" / s.name, Text(static_cast<uint8_t>((s.health ? 0x80 : 0) | 0x40), b));
+  }
+
+  // Parameter strings.
+  const char* const parmSeeds[] = {
+      "-SNAPSHOT db2",
+      "-SNAPSHOT applications -DB SAMPLE",
+      "-SNAPSHOT locks -DB SAMPLE -M 128 -P -V",
+      "-SNAPSHOT tablespaces -NODE NODE1 -USER db2inst1 -PW secret",
+      "-SNAPSHOT reset -DB SAMPLE",
+      "-SNAPSHOT applications -CFG saved.snp",
+      "-HEALTH db2 -CFG health.snp",
+      "-HEALTH tablespaces -DB SAMPLE -D2",
+      "-MONITOR all",
+      "-CONFIGURATION dbm",
+      "-ALERT database -DB SAMPLE",
+      "-PERFMON",
+      "-PATH . -D1",
+      "/snapshot bufferpools /e /sort /server /idver 8.2",
+      "-SNAPSHOT dcsdatabase -O x.del -TS1 2026-12-07-10.00.00.000000",
+      "-LSN1 000000000001 -CHG abc -FORMAT SQL -SLEEP 1,2 -TYPE 3 -X -C -S",
+      "-SNAPSHOT  db2  -P",
+  };
+  int i = 0;
+  for (const char* s : parmSeeds) Write(corpus / "parms" / ("parms-" + std::to_string(i++)), s);
+  const char* const options[] = {
+      "ALERT", "CATALOG", "CFG", "CHG", "CONFIGURATION", "CSV", "DB", "DEL", "DETAIL", "DUMP",
+      "FILE", "FORMAT", "HEALTH", "IDVER", "LIST", "LSN1", "LSN2", "MONITOR", "NAME1", "NAME2",
+      "NAME3", "NODE", "NOHDR", "OSUM", "PATH", "PERFMON", "PORT", "PW", "SCHEMA", "SERVER",
+      "SLEEP", "SNAPSHOT", "SORT", "SORTFN", "SQL", "SUMMARY", "TABLE", "TS1", "TS2", "TYPE",
+      "USER", "VERSION", "C", "E", "I", "M", "O", "P", "S", "V", "X", "D9", "CHARDEL",
+      "applications", "database", "bufferpools", "tablespaces", "tables", "locks", "db2", "dbm",
+      "reset", "initialise", "terminate", "dcsdatabase", "dcsapplications", "remote_database",
+      "remote_applications", "uow", "statement", "table", "bufferpool", "lock", "sort",
+      "timestamp", "all", "dbdirectory", "databases", "tablespace", "container", "EXPLAIN",
+      "HTML", "saved.snp", "health.snp"};
+  std::set<std::string> parmDict;
+  for (const char* o : options) {
+    parmDict.insert(Quoted(o));
+    if (std::isupper(static_cast<unsigned char>(o[0]))) parmDict.insert(Quoted(std::string(" -") + o + " "));
+  }
+  WriteDict(out / "parms.dict", "option keywords and request words", parmDict);
+
+  // Scenarios: the committed scenario files, and the dictionary of their words.
+  fs::create_directories(corpus / "scenario");
+  for (const auto& e : fs::directory_iterator(argv[2])) {
+    if (e.path().extension() == ".scenario") fs::copy_file(e.path(), corpus / "scenario" / e.path().filename(),
+                                                           fs::copy_options::overwrite_existing);
+  }
+  std::set<std::string> scen;
+  const char* const words[] = {
+      "group", "end", "product_id", "instance_name", "node_name", "node_number", "time_zone_disp",
+      "server_db2_type", "clock", "highest_monitor_version", "credentials", "node", "fail",
+      "switch", "dbm_release", "dbm_reject_level", "db_reject_level", "dbm_cfg", "db_release",
+      "db_cfg", "directory", "alert", "fill_counters", "on", "off", "indirect", "remote", "home",
+      "dce", "dbm", "database", "tablespaces", "containers", "drive=", "intname=", "node=",
+      "dbtype=", "comment=", "glbdbname=", "dceprincipal=", "type=", "authentication=",
+      "codepage=", "cat_nodenum=", "nodenum=", "sqlmonss", "db2GetSnapshot", "sqleatin_api",
+      "sqlmrset", "db2GetAlertCfg", "0x", "#"};
+  for (const char* w : words) scen.insert(Quoted(w));
+  for (int r = 0; r < n; ++r) {
+    const RecordDesc& d = all[r];
+    // The monitor groups (below 200) and their health forms (50000 + id).
+    if (d.type >= 200 && (d.type < 50000 || d.type >= 50200)) continue;
+    if (d.type < 200) {
+      const char* s = std::strncmp(d.structName, "dxm_", 4) == 0 ? d.structName + 4 : d.structName;
+      scen.insert(Quoted(s));
+    }
+    for (uint16_t f = 0; f < d.fieldCount; ++f) {
+      if (d.fields[f].element != 0 && d.fields[f].element <= 0xFFFF) scen.insert(Quoted(d.fields[f].name));
+    }
+  }
+  WriteDict(out / "scenario.dict", "statement words, group names and element names", scen);
+  return 0;
+}

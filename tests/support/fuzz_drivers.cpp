@@ -1,0 +1,247 @@
+#include "support/fuzz_drivers.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "acquire/snap_buffer.h"
+#include "acquire/source_options.h"
+#include "acquire/snap_state.h"
+#include "acquire/source_dispatch.h"
+#include "base/diag.h"
+#include "output/line_printer.h"
+#include "output/out_file.h"
+#include "output/snap_save_file.h"
+#include "platform/db2/db2api.h"
+#include "run/parms.h"
+#include "run/run_options.h"
+#include "stream/record.h"
+#include "stream/record_desc.h"
+#include "stream/stream_walker.h"
+
+namespace fuzztest {
+
+namespace {
+
+// Bytes a pipe holds without a reader (Linux's default pipe size).
+constexpr size_t kPipeBytes = 65536;
+
+}  // namespace
+
+QuietStream::QuietStream(FILE*& stream) : stream_(stream) {
+#ifdef __GLIBC__
+  null_ = std::fopen("/dev/null", "w");
+  if (null_ != nullptr) {
+    std::fflush(stream_);
+    saved_ = stream_;
+    stream_ = null_;
+  }
+#endif
+}
+
+QuietStream::~QuietStream() {
+#ifdef __GLIBC__
+  if (null_ != nullptr) {
+    stream_ = saved_;
+    std::fclose(null_);
+  }
+#endif
+}
+
+void HeaderOffsets(const Bytes& b, size_t begin, size_t end, std::vector<size_t>* out, int depth) {
+  size_t p = begin;
+  while (p + 8 <= end && out->size() < 100000) {
+    uint32_t size;
+    uint16_t type;
+    std::memcpy(&size, &b[p], 4);
+    std::memcpy(&type, &b[p + 4], 2);
+    out->push_back(p);
+    if (size > end - p - 8) return;
+    if (type == 1 && depth < 32) HeaderOffsets(b, p + 8, p + 8 + size, out, depth + 1);
+    p += 8 + size;
+  }
+}
+
+Bytes SimSnapshotOf(uint32_t objType, const char* name, bool health, int* rc) {
+  sqlma ma{};
+  ma.obj_num = 1;
+  ma.obj_var[0].obj_type = objType;
+  std::strncpy(ma.obj_var[0].object, name, SQLM_OBJECT_SZ - 1);
+  Bytes buf(1 << 20);
+  db2GetSnapshotData d{};
+  d.piSqlmaData = &ma;
+  d.poBuffer = buf.data();
+  d.iBufferSize = static_cast<db2Int32>(buf.size());
+  d.iVersion = SQLM_DBMON_VERSION8;
+  d.iSnapshotClass = health ? SQLM_CLASS_HEALTH : SQLM_CLASS_DEFAULT;
+  sqlca ca;
+  const int r = db2GetSnapshot(db2Version810, &d, &ca);
+  if (rc != nullptr) *rc = r;
+  uint32_t size;
+  std::memcpy(&size, buf.data(), 4);
+  if (r != 0 || size > buf.size() - 8) return {};
+  buf.resize(size + 8);
+  return buf;
+}
+
+bool WriteBytes(const char* path, const uint8_t* bytes, size_t size) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  return static_cast<bool>(f.flush());
+}
+
+size_t LargestRecord() {
+  int n = 0;
+  const RecordDesc* all = AllRecordDescs(&n);
+  size_t largest = 0;
+  for (int i = 0; i < n; ++i) largest = std::max<size_t>(largest, all[i].fixedSize);
+  return largest;
+}
+
+StreamWalk::StreamWalk() : tight_((LargestRecord() + 7) / 8 * 8 + 64), out_(std::tmpfile()) {
+  g_stream = StreamCursor{};
+}
+
+StreamWalk::~StreamWalk() {
+  if (out_ != nullptr) std::fclose(out_);
+  g_stream = StreamCursor{};
+  g_linePrinter.lastType = 0;
+}
+
+long StreamWalk::printedBytes() const { return out_ != nullptr ? std::ftell(out_) : 0; }
+
+bool StreamWalk::Walk(const uint8_t* data, size_t size, bool health, uint32_t caseNo,
+                      std::string* why) {
+  if (out_ == nullptr) {
+    *why = "no temporary output file";
+    return false;
+  }
+  ExactRecordBuffer* records[3] = {&roomy_, &tight_, &small_};
+  ExactRecordBuffer& record = *records[caseNo % 3];
+  ResetParmsDefault(&g_parms);
+  g_parms.headingOnTypeChange = 1;
+  g_parms.type = health ? 3 : 2;
+  g_parms.delFormat = (caseNo & 1) != 0 ? 1 : 0;
+  g_parms.printInput = caseNo % 11 == 5 ? 1 : 0;
+  ApplyRunOptions(g_parms);
+  SetDebugLevel(caseNo % 7 == 3 ? 9 : 0);
+  g_output = OutputState();
+  g_linePrinter.lastType = 0;
+  QuietStream quietOut(stdout);  // the input dump
+  std::rewind(out_);
+  info_.recordCount = 0;
+  ResetEvtRecStat(&info_);
+  ResetStream();
+  bool ended = false;
+  // Every record takes at least one 8-byte header of the input.
+  const size_t cap = size / 8 + 16;
+  for (size_t i = 0; i < cap && !ended; ++i) {
+    const int16_t rc = ReadStream(record.span(), data, size);
+    if (rc == 2) {
+      ended = true;
+      break;
+    }
+    if (rc != 0 && rc != 1) {
+      *why = "ReadStream gave " + std::to_string(rc);
+      SetDebugLevel(0);
+      return false;
+    }
+    const auto* h = static_cast<const dxm_header*>(record.data());
+    if (rc == 0) {
+      ++converted_;
+      ++info_.recordCount;
+      CountRecordType(&info_, h->type);
+      LinePrtEventRec(out_, record.data(), PrintPositionOf(&info_, record.data()));
+    }
+    if (h->next_type == 0) ended = true;
+    if (rc == 1 && !g_stream.collected) ended = true;  // a single refused group
+  }
+  SetDebugLevel(0);
+  if (!ended) *why = "no end after " + std::to_string(cap) + " records";
+  return ended;
+}
+
+SnapFileRead::SnapFileRead() : out_(std::tmpfile()) {}
+
+SnapFileRead::~SnapFileRead() {
+  if (out_ != nullptr) std::fclose(out_);
+  g_monInfo.outFile = nullptr;
+}
+
+long SnapFileRead::printedBytes() const { return out_ != nullptr ? std::ftell(out_) : 0; }
+
+bool SnapFileRead::Read(const uint8_t* bytes, size_t size, int32_t kind, uint32_t caseNo,
+                        int* status, bool exactFirst, bool throughPipe) {
+  if (out_ == nullptr) return false;
+  // The pipe's read end, closed when the read is over.
+  struct PipeEnd {
+    int fd = -1;
+    ~PipeEnd() {
+      if (fd >= 0) close(fd);
+    }
+  } pipeEnd;
+  int fds[2];
+  if (throughPipe && size <= kPipeBytes && pipe2(fds, O_CLOEXEC) == 0) {
+    pipeEnd.fd = fds[0];
+    const bool whole = size == 0 || write(fds[1], bytes, size) == static_cast<ssize_t>(size);
+    close(fds[1]);
+    if (!whole) return false;
+  } else {
+    WriteBytes("in.snp", bytes, size);
+  }
+  ResetSnapState();
+  g_saveFile = SaveFileState{};
+  g_monInfo.instanceInfo = {};
+  g_monInfo.dataVersion = 0;
+  ResetParmsDefault(&g_parms);
+  if (exactFirst && size >= 8) {
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    const uint64_t total = uint64_t{word} + 8;
+    if (total >= kSnapBufferMin && total <= size) g_parms.memorySize = static_cast<int32_t>(total);
+  }
+  if (pipeEnd.fd >= 0) {
+    std::snprintf(g_parms.cfgFile, sizeof g_parms.cfgFile, "/proc/self/fd/%d", pipeEnd.fd);
+  } else {
+    std::strcpy(g_parms.cfgFile, "in.snp");
+  }
+  if (kind == SRC_HEALTH) {
+    std::strcpy(g_parms.health, "db2");
+  } else {
+    std::strcpy(g_parms.snapshot, "applications");
+  }
+  g_parms.delFormat = 1;
+  g_parms.csvFormat = (caseNo & 1) != 0 ? 1 : 0;
+  g_parms.headingOnTypeChange = 1;
+  // Now and then the full trace and the input dump, whose reads are checked too.
+  g_parms.printInput = caseNo % 11 == 5 ? 1 : 0;
+  SetDebugLevel(caseNo % 7 == 3 ? 9 : 0);
+  QuietStream quietOut(stdout);
+  g_parms.type = kind;
+  g_monInfo.sourceKind = kind;
+  ApplyRunOptions(g_parms);
+  InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
+  g_output = OutputState();
+  g_linePrinter.lastType = 0;
+  std::rewind(out_);
+  g_monInfo.outFile = out_;
+  void* rec = OpenMon(&g_monInfo);
+  // Every record takes at least one 8-byte header of the file.
+  const size_t cap = size / 8 + 64;
+  for (size_t i = 0; rec != nullptr && rec != MonEnd(); ++i) {
+    if (i == cap) {
+      SetDebugLevel(0);
+      return false;
+    }
+    LinePrtEventRec(out_, rec, PrintPositionOf(&g_monInfo, rec));
+    ++records_;
+    rec = ReadMon(&g_monInfo);
+  }
+  *status = rec == nullptr ? (g_monInfo.failStatus != 0 ? g_monInfo.failStatus : 1) : 0;
+  SetDebugLevel(0);
+  return true;
+}
+
+}  // namespace fuzztest

@@ -1,0 +1,183 @@
+// Well-formed inputs of the robustness tests and seeds of the libFuzzer
+// harnesses, made from the simulated instance and the stream encoder.
+#include "support/fuzz_seeds.h"
+
+#include <climits>
+
+#include "acquire/source_dispatch.h"
+#include "platform/db2/db2api.h"
+#include "platform/db2/db2sim.h"
+#include "stream/record_desc.h"
+#include "stream/stream_encoder.h"
+#include "stream/v6in.h"
+
+namespace fuzztest {
+
+namespace {
+
+// The built-in instance with its clock stopped, so the seeds are the same on every run.
+void UseFixedBuiltIn() {
+  SimInstance inst;
+  SimBuildDefaultInstance(&inst);
+  inst.clock = 1796644800;  // 2026-12-07 12:00:00 UTC
+  Db2SimUseInstance(std::move(inst), "built-in");
+}
+
+// Appends an element for field f of a record, its value chosen by `k` among
+// ordinary and extreme ones.
+void FieldElement(StreamEncoder& e, const FieldDesc& f, uint32_t k) {
+  const uint16_t id = static_cast<uint16_t>(f.element);
+  const bool extreme = k % 2 == 1;
+  switch (f.storage) {
+    case StorageKind::U8: e.U8(id, extreme ? 0xFF : 7); break;
+    case StorageKind::I8: e.I8(id, extreme ? -128 : 7); break;
+    case StorageKind::CHAR: e.Char(id, extreme ? "\xff" : "Y"); break;
+    case StorageKind::U16: e.U16(id, extreme ? 0xFFFF : 16); break;
+    case StorageKind::I16: e.I16(id, extreme ? -32768 : -16); break;
+    case StorageKind::U32: e.U32(id, extreme ? 0xFFFFFFFFu : 32); break;
+    case StorageKind::I32: e.I32(id, extreme ? INT32_MIN : -32); break;
+    case StorageKind::U64: e.U64(id, extreme ? UINT64_MAX : 64); break;
+    case StorageKind::I64: e.I64(id, extreme ? INT64_MIN : -64); break;
+    case StorageKind::TIME:
+    case StorageKind::ELAPSED:
+      e.Time(id, extreme ? 0xFFFFFFFFu : 1700000000u + k, extreme ? -1 : 999999);
+      break;
+    case StorageKind::DOUBLE: {
+      const double d = extreme ? -1.7976931348623157e308 : 0.25;
+      e.Blob(id, &d, sizeof d);
+      break;
+    }
+    case StorageKind::STRING: e.Char(id, extreme ? std::string(300, 'w') : std::string(f.name)); break;
+    case StorageKind::SQLCA: {
+      const int32_t errd[6] = {1, -2, 3, -4, 5, -6};
+      e.BeginGroup(id).I32(565, 136).I32(577, extreme ? INT32_MIN : -911).I16(578, 70);
+      e.Char(579, std::string(extreme ? 90 : 5, 'm')).Char(580, "SQLRI01F").Blob(581, errd, sizeof errd);
+      e.Char(582, "WWWWWWWWWWWW").Char(583, "40001").Char(603, "SQLCA   ").EndGroup();
+      break;
+    }
+    case StorageKind::SWITCHES:
+      e.BeginGroup(id);
+      for (uint16_t sw = 22; sw <= 27; ++sw) {
+        e.BeginGroup(sw).U32(344, sw % 2).Time(230, 1700000000u + sw, extreme ? -1 : 5).EndGroup();
+      }
+      e.BeginGroup(38).U32(344, 1).Time(230, 1700000100u, 0).EndGroup().I16(307, 2).EndGroup();
+      break;
+  }
+}
+
+// An element for every field of record type `type` that has an element id.
+void RecordFields(StreamEncoder& e, uint32_t type, uint32_t k) {
+  const RecordDesc* d = FindRecordDesc(type);
+  for (uint16_t i = 0; d != nullptr && i < d->fieldCount; ++i) {
+    if (d->fields[i].element != 0 && d->fields[i].element <= 0xFFFF) FieldElement(e, d->fields[i], k + i);
+  }
+}
+
+}  // namespace
+
+// The well-formed inputs: the simulated instance's snapshots of every kind,
+// encoder-built groups that reach the time, sqlca, switch and floating-point
+// conversions, and a group of every record type with a converter with all its
+// fields (alone, or after a collected group).
+std::vector<StreamSeed> StreamSeeds() {
+  UseFixedBuiltIn();
+  std::vector<StreamSeed> in;
+  struct Obj {
+    uint32_t type;
+    const char* name;
+    bool health;
+  };
+  const Obj objs[] = {
+      {SQLMA_DB2, "", false},           {SQLMA_DBASE_ALL, "", false},
+      {SQLMA_APPL_ALL, "", false},      {SQLMA_DBASE_TABLES, "SAMPLE", false},
+      {SQLMA_DBASE_LOCKS, "SAMPLE", false}, {SQLMA_DBASE_TABLESPACES, "SAMPLE", false},
+      {SQLMA_BUFFERPOOLS_ALL, "", false},   {SQLMA_DCS_DBASE_ALL, "", false},
+      {SQLMA_DCS_APPL_ALL, "", false},      {SQLMA_DBASE_REMOTE_ALL, "", false},
+      {SQLMA_DB2, "", true},                {SQLMA_DBASE, "TOOLSDB", true},
+      {SQLMA_DBASE_TABLESPACES, "SAMPLE", true},
+  };
+  for (const Obj& o : objs) {
+    in.push_back({"snapshot of object type " + std::to_string(o.type) + (o.health ? " (health)" : ""),
+                  SimSnapshotOf(o.type, o.name, o.health), o.health});
+  }
+
+  StreamEncoder apps;
+  apps.BeginGroup(20).U32(303, 4).Time(200, 1700000000u, 5).Char(304, "SQL09010").U32(309, 7);
+  apps.BeginGroup(5).U32(419, 3).BeginGroup(4).U32(302, 7).Char(313, "db2bp").EndGroup().EndGroup();
+  apps.BeginGroup(21).BeginGroup(22).U32(344, 1).Time(230, 77, 1).EndGroup();
+  apps.BeginGroup(38).U32(344, 1).Time(230, 78, 2).EndGroup().I16(307, 3).EndGroup();
+  apps.EndAll();
+  in.push_back({"small collected stream", apps.Take(), false});
+
+  StreamEncoder stmt;
+  const int32_t errd[6] = {1, 2, 3, 4, 5, 6};
+  stmt.BeginGroup(103).Char(314, "*LOCAL.DB2.1").U32(509, 1).BeginGroup(576);
+  stmt.I32(565, 136).I32(577, -911).I16(578, 2).Char(579, std::string(80, 'm')).Char(580, "SQLRI01F");
+  stmt.Blob(581, errd, sizeof errd).Char(582, "W").Char(583, "40001").Char(603, "SQLCA   ");
+  stmt.EndAll();
+  in.push_back({"statement event with sqlca", stmt.Take(), false});
+
+  StreamEncoder cfg;
+  const double speed = 3.5e-7;
+  cfg.BeginGroup(98).Char(61201, "DB2").U16(61202, 4).Blob(61205, &speed, sizeof speed).EndGroup();
+  in.push_back({"instance configuration", cfg.Take(), false});
+
+  StreamEncoder sw;
+  sw.BeginGroup(38).U32(344, 1).Time(230, 77, -1).EndGroup();
+  in.push_back({"time-stamp switch group", sw.Take(), false});
+
+  int n = 0;
+  const RecordDesc* all = AllRecordDescs(&n);
+  for (int i = 0; i < n; ++i) {
+    const uint32_t type = all[i].type;
+    if (!V6HasConverter(type)) continue;
+    const bool health = type >= 50000;
+    const uint16_t element = static_cast<uint16_t>(health ? type - 50000 : type);
+    StreamEncoder e;
+    if (i % 2 == 1 && element != kElemCollected) {
+      e.BeginGroup(kElemCollected);
+      RecordFields(e, health ? 50020 : 20, i);
+    }
+    e.BeginGroup(element);
+    RecordFields(e, type, i);
+    e.EndAll();
+    in.push_back({"record type " + std::to_string(type) + " with every field", e.Take(), health, true});
+  }
+  return in;
+}
+
+Bytes AppsSnapshot(int apps, const std::string& tag) {
+  StreamEncoder enc;
+  enc.BeginGroup(20);
+  enc.U32(303, 4).Time(200, 1700000000u, 5).Char(304, "SQL09010").Char(305, "NODE1");
+  enc.Char(306, "DB2").U16(307, 0).I32(308, 0).U32(309, 7);
+  enc.BeginGroup(21).BeginGroup(22).U32(344, 1).Time(230, 77, 1).EndGroup().I16(307, 0).EndGroup();
+  for (int a = 0; a < apps; ++a) {
+    enc.BeginGroup(5).U32(419, 10 + a);
+    enc.BeginGroup(4).U32(302, 100 + a).Char(313, tag + std::to_string(a)).EndGroup();
+    enc.BeginGroup(33).Time(203, 1700000001u, 9).EndGroup();
+    enc.EndGroup();
+  }
+  enc.EndAll();
+  return enc.Take();
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+std::vector<SnapFileSeed> SnapFileSeeds() {
+  UseFixedBuiltIn();
+  return {
+      {"snapshot file", Concat({AppsSnapshot(2, "payroll"), SimSnapshotOf(SQLMA_DB2, "", false),
+                                SimSnapshotOf(SQLMA_DBASE_LOCKS, "SAMPLE", false), AppsSnapshot(1, "x")}),
+       SRC_SNAPSHOT},
+      {"health snapshot file", Concat({SimSnapshotOf(SQLMA_DB2, "", true),
+                                       SimSnapshotOf(SQLMA_DBASE_TABLESPACES, "SAMPLE", true)}),
+       SRC_HEALTH},
+  };
+}
+
+}  // namespace fuzztest

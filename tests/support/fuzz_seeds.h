@@ -1,0 +1,46 @@
+// Well-formed inputs: the seeds the robustness tests mutate and the libFuzzer
+// harnesses start from (tests/fuzz/make_seeds.cpp writes them as corpora).
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "support/fuzz_drivers.h"
+
+namespace fuzztest {
+
+// A well-formed monitor stream: its name, its bytes, whether it is a health
+// snapshot and whether it is one of the groups built for a single record type.
+struct StreamSeed {
+  std::string name;
+  Bytes bytes;
+  bool health;
+  bool typeGroup = false;
+};
+
+// The simulated instance's snapshots of every kind (the built-in instance is
+// set up again, its clock stopped), encoder-built groups that reach the time, sqlca, switch and
+// floating-point conversions, and a group of every record type with a
+// converter with all its fields (alone, or after a collected group).
+std::vector<StreamSeed> StreamSeeds();
+
+// A collected snapshot with `apps` applications (application information and
+// a statement each) and a switch list.
+Bytes AppsSnapshot(int apps, const std::string& tag);
+
+// The parts one after another.
+Bytes Concat(std::initializer_list<Bytes> parts);
+
+// A snapshot file and the source kind that reads it.
+struct SnapFileSeed {
+  std::string name;
+  Bytes bytes;
+  int32_t kind;
+};
+
+// A file of snapshots of several kinds and a file of health snapshots (the
+// built-in instance is set up again, its clock stopped).
+std::vector<SnapFileSeed> SnapFileSeeds();
+
+}  // namespace fuzztest

@@ -1,0 +1,235 @@
+#include "tables/load_del_file.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kRecNum = "rec num";
+constexpr std::string_view kHeadingStart = "\"rec num\"";
+
+// The open input file and its line buffer; closed and freed when dropped.
+struct LineInput {
+  FILE* f = nullptr;
+  char* buf = nullptr;
+  size_t cap = 0;
+  ~LineInput() {
+    if (f != nullptr) std::fclose(f);
+    std::free(buf);
+  }
+  // The next line without its line end; false at the end of the file.
+  bool Next(std::string_view* line) {
+    ssize_t n = getline(&buf, &cap, f);
+    if (n < 0) return false;
+    size_t len = static_cast<size_t>(n);
+    while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) --len;
+    *line = std::string_view(buf, len);
+    return true;
+  }
+};
+
+bool ParseType(std::string_view text, uint32_t* type) {
+  const char* end = text.data() + text.size();
+  auto r = std::from_chars(text.data(), end, *type);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+// The reader's state over one file.
+class Loader {
+ public:
+  Loader(const std::string& path, const TableCatalog& catalog, TableSink* sink)
+      : path_(path), catalog_(catalog), sink_(sink) {}
+
+  LoadResult Run() {
+    LineInput in;
+    in.f = std::fopen(path_.c_str(), "r");
+    if (in.f == nullptr) {
+      std::fprintf(stderr, "dbprobe-tables: %s: %s\n", path_.c_str(), std::strerror(errno));
+      ++result_.skipped;
+      return result_;
+    }
+    if (!sink_->BeginFile(path_)) return result_;
+    bool ok = true;
+    std::string_view line;
+    while (ok && in.Next(&line)) {
+      ++result_.lines;
+      if (line.empty()) continue;
+      ok = Line(line);
+    }
+    if (ok && std::ferror(in.f) != 0) {
+      std::fprintf(stderr, "dbprobe-tables: %s: read error: %s\n", path_.c_str(), std::strerror(errno));
+      ok = false;
+    }
+    result_.loaded = sink_->EndFile(ok && !notOutput_) && ok && !notOutput_;
+    if (!result_.loaded) result_.rows = 0;
+    return result_;
+  }
+
+ private:
+  // Handles one line; false ends the file (its rows are dropped).
+  bool Line(std::string_view line) {
+    line_ = line;
+    // Headings repeat before nearly every line of a file that alternates
+    // types, and are long: one seen before is known by its text.
+    if (line.compare(0, kHeadingStart.size(), kHeadingStart) == 0 && KnownHeading(line)) return true;
+    if (!SplitDelLine(line, &values_, &scratch_)) {
+      return sawRecord_ ? Skip("not delimited text (an unterminated quote)") : NotOutput();
+    }
+    if (values_[0].quoted && values_[0].text == kRecNum) return Heading();
+    return Data();
+  }
+
+  bool Heading() {
+    HeadingKey(values_, [](const DelValue& v) { return v.text; }, &headingKey_);
+    headingTypes_ = &catalog_.TypesOfHeading(headingKey_);
+    headingColumns_ = values_.size();
+    headingLine_ = result_.lines;
+    if (headingTypes_->empty()) {
+      unknownHeading_ = true;
+      if (!sawRecord_) return NotOutput();
+      return Skip("heading of an unknown record type; its lines are skipped");
+    }
+    unknownHeading_ = false;
+    sawRecord_ = true;
+    if (seen_.size() < kSeenHeadings) seen_.push_back({std::string(line_), headingTypes_, headingColumns_});
+    return true;
+  }
+
+  // Takes a heading line met before; false when it is new.
+  bool KnownHeading(std::string_view line) {
+    for (const SeenHeading& h : seen_) {
+      if (h.text.size() != line.size() || h.text.compare(line) != 0) continue;
+      headingTypes_ = h.types;
+      headingColumns_ = h.columns;
+      headingLine_ = result_.lines;
+      unknownHeading_ = false;
+      return true;
+    }
+    return false;
+  }
+
+  bool Data() {
+    const RecordTable* t = TableOfLine();
+    if (t == nullptr) return !notOutput_;
+    ContextOf(*t);
+    if (!sink_->Row(*t, path_, context_, values_)) return false;
+    ++result_.rows;
+    return true;
+  }
+
+  // The table of the data line in values_, or nullptr (reported).
+  const RecordTable* TableOfLine() {
+    if (unknownHeading_) {
+      ++result_.skipped;
+      return nullptr;
+    }
+    uint32_t type = 0;
+    const bool typed = values_.size() >= 3 && !values_[2].quoted && ParseType(values_[2].text, &type);
+    const RecordTable* t = nullptr;
+    size_t expected = 0;
+    if (typed && headingTypes_ != nullptr && Contains(*headingTypes_, type)) {
+      t = catalog_.Find(type);
+      expected = headingColumns_;
+    } else if (headingTypes_ != nullptr && headingTypes_->size() == 1 &&
+               !catalog_.Find(headingTypes_->front())->hasTypeColumn) {
+      t = catalog_.Find(headingTypes_->front());
+      expected = headingColumns_;
+    } else if (typed && (t = catalog_.Find(type)) != nullptr && t->hasTypeColumn) {
+      // A type without a heading line of its own (the health records).
+      expected = t->columns.size();
+    } else {
+      t = nullptr;
+    }
+    if (t == nullptr) {
+      if (!sawRecord_) {
+        NotOutput();
+        return nullptr;
+      }
+      Skip(typed ? "data line of an unknown record type" : "data line without a record type");
+      return nullptr;
+    }
+    if (values_.size() != expected) {
+      if (!sawRecord_) {
+        NotOutput();
+        return nullptr;
+      }
+      char why[160];
+      std::snprintf(why, sizeof why, "%zu columns where the heading of record type %u%s has %zu",
+                    values_.size(), t->type, HeadingAt().c_str(), expected);
+      Skip(why);
+      return nullptr;
+    }
+    sawRecord_ = true;
+    return t;
+  }
+
+  void ContextOf(const RecordTable& t) {
+    auto value = [this](int column) {
+      return column >= 0 ? values_[static_cast<size_t>(column)].text : std::string_view();
+    };
+    context_ = tracker_.Next(t.type, values_[0].text, value(t.timeStampColumn), value(t.dbNameColumn));
+  }
+
+  std::string HeadingAt() const {
+    return headingLine_ != 0 ? " (line " + std::to_string(headingLine_) + ")" : std::string();
+  }
+
+  static bool Contains(const std::vector<uint32_t>& v, uint32_t type) {
+    for (uint32_t t : v) {
+      if (t == type) return true;
+    }
+    return false;
+  }
+
+  bool Skip(const char* why) {
+    std::fprintf(stderr, "dbprobe-tables: %s:%zu: %s; line skipped\n", path_.c_str(), result_.lines, why);
+    ++result_.skipped;
+    return true;
+  }
+
+  // The file's first line is neither a heading nor a record of a known type.
+  bool NotOutput() {
+    std::fprintf(stderr, "dbprobe-tables: %s:%zu: not dbprobe output (no heading line or record of a "
+                 "known type); file skipped\n", path_.c_str(), result_.lines);
+    ++result_.skipped;
+    notOutput_ = true;
+    return false;
+  }
+
+  // A heading line already looked up, with what it gave.
+  struct SeenHeading {
+    std::string text;
+    const std::vector<uint32_t>* types;
+    size_t columns;
+  };
+  static constexpr size_t kSeenHeadings = 16;
+
+  const std::string& path_;
+  const TableCatalog& catalog_;
+  TableSink* sink_;
+  LoadResult result_;
+  std::vector<DelValue> values_;
+  std::string scratch_;
+  std::string headingKey_;
+  size_t headingColumns_ = 0;
+  const std::vector<uint32_t>* headingTypes_ = nullptr;
+  size_t headingLine_ = 0;
+  bool unknownHeading_ = false;
+  bool sawRecord_ = false;
+  bool notOutput_ = false;
+  std::vector<SeenHeading> seen_;
+  std::string_view line_;  // the line being read
+  ContextTracker tracker_;
+  RecordContext context_;
+};
+
+}  // namespace
+
+LoadResult LoadDelFile(const std::string& path, const TableCatalog& catalog, TableSink* sink) {
+  return Loader(path, catalog, sink).Run();
+}

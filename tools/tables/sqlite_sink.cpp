@@ -1,0 +1,156 @@
+// SQLite tables per record type, appended to under a run id per tool run.
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+
+#include "tables/table_sink.h"
+
+namespace {
+
+// Quotes an SQL identifier.
+std::string Ident(std::string_view name) {
+  std::string s = "\"";
+  for (char c : name) {
+    if (c == '"') s.push_back('"');
+    s.push_back(c);
+  }
+  s.push_back('"');
+  return s;
+}
+
+const char* SqlType(ColumnType t) {
+  switch (t) {
+    case ColumnType::kInteger: return "INTEGER";
+    case ColumnType::kReal: return "REAL";
+    default: return "TEXT";
+  }
+}
+
+// Binds a value: an empty unquoted value did not arrive (NULL); column
+// affinity turns the text of a number into a number.
+int BindText(sqlite3_stmt* st, int index, std::string_view text, bool isNull) {
+  if (isNull) return sqlite3_bind_null(st, index);
+  return sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+class SqliteSink : public TableSink {
+ public:
+  ~SqliteSink() override {
+    for (auto& [type, st] : inserts_) sqlite3_finalize(st);
+    if (db_ != nullptr) sqlite3_close(db_);
+  }
+
+  bool Open(const std::string& path) {
+    path_ = path;
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) return Fail("open");
+    sqlite3_busy_timeout(db_, 5000);
+    if (!Exec("CREATE TABLE IF NOT EXISTS dbprobe_runs (run_id INTEGER PRIMARY KEY, "
+              "loaded_at TEXT NOT NULL)") ||
+        !Exec("INSERT INTO dbprobe_runs (loaded_at) VALUES (strftime('%Y-%m-%d %H:%M:%f', 'now'))")) {
+      return false;
+    }
+    runId_ = sqlite3_last_insert_rowid(db_);
+    return true;
+  }
+
+  bool BeginFile(const std::string&) override { return Exec("BEGIN"); }
+
+  bool Row(const RecordTable& t, std::string_view sourceFile, const RecordContext& c,
+           const std::vector<DelValue>& values) override {
+    sqlite3_stmt* st = InsertOf(t);
+    if (st == nullptr) return false;
+    sqlite3_bind_int64(st, 1, runId_);
+    BindText(st, 2, sourceFile, false);
+    BindText(st, 3, c.sourceTime, c.sourceTime.empty());
+    BindText(st, 4, c.database, c.database.empty());
+    BindText(st, 5, c.parentRec, c.parentRec.empty());
+    int index = 6;
+    for (const DelValue& v : values) BindText(st, index++, v.text, !v.quoted && v.text.empty());
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return Fail("insert");
+    return true;
+  }
+
+  bool EndFile(bool keep) override {
+    if (keep && Exec("COMMIT")) return true;
+    Exec("ROLLBACK");
+    // Tables created in the dropped transaction are gone: prepare them anew.
+    for (auto& [type, st] : inserts_) sqlite3_finalize(st);
+    inserts_.clear();
+    return !keep;
+  }
+
+ private:
+  // The insert statement of `t`, creating its table (or the columns a
+  // table of an older run lacks) first.
+  sqlite3_stmt* InsertOf(const RecordTable& t) {
+    auto it = inserts_.find(t.type);
+    if (it != inserts_.end()) return it->second;
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + Ident(t.sqlTable) + " (run_id INTEGER";
+    sql += ", source_file TEXT, source_time TEXT, source_db TEXT, parent_rec INTEGER";
+    for (size_t i = 0; i < t.sqlColumns.size(); ++i) {
+      sql += ", " + Ident(t.sqlColumns[i]) + " " + SqlType(t.columnTypes[i]);
+    }
+    sql += ")";
+    if (!Exec(sql.c_str()) || !AddMissingColumns(t)) return nullptr;
+    std::string insert = "INSERT INTO " + Ident(t.sqlTable) +
+                         " (run_id, source_file, source_time, source_db, parent_rec";
+    std::string params = "?, ?, ?, ?, ?";
+    for (const std::string& col : t.sqlColumns) {
+      insert += ", " + Ident(col);
+      params += ", ?";
+    }
+    insert += ") VALUES (" + params + ")";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, insert.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      Fail("prepare");
+      return nullptr;
+    }
+    inserts_[t.type] = st;
+    return st;
+  }
+
+  bool AddMissingColumns(const RecordTable& t) {
+    std::string sql = "SELECT name FROM pragma_table_info(" + Ident(t.sqlTable) + ")";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return Fail("table_info");
+    std::map<std::string, bool> have;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      have[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = true;
+    }
+    sqlite3_finalize(st);
+    for (size_t i = 0; i < t.sqlColumns.size(); ++i) {
+      if (have.count(t.sqlColumns[i]) != 0) continue;
+      std::string alter = "ALTER TABLE " + Ident(t.sqlTable) + " ADD COLUMN " +
+                          Ident(t.sqlColumns[i]) + " " + SqlType(t.columnTypes[i]);
+      if (!Exec(alter.c_str())) return false;
+    }
+    return true;
+  }
+
+  bool Exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return Fail(sql);
+    return true;
+  }
+
+  bool Fail(const char* what) {
+    std::fprintf(stderr, "dbprobe-tables: %s: %s: %s\n", path_.c_str(),
+                 db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory", what);
+    return false;
+  }
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  sqlite3_int64 runId_ = 0;
+  std::map<uint32_t, sqlite3_stmt*> inserts_;
+};
+
+}  // namespace
+
+std::unique_ptr<TableSink> OpenSqliteSink(const std::string& path) {
+  auto sink = std::make_unique<SqliteSink>();
+  if (!sink->Open(path)) return nullptr;
+  return sink;
+}

@@ -1,0 +1,34 @@
+// Where the table tool puts the rows it reads: CSV files or a SQLite database.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/del_line.h"
+#include "tables/record_context.h"
+#include "tables/table_catalog.h"
+
+// The context columns every row starts with, in this order.
+constexpr const char* kContextColumns[] = {"source_file", "source_time", "source_db", "parent_rec"};
+
+class TableSink {
+ public:
+  virtual ~TableSink() = default;
+  // Starts the rows of one input file; false when the sink has failed (reported).
+  virtual bool BeginFile(const std::string& path) = 0;
+  // Adds one row of table `t`: its context and its values (one per column).
+  virtual bool Row(const RecordTable& t, std::string_view sourceFile, const RecordContext& context,
+                   const std::vector<DelValue>& values) = 0;
+  // Ends the rows of the file: keeps them, or with `keep` false drops them
+  // where the sink can. False when the sink has failed (reported).
+  virtual bool EndFile(bool keep) = 0;
+};
+
+// CSV files in `dir` (created when missing), one per record type, each
+// written anew by this run. Null when `dir` cannot be used (reported).
+std::unique_ptr<TableSink> OpenCsvSink(const std::string& dir);
+
+// Tables in the SQLite database `path` (created when missing), appended to
+// under a new run id. Null when the database cannot be opened (reported).
+std::unique_ptr<TableSink> OpenSqliteSink(const std::string& path);

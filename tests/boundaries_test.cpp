@@ -1,19 +1,31 @@
 // Limits, rooms and lengths at each side of their edge: option value lengths,
 // message texts, the snapshot buffer's request and growth limit, time
-// elements of every short length.
+// elements of every short length, the room of a record for converting and
+// printing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "acquire/mon_info.h"
 #include "acquire/snap_buffer.h"
 #include "acquire/snap_state.h"
 #include "base/diag.h"
 #include "base/status.h"
+#include "output/line_printer.h"
 #include "output/time_text.h"
 #include "run/parms.h"
+#include "run/run_options.h"
+#include "stream/cfg_convert.h"
+#include "stream/raw_config.h"
+#include "stream/v5in.h"
 #include "stream_fixture.h"
 #include "support/snap_fixture.h"
 
@@ -118,6 +130,154 @@ TEST(Boundaries, ZoneChangeInsideACachedBlock) {
   }
   if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
   tzset();
+}
+
+// The room of a record at each side of what a converter needs: the fixed
+// part, the fixed part and the shared empty text, and the whole converted
+// record (its last text filling the last byte, or one byte over). Too small is
+// refused with nothing written past the header words; enough converts exactly
+// as in a large buffer; a little short cuts the last text inside the room.
+// Each converted record then prints from a buffer of exactly its used length.
+uint32_t SizeWord(const unsigned char* rec) {
+  uint32_t v;
+  std::memcpy(&v, rec, sizeof v);
+  return v;
+}
+
+// The DEL line of a record handed out at `rec` (its size word is its room).
+std::string PrintedLine(const unsigned char* rec, int16_t* rc) {
+  ResetParmsDefault(&g_parms);
+  g_parms.delFormat = 1;
+  g_parms.noHeadings = 1;
+  ApplyRunOptions(g_parms);
+  MonInfo info;
+  info.recordCount = 1;
+  FILE* f = std::tmpfile();
+  *rc = LinePrtEventRec(f, rec, PrintPositionOf(&info, rec));
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+  std::fclose(f);
+  ResetParmsDefault(&g_parms);
+  return s;
+}
+
+class RecordRoom : public streamtest::StreamTest {};
+
+TEST_F(RecordRoom, ConvertAndPrintAtTheRoomLimits) {
+  StreamEncoder e;
+  e.BeginGroup(4).U32(302, 17).Char(313, "db2bp").Char(314, "*LOCAL.DB2.1").EndGroup();
+  const std::vector<uint8_t> group = e.Take();
+  std::vector<uint8_t> event(76, ' ');  // a version 5 table event, version 4
+  const uint32_t eventWords[2] = {76, 3};
+  std::memcpy(event.data(), eventWords, sizeof eventWords);
+  std::memcpy(event.data() + 8, "TABLE1", 6);
+  std::memcpy(event.data() + 28, "SCHEMA", 6);
+  std::vector<uint8_t> alert(kRawCfgKinds[0].length, ' ');  // instance alert settings
+  const uint32_t alertWords[2] = {kRawCfgKinds[0].length, kRawAlertDbm};
+  std::memcpy(alert.data(), alertWords, sizeof alertWords);
+  std::memcpy(alert.data() + kRawAlertNamePos, "DB2INST1", 8);
+  struct Converter {
+    const char* what;
+    uint32_t type;
+    std::function<int16_t(RecordSpan)> run;
+  };
+  const Converter converters[] = {
+      {"stream", 4, [&](RecordSpan r) {
+         ResetStream();
+         return ReadStream(r, group.data(), group.size());
+       }},
+      {"version 5 event", 102, [&](RecordSpan r) { return convertV5Rec(r, event.data(), event.size(), 4); }},
+      {"raw configuration", 90, [&](RecordSpan r) { return ConvertRawCfg(r, alert.data(), alert.size()); }},
+  };
+  constexpr size_t kGuard = 16;
+  constexpr unsigned char kFill = 0x5a;
+  for (const Converter& c : converters) {
+    const RecordDesc& desc = *FindRecordDesc(c.type);
+    const size_t fixed = desc.fixedSize;
+    const size_t need = RecordRoomNeeded(desc);
+    ASSERT_EQ(need, fixed + 1) << c.what;  // every one has texts
+    RecordBuffer ref(65536);
+    testing::internal::CaptureStdout();
+    const int16_t refRc = c.run(ref.span());
+    int16_t refPrintRc = 0;
+    const std::string refLine = PrintedLine(ref.bytes(), &refPrintRc);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(refRc, 0) << c.what;
+    ASSERT_EQ(refPrintRc, 0) << c.what;
+    const size_t whole = SizeWord(ref.bytes());
+    ASSERT_GT(whole, need + 2) << c.what;
+    for (size_t room : {fixed - 1, fixed, fixed + 1, whole - 1, whole, whole + 1}) {
+      SCOPED_TRACE(std::string(c.what) + " room " + std::to_string(room) + " (fixed part " +
+                   std::to_string(fixed) + ", whole " + std::to_string(whole) + ")");
+      std::vector<unsigned char> buf(room + kGuard, kFill);
+      testing::internal::CaptureStdout();
+      const int16_t rc = c.run(RecordSpan(buf.data(), room));
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_TRUE(std::all_of(buf.begin() + room, buf.end(), [](unsigned char b) { return b == kFill; }));
+      if (room < need) {
+        EXPECT_NE(rc, 0) << out;
+        EXPECT_TRUE(std::all_of(buf.begin() + sizeof(dxm_header), buf.end(),
+                                [](unsigned char b) { return b == kFill; }));
+        continue;
+      }
+      EXPECT_EQ(rc, 0) << out;
+      const size_t used = SizeWord(buf.data());
+      EXPECT_EQ(used, std::min(room, whole));
+      if (room >= whole) {
+        EXPECT_EQ(std::memcmp(buf.data(), ref.bytes(), whole), 0);
+      }
+      // Printed from a buffer of exactly its used length.
+      std::unique_ptr<unsigned char[]> exact(new unsigned char[used]);
+      std::memcpy(exact.get(), buf.data(), used);
+      int16_t printRc = 1;
+      testing::internal::CaptureStdout();
+      const std::string line = PrintedLine(exact.get(), &printRc);
+      testing::internal::GetCapturedStdout();
+      EXPECT_EQ(printRc, 0);
+      if (room >= whole) {
+        EXPECT_EQ(line, refLine);
+      } else if (room + 1 == whole) {
+        // One text byte cut; the size column shows the used length.
+        EXPECT_EQ(line.size() + 1 + std::to_string(whole).size() - std::to_string(used).size(),
+                  refLine.size())
+            << line;
+      }
+    }
+  }
+}
+
+// The printer takes a record's size word as its room: below the fixed part of
+// the type it is refused; at the fixed part (the texts' shared empty text
+// outside it) and above it prints as from a large buffer.
+TEST(Boundaries, PrintedRecordAgainstItsFixedPart) {
+  for (uint32_t type : {4u, 5u, 102u}) {
+    RecordBuffer ref(65536);
+    ASSERT_EQ(InitRecord(ref.span(), type), 0);
+    const size_t fixed = FindRecordDesc(type)->fixedSize;
+    for (size_t room : {fixed - 1, fixed, fixed + 1}) {
+      SCOPED_TRACE(std::to_string(type) + " room " + std::to_string(room));
+      const uint32_t size = static_cast<uint32_t>(room);
+      std::memcpy(ref.bytes(), &size, sizeof size);
+      std::unique_ptr<unsigned char[]> exact(new unsigned char[room]);
+      std::memcpy(exact.get(), ref.bytes(), room);
+      int16_t rc = 1, refRc = 1;
+      testing::internal::CaptureStdout();
+      const std::string refLine = PrintedLine(ref.bytes(), &refRc);
+      const std::string line = PrintedLine(exact.get(), &rc);
+      const std::string out = testing::internal::GetCapturedStdout();
+      if (room < fixed) {
+        EXPECT_EQ(rc, 1);
+        EXPECT_NE(out.find("needs"), std::string::npos) << out;
+      } else {
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(refRc, 0);
+        EXPECT_EQ(line, refLine);
+      }
+    }
+  }
 }
 
 }  // namespace

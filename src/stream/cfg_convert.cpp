@@ -20,7 +20,14 @@ int16_t ConvertRawCfg(RecordSpan record, const unsigned char* raw, size_t length
                  words[1], words[0], length);
     return 1;
   }
-  InitRecord(record, kind->type);
+  // A record that could not be initialised (its room is below the type's
+  // fixed part and empty text) is not converted: the layout writes into an
+  // initialised record only.
+  if (InitRecord(record, kind->type) != 0) {
+    ReportErrorF("ConvertRawCfg", "raw configuration record of type %u not converted: no room",
+                 kind->type);
+    return 1;
+  }
   const int16_t rc = convertV5Rec(record, raw, kind->length, kRawAllVersions);
   if (rc != 0) {
     ReportErrorF("ConvertRawCfg", "raw configuration record of type %u not converted (%d)",

@@ -276,3 +276,61 @@ TEST(V6Convert, RecordWithoutRoomIsNotWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+using streamtest::StreamTest;
+
+// A sqlerrd child of one 32-bit value, and of six, each a byte short, exact
+// and a byte over: whole values only, never more than six, and the element
+// after it still read in its place.
+TEST_F(StreamTest, SqlerrdLengthAroundItsValues) {
+  const int32_t values[7] = {11, 12, 13, 14, 15, 16, 17};
+  struct Row {
+    size_t bytes;
+    int whole;  // values taken
+  };
+  const Row rows[] = {{3, 0}, {4, 1}, {5, 1}, {23, 5}, {24, 6}, {25, 6}, {28, 6}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.bytes);
+    StreamEncoder e;
+    e.BeginGroup(103).BeginGroup(576).I32(565, 136).I32(577, -1).I16(578, 0).Char(579, "")
+        .Char(580, "SQLRI01F").Blob(581, values, r.bytes).Char(582, "W").EndGroup().EndGroup();
+    ASSERT_EQ(ConvertOne(e.Take()), 0);
+    const sqlca& s = Rec<dxm_event_stmt>()->sqlca;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(s.sqlerrd[i], i < r.whole ? values[i] : 0) << i;
+    EXPECT_EQ(s.sqlwarn[0], 'W');
+    EXPECT_EQ(s.sqlwarn[1], '\0');
+  }
+}
+
+// The 16-bit node number after a switch list, signed or unsigned, at the ends
+// of both ranges: taken bit for bit; an element too short to hold 16 bits is
+// not taken (the node number keeps no mark).
+TEST_F(StreamTest, SwitchListNodeNumberRange) {
+  struct Row {
+    uint16_t type;
+    uint16_t value;
+    size_t bytes;
+    bool taken;
+  };
+  const Row rows[] = {
+      {kTypeUint16, 0, 2, true},      {kTypeUint16, 1, 2, true},     {kTypeUint16, 32767, 2, true},
+      {kTypeUint16, 32768, 2, true},  {kTypeUint16, 65535, 2, true}, {kTypeInt16, 65535, 2, true},
+      {kTypeInt16, 32768, 2, true},   {kTypeUint16, 258, 1, false},  {kTypeUint16, 258, 3, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.type) + " " + std::to_string(r.value) + " in " + std::to_string(r.bytes));
+    const uint8_t data[3] = {static_cast<uint8_t>(r.value & 0xFF), static_cast<uint8_t>(r.value >> 8), 0x7F};
+    StreamEncoder e;
+    e.BeginGroup(20).U32(303, 1).BeginGroup(21).BeginGroup(23).U32(344, 2).EndGroup()
+        .Element(r.type, 307, data, r.bytes).EndGroup().EndGroup();
+    ASSERT_EQ(HandOutAll(e.Take()).size(), 1u);
+    const dxm_switch_list& l = Rec<dxm_collected>()->switch_list;
+    EXPECT_EQ(l.sw[kSwStatement].output_state, 2u);
+    EXPECT_EQ(l.node_number, r.taken ? r.value : 0);
+    EXPECT_EQ(l.status[kSwitchCount], r.taken ? kMarkSet : kMarkUnset);
+  }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 // The monitor switch list (element 21) and its switch entries (22-27, 38).
 
+#include <cstdint>
+
 #include "stream/stream_walker.h"
 #include "stream/v6in.h"
 
@@ -55,7 +57,10 @@ void ReadSwitchList(dxm_switch_list* target, const uint8_t* element) {
   }
   if (stop == nullptr) return;
   const ElemHeader h = ReadElemHeader(stop);
-  if (h.element == kElemNodeNumber && (h.type == kTypeInt16 || h.type == kTypeUint16)) {
+  // An element too short for its 16 bits carries no node number: it is not
+  // taken, and the node number keeps its mark.
+  if (h.element == kElemNodeNumber && (h.type == kTypeInt16 || h.type == kTypeUint16) &&
+      h.size >= sizeof(uint16_t)) {
     target->node_number = setNum_sqluint16(stop);
     target->status[kSwitchCount] = kMarkSet;
   }

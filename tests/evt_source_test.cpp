@@ -287,3 +287,92 @@ TEST_F(EvtRun, PipePathHoldingAFileIsRefused) {
   EXPECT_NE(run.out.find("creating"), std::string::npos) << run.out;
   EXPECT_EQ(testsupport::ReadFile(path), "keep me");
 }
+
+namespace {
+
+// Records one byte under, exactly at and one byte over the event buffer, in
+// a stream version and a fixed-layout version: only the one over is
+// truncated (and warned about), and the record after each is read in step.
+TEST_F(EvtRun, RecordLengthAgainstTheEventBuffer) {
+  const uint32_t streamRoom = kEvtBufferSize - kEvtRecHeaderSize;  // data bytes after the header
+  for (uint32_t version : {6u, 4u}) {
+    const bool stream = version >= 5;
+    const uint32_t limit = stream ? streamRoom : kEvtBufferSize;  // the record's length word
+    for (uint32_t word : {limit - 1, limit, limit + 1}) {
+      SCOPED_TRACE(std::to_string(version) + " " + std::to_string(word));
+      SimEvmonOptions o;
+      o.dataVersion = version;
+      const SimEventMonitor mon(o);
+      Bytes f = mon.LogHeaderBytes();
+      Bytes big;
+      if (stream) {
+        big.assign(kEvtRecHeaderSize + word, 'x');  // a statement group of one long text
+        const uint16_t group[2] = {1, 103}, text[2] = {50, 312};
+        const uint32_t textSize = word - 8;
+        std::memcpy(big.data() + 4, group, 4);
+        std::memcpy(big.data() + 8, &textSize, 4);
+        std::memcpy(big.data() + 12, text, 4);
+      } else {
+        big = mon.EventBytes(103, 1);  // a statement event, padded with zeros
+        big.resize(word, 0);
+      }
+      Store32(&big, 0, word);
+      Append(&f, big);
+      Append(&f, mon.EventBytes(104, 2));
+      std::system("rm -rf ev");
+      WriteFiles({f});
+      const SourceRun run = Read("ev");
+      EXPECT_EQ(run.status, 0) << run.out;
+      const std::string warning = "record 2; truncated at " + std::to_string(limit) + " of " +
+                                  std::to_string(word);
+      EXPECT_EQ(run.out.find(warning) != std::string::npos, word > limit) << run.out;
+      EXPECT_EQ(Count(run.out, "truncated"), word > limit ? 1 : 0) << run.out;
+      const std::vector<std::string> data = DataLines(run.lines);
+      ASSERT_EQ(data.size(), 3u) << run.out;
+      EXPECT_EQ(LineType(data[1]), 103u);
+      EXPECT_EQ(LineType(data[2]), 104u);
+    }
+  }
+}
+
+// Event files cut 1 to 8 bytes before their end, in a fixed-layout and a
+// stream version: inside the last record, the records before it are kept and
+// the cut one is reported; inside a file holding only the log header, the run
+// fails with the source status.
+TEST_F(EvtRun, FileCutOneToEightBytesShort) {
+  for (uint32_t version : {4u, 7u}) {
+    SimEvmonOptions o;
+    o.dataVersion = version;
+    const SimEventMonitor mon(o);
+    const Bytes header = mon.LogHeaderBytes();
+    Bytes whole = header;
+    Append(&whole, mon.EventBytes(108, 1));
+    Append(&whole, mon.EventBytes(104, 2));
+    Append(&whole, mon.EventBytes(102, 3));
+    for (size_t cut = 1; cut <= 8; ++cut) {
+      SCOPED_TRACE(std::to_string(version) + " cut " + std::to_string(cut));
+      std::system("rm -rf ev");
+      WriteFiles({Bytes(whole.begin(), whole.end() - cut)});
+      SourceRun run = Read("ev");
+      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_NE(run.out.find("Unexpected EOF reading record 4 detail from Event File ev/00000000.evt"),
+                std::string::npos)
+          << run.out;
+      const std::vector<std::string> data = DataLines(run.lines);
+      ASSERT_EQ(data.size(), 3u) << run.out;
+      EXPECT_EQ(LineType(data[0]), 114u);
+      EXPECT_EQ(LineType(data[2]), 104u);
+
+      std::system("rm -rf ev");
+      WriteFiles({Bytes(header.begin(), header.end() - cut)});
+      run = Read("ev");
+      EXPECT_EQ(run.status, 4) << run.out;
+      EXPECT_NE(run.out.find("Error reading Log Header from Event File ev/00000000.evt"),
+                std::string::npos)
+          << run.out;
+      EXPECT_TRUE(DataLines(run.lines).empty());
+    }
+  }
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include "acquire/source_options.h"
 #include "acquire/snap_state.h"
+#include "base/status.h"
 #include "run/parms.h"
 #include "stream/stream_encoder.h"
 #include "support/snap_fixture.h"
@@ -209,6 +210,51 @@ TEST_F(SnapFileRun, DataVersionStartsAfreshEveryRun) {
     EXPECT_NE(run.out.find("data version 0 is below 5"), std::string::npos) << run.out;
   }
   EXPECT_EQ(counts, (std::vector<size_t>{1, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+// A snapshot one byte under, exactly at and one byte over the snapshot buffer
+// (-M): the first two are read into it as it is, the last grows it once; the
+// snapshot after it is read in step.
+TEST_F(SnapFileRun, SnapshotLengthAgainstTheBuffer) {
+  constexpr uint32_t kBuffer = 4096;
+  const size_t base = AppsSnapshot(1, "").size();
+  for (uint32_t whole : {kBuffer - 1, kBuffer, kBuffer + 1}) {
+    SCOPED_TRACE(whole);
+    ResetSnapState();
+    const std::string first = AppsSnapshot(1, std::string(whole - base, 'a'));
+    ASSERT_EQ(first.size(), whole);
+    UseFile(first + AppsSnapshot(1, "b"));
+    g_sourceOptions.memorySize = kBuffer;
+    snaptest::SourceRun run = RunSnapSource(SRC_SNAPSHOT);
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::vector<std::string> data = DataLines(run.lines);
+    EXPECT_EQ(Types(data), (std::vector<unsigned>{20, 5, 4, 20, 5, 4})) << run.out;
+    EXPECT_TRUE(HasLine(data, 4, "\"" + std::string(whole - base, 'a') + "0\""));
+    EXPECT_EQ(g_snap.file.snapshotsRead, 2u);
+    EXPECT_EQ(g_snap.bufferSize, whole > kBuffer ? 2 * kBuffer : kBuffer);
+    EXPECT_EQ(run.out.find("Increasing size of snapshot buffer") != std::string::npos, whole > kBuffer)
+        << run.out;
+  }
+}
+
+// A file cut 1 to 8 bytes before its end: the snapshot it ends inside is
+// reported and fails the run; the snapshot before it is kept.
+TEST_F(SnapFileRun, FileCutOneToEightBytesShort) {
+  const std::string whole = AppsSnapshot(1, "a") + AppsSnapshot(1, "b");
+  for (size_t cut = 1; cut <= 8; ++cut) {
+    SCOPED_TRACE(cut);
+    ResetSnapState();
+    UseFile(whole.substr(0, whole.size() - cut));
+    snaptest::SourceRun run = RunSnapSource(SRC_SNAPSHOT);
+    EXPECT_EQ(run.status, kStatusSourceError) << run.out;
+    EXPECT_EQ(Types(DataLines(run.lines)), (std::vector<unsigned>{20, 5, 4})) << run.out;
+    EXPECT_NE(run.out.find("Snapshot file in.snp ends inside snapshot 2"), std::string::npos)
+        << run.out;
+  }
 }
 
 }  // namespace

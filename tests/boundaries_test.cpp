@@ -228,6 +228,7 @@ TEST_F(RecordRoom, ConvertAndPrintAtTheRoomLimits) {
       EXPECT_EQ(used, std::min(room, whole));
       if (room >= whole) {
         EXPECT_EQ(std::memcmp(buf.data(), ref.bytes(), whole), 0);
+        EXPECT_EQ(out, "");  // nothing cut, nothing reported
       }
       // Printed from a buffer of exactly its used length.
       std::unique_ptr<unsigned char[]> exact(new unsigned char[used]);

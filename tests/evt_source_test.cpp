@@ -376,3 +376,57 @@ TEST_F(EvtRun, FileCutOneToEightBytesShort) {
 }
 
 }  // namespace
+
+namespace {
+
+// Log headers one byte under, exactly at and one byte over the event buffer
+// (a fixed-layout one counts its prefix, a stream one does not): the first
+// two are read and the record after them in step, the last fails the run.
+TEST_F(EvtRun, LogHeaderLengthAgainstTheEventBuffer) {
+  for (uint32_t version : {4u, 7u}) {
+    const bool stream = version >= 5;
+    const uint32_t limit = stream ? kEvtBufferSize - kLogPrefixSize : kEvtBufferSize;
+    for (uint32_t length : {limit - 1, limit, limit + 1}) {
+      SCOPED_TRACE(std::to_string(version) + " " + std::to_string(length));
+      SimEvmonOptions o;
+      o.dataVersion = version;
+      const SimEventMonitor mon(o);
+      Bytes f = mon.LogHeaderBytes();
+      const size_t prefix = stream ? kLogPrefixSize : 0;
+      const uint32_t pad = static_cast<uint32_t>(prefix + length - f.size());
+      f.resize(f.size() + pad, 0);
+      if (stream) {
+        // The group grows by one child the converter passes over.
+        const size_t child = f.size() - pad;
+        const uint32_t childSize = pad - 8;
+        const uint16_t blob[2] = {59, 999};
+        std::memcpy(f.data() + child, &childSize, 4);
+        std::memcpy(f.data() + child + 4, blob, 4);
+        uint32_t groupSize;
+        std::memcpy(&groupSize, f.data() + kLogPrefixSize, 4);
+        Store32(&f, kLogPrefixSize, groupSize + pad);
+      }
+      Store32(&f, 4, length);
+      Append(&f, mon.EventBytes(104, 1));
+      std::system("rm -rf ev");
+      WriteFiles({f});
+      const SourceRun run = Read("ev");
+      const std::vector<std::string> data = DataLines(run.lines);
+      if (length > limit) {
+        EXPECT_EQ(run.status, 4) << run.out;
+        EXPECT_NE(run.out.find("has a log header length of " + std::to_string(length) + " bytes"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_TRUE(data.empty());
+        continue;
+      }
+      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+      ASSERT_EQ(data.size(), 2u) << run.out;
+      EXPECT_EQ(LineType(data[0]), 114u);
+      EXPECT_EQ(LineType(data[1]), 104u);
+    }
+  }
+}
+
+}  // namespace

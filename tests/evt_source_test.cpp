@@ -56,6 +56,12 @@ class EvtRun : public snaptest::SnapFixture {
       testsupport::WriteFile(name, std::string(files[i].begin(), files[i].end()));
     }
   }
+  // Writes `f` as the one file ev/00000000.evt (replacing any earlier ones) and reads it.
+  SourceRun ReadOneFile(const Bytes& f) {
+    std::system("rm -rf ev");
+    WriteFiles({f});
+    return Read("ev");
+  }
   std::string path_;
 };
 
@@ -319,9 +325,7 @@ TEST_F(EvtRun, RecordLengthAgainstTheEventBuffer) {
       Store32(&big, 0, word);
       Append(&f, big);
       Append(&f, mon.EventBytes(104, 2));
-      std::system("rm -rf ev");
-      WriteFiles({f});
-      const SourceRun run = Read("ev");
+      const SourceRun run = ReadOneFile(f);
       EXPECT_EQ(run.status, 0) << run.out;
       const std::string warning = "record 2; truncated at " + std::to_string(limit) + " of " +
                                   std::to_string(word);
@@ -351,9 +355,7 @@ TEST_F(EvtRun, FileCutOneToEightBytesShort) {
     Append(&whole, mon.EventBytes(102, 3));
     for (size_t cut = 1; cut <= 8; ++cut) {
       SCOPED_TRACE(std::to_string(version) + " cut " + std::to_string(cut));
-      std::system("rm -rf ev");
-      WriteFiles({Bytes(whole.begin(), whole.end() - cut)});
-      SourceRun run = Read("ev");
+      SourceRun run = ReadOneFile(Bytes(whole.begin(), whole.end() - cut));
       EXPECT_EQ(run.status, 0) << run.out;
       EXPECT_NE(run.out.find("Unexpected EOF reading record 4 detail from Event File ev/00000000.evt"),
                 std::string::npos)
@@ -363,9 +365,7 @@ TEST_F(EvtRun, FileCutOneToEightBytesShort) {
       EXPECT_EQ(LineType(data[0]), 114u);
       EXPECT_EQ(LineType(data[2]), 104u);
 
-      std::system("rm -rf ev");
-      WriteFiles({Bytes(header.begin(), header.end() - cut)});
-      run = Read("ev");
+      run = ReadOneFile(Bytes(header.begin(), header.end() - cut));
       EXPECT_EQ(run.status, 4) << run.out;
       EXPECT_NE(run.out.find("Error reading Log Header from Event File ev/00000000.evt"),
                 std::string::npos)
@@ -383,16 +383,22 @@ namespace {
 // (a fixed-layout one counts its prefix, a stream one does not): the first
 // two are read and the record after them in step, the last fails the run.
 TEST_F(EvtRun, LogHeaderLengthAgainstTheEventBuffer) {
-  for (uint32_t version : {4u, 7u}) {
-    const bool stream = version >= 5;
-    const uint32_t limit = stream ? kEvtBufferSize - kLogPrefixSize : kEvtBufferSize;
+  struct Header {
+    uint32_t version;
+    uint32_t limit;  // the largest length word read
+    size_t prefix;   // bytes before what the length word counts
+  };
+  const Header headers[] = {{4, kEvtBufferSize, 0}, {7, kEvtBufferSize - kLogPrefixSize, kLogPrefixSize}};
+  for (const Header& h : headers) {
+    const bool stream = h.prefix != 0;
+    const uint32_t limit = h.limit;
+    SimEvmonOptions o;
+    o.dataVersion = h.version;
+    const SimEventMonitor mon(o);
     for (uint32_t length : {limit - 1, limit, limit + 1}) {
-      SCOPED_TRACE(std::to_string(version) + " " + std::to_string(length));
-      SimEvmonOptions o;
-      o.dataVersion = version;
-      const SimEventMonitor mon(o);
+      SCOPED_TRACE(std::to_string(h.version) + " " + std::to_string(length));
       Bytes f = mon.LogHeaderBytes();
-      const size_t prefix = stream ? kLogPrefixSize : 0;
+      const size_t prefix = h.prefix;
       const uint32_t pad = static_cast<uint32_t>(prefix + length - f.size());
       f.resize(f.size() + pad, 0);
       if (stream) {
@@ -408,9 +414,7 @@ TEST_F(EvtRun, LogHeaderLengthAgainstTheEventBuffer) {
       }
       Store32(&f, 4, length);
       Append(&f, mon.EventBytes(104, 1));
-      std::system("rm -rf ev");
-      WriteFiles({f});
-      const SourceRun run = Read("ev");
+      const SourceRun run = ReadOneFile(f);
       const std::vector<std::string> data = DataLines(run.lines);
       if (length > limit) {
         EXPECT_EQ(run.status, 4) << run.out;

@@ -127,6 +127,12 @@ AppendStatus AppendTrimmed(RecordSpan record, const FieldDesc& field, const char
   if (source == nullptr) return AppendText(record, field, nullptr, 1);  // reported as refused
   const void* nul = std::memchr(source, '\0', width);
   size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - source) : width;
+  // Fixed-width texts are padded with blanks: eight at a time, then one by one.
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+  for (uint64_t w; n >= sizeof w; n -= sizeof w) {
+    std::memcpy(&w, source + n - sizeof w, sizeof w);
+    if (w != kEightBlanks) break;
+  }
   while (n > 0 && source[n - 1] == ' ') --n;
   return AppendText(record, field, source, n);
 }

@@ -210,6 +210,7 @@ TEST(RecordStrings, TrimmedAndTerminatedTexts) {
       {"eight blanks", "X" + std::string(8, ' '), "X"},
       {"nine blanks", "X" + std::string(9, ' '), "X"},
       {"a blank inside the last eight", "ABCDEFGH IJ" + std::string(5, ' '), "ABCDEFGH IJ"},
+      {"shorter than eight", "AB ", "AB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,9 +1,9 @@
 // Writes the seed corpora and dictionaries of the libFuzzer harnesses from the
 // simulated instance, the stream encoder and the record tables:
 //   make_seeds OUTDIR SCENARIODIR
-// gives OUTDIR/corpus/<harness>/ (stream, snapfile, parms, scenario) and the
-// dictionaries OUTDIR/stream.dict (snapfile.dict links to it), parms.dict and
-// scenario.dict; SCENARIODIR holds the scenario files the scenario corpus
+// gives OUTDIR/corpus/<harness>/ (stream, snapfile, evtfile, parms, scenario)
+// and the dictionaries OUTDIR/stream.dict (snapfile.dict links to it),
+// evtfile.dict, parms.dict and scenario.dict; SCENARIODIR holds the scenario files the scenario corpus
 // starts from. The committed tests/fuzz/corpus is its output; run it again
 // (target fuzz_seeds) when the record tables or the seeds change.
 #include <cctype>
@@ -18,6 +18,7 @@
 #include "acquire/source_dispatch.h"
 #include "platform/db2/db2api.h"
 #include "platform/db2/db2sim.h"
+#include "platform/db2/sim_evmon.h"
 #include "stream/record_desc.h"
 #include "support/fuzz_seeds.h"
 
@@ -116,6 +117,31 @@ int main(int argc, char** argv) {
     const Bytes b = fuzztest::SimSnapshotOf(s.obj, s.object, s.health);
     Write(corpus / "snapfile" / s.name, Text(static_cast<uint8_t>((s.health ? 0x80 : 0) | 0x40), b));
   }
+
+  // Event files: the first byte picks the case, the second the split into
+  // two numbered files (0: one file).
+  std::set<std::string> evtDict;
+  for (const fuzztest::EvtFileSeed& f : fuzztest::EvtFileSeeds()) {
+    Bytes b = {static_cast<uint8_t>(f.dataVersion), 0};
+    b.insert(b.end(), f.bytes.begin(), f.bytes.end());
+    Write(corpus / "evtfile" / FileName(f.name), std::string(b.begin(), b.end()));
+    b[0] = static_cast<uint8_t>(f.dataVersion + 1);
+    b[1] = 0x80;
+    Write(corpus / "evtfile" / FileName(f.name + "-in-two-files"), std::string(b.begin(), b.end()));
+  }
+  for (int i = 0; i < n; ++i) {
+    // Event record types as 32-bit words of either byte order (fixed records).
+    const uint32_t t = all[i].type;
+    if (t < 100 || t > 200) continue;
+    char s[40];
+    std::snprintf(s, sizeof s, "\"\\x%02X\\x%02X\\x00\\x00\"", t & 0xFF, t >> 8);
+    evtDict.insert(s);
+    std::snprintf(s, sizeof s, "\"\\x00\\x00\\x%02X\\x%02X\"", t >> 8, t & 0xFF);
+    evtDict.insert(s);
+  }
+  evtDict.insert(streamDict.begin(), streamDict.end());
+  WriteDict(out / "evtfile.dict", "event record types (both byte orders), element ids and group headers",
+            evtDict);
 
   // Parameter strings.
   const char* const parmSeeds[] = {

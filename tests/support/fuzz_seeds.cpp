@@ -7,6 +7,7 @@
 #include "acquire/source_dispatch.h"
 #include "platform/db2/db2api.h"
 #include "platform/db2/db2sim.h"
+#include "platform/db2/sim_evmon.h"
 #include "stream/record_desc.h"
 #include "stream/stream_encoder.h"
 #include "stream/v6in.h"
@@ -178,6 +179,29 @@ std::vector<SnapFileSeed> SnapFileSeeds() {
                                        SimSnapshotOf(SQLMA_DBASE_TABLESPACES, "SAMPLE", true)}),
        SRC_HEALTH},
   };
+}
+
+std::vector<EvtFileSeed> EvtFileSeeds() {
+  UseFixedBuiltIn();
+  std::vector<EvtFileSeed> seeds;
+  for (uint32_t version : {4u, 7u}) {
+    for (bool big : {false, true}) {
+      SimEvmonOptions o;
+      o.dataVersion = version;
+      o.bigEndian = big;
+      const SimEventMonitor mon(o);
+      Bytes file = mon.LogHeaderBytes();
+      // The start records, then one event of every kind (a deadlock brings
+      // its two connections).
+      for (uint32_t type : {108u, 109u, 110u, 101u, 103u, 104u, 105u, 102u, 107u, 112u, 113u, 111u, 100u}) {
+        const Bytes e = mon.EventBytes(type, type);
+        file.insert(file.end(), e.begin(), e.end());
+      }
+      seeds.push_back({"events-v" + std::to_string(version) + (big ? "-big-endian" : "-little-endian"),
+                       version, big, file});
+    }
+  }
+  return seeds;
 }
 
 }  // namespace fuzztest

@@ -43,4 +43,19 @@ struct SnapFileSeed {
 // built-in instance is set up again, its clock stopped).
 std::vector<SnapFileSeed> SnapFileSeeds();
 
+// An event file as the simulated event monitor writes it: its name, its data
+// version and byte order, and its bytes (the log prefix and header, the
+// start records and one event of every main kind).
+struct EvtFileSeed {
+  std::string name;
+  uint32_t dataVersion;
+  bool bigEndian;
+  Bytes bytes;
+};
+
+// Event files of version 4 (fixed version 5 records) and version 7 (the
+// stream), little- and big-endian (the built-in instance is set up again,
+// its clock stopped).
+std::vector<EvtFileSeed> EvtFileSeeds();
+
 }  // namespace fuzztest

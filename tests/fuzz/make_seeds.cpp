@@ -1,10 +1,10 @@
 // Writes the seed corpora and dictionaries of the libFuzzer harnesses from the
 // simulated instance, the stream encoder and the record tables:
 //   make_seeds OUTDIR SCENARIODIR
-// gives OUTDIR/corpus/<harness>/ (stream, snapfile, evtfile, parms, scenario)
-// and the dictionaries OUTDIR/stream.dict (snapfile.dict links to it),
-// evtfile.dict, parms.dict and scenario.dict; SCENARIODIR holds the scenario files the scenario corpus
-// starts from. The committed tests/fuzz/corpus is its output; run it again
+// gives OUTDIR/corpus/<harness>/ (stream, snapfile, evtfile, pipe, parms,
+// scenario) and the dictionaries OUTDIR/stream.dict (snapfile.dict links to
+// it), evtfile.dict (pipe.dict links to it), parms.dict and scenario.dict;
+// SCENARIODIR holds the scenario files the scenario corpus starts from. The committed tests/fuzz/corpus is its output; run it again
 // (target fuzz_seeds) when the record tables or the seeds change.
 #include <cctype>
 #include <cstdio>
@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
   }
 
   // Event files: the first byte picks the case, the second the split into
-  // two numbered files (0: one file).
+  // two numbered files (0: one file). The named pipe's data: the case and
+  // the event file's bytes (pipe.dict links to evtfile.dict).
   std::set<std::string> evtDict;
   for (const fuzztest::EvtFileSeed& f : fuzztest::EvtFileSeeds()) {
     Bytes b = {static_cast<uint8_t>(f.dataVersion), 0};
@@ -128,6 +129,10 @@ int main(int argc, char** argv) {
     b[0] = static_cast<uint8_t>(f.dataVersion + 1);
     b[1] = 0x80;
     Write(corpus / "evtfile" / FileName(f.name + "-in-two-files"), std::string(b.begin(), b.end()));
+    // The same data through the named pipe: the first byte picks the case.
+    b.erase(b.begin());
+    b[0] = static_cast<uint8_t>(f.dataVersion);
+    Write(corpus / "pipe" / FileName(f.name), std::string(b.begin(), b.end()));
   }
   for (int i = 0; i < n; ++i) {
     // Event record types as 32-bit words of either byte order (fixed records).

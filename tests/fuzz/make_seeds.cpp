@@ -1,11 +1,12 @@
 // Writes the seed corpora and dictionaries of the libFuzzer harnesses from the
 // simulated instance, the stream encoder and the record tables:
 //   make_seeds OUTDIR SCENARIODIR
-// gives OUTDIR/corpus/<harness>/ (stream, snapfile, evtfile, pipe, parms,
-// scenario) and the dictionaries OUTDIR/stream.dict (snapfile.dict links to
-// it), evtfile.dict (pipe.dict links to it), parms.dict and scenario.dict;
-// SCENARIODIR holds the scenario files the scenario corpus starts from. The committed tests/fuzz/corpus is its output; run it again
-// (target fuzz_seeds) when the record tables or the seeds change.
+// gives OUTDIR/corpus/<harness>/ (stream, snapfile, evtfile, pipe, cfgfile,
+// parms, scenario) and the dictionaries OUTDIR/stream.dict (snapfile.dict
+// links to it), evtfile.dict (pipe.dict links to it), cfgfile.dict,
+// parms.dict and scenario.dict; SCENARIODIR holds the scenario files the
+// scenario corpus starts from. The committed tests/fuzz/corpus is its output;
+// run it again (target fuzz_seeds) when the record tables or the seeds change.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -147,6 +148,30 @@ int main(int argc, char** argv) {
   evtDict.insert(streamDict.begin(), streamDict.end());
   WriteDict(out / "evtfile.dict", "event record types (both byte orders), element ids and group headers",
             evtDict);
+
+  // Configuration Files: the first byte picks the case (bit 7 an alert
+  // request); a file of each raw kind, and one of every kind with a block one
+  // byte short between them.
+  Bytes every = {0x03};
+  std::set<std::string> cfgDict;
+  for (const fuzztest::RawCfgSeed& r : fuzztest::RawCfgSeeds()) {
+    const bool alertKind = r.name.compare(0, 5, "alert") == 0;
+    Bytes b = {static_cast<uint8_t>(alertKind ? 0x80 : 0x00)};
+    const Bytes block = fuzztest::CfgBlock(r.bytes);
+    b.insert(b.end(), block.begin(), block.end());
+    Write(corpus / "cfgfile" / FileName(r.name), std::string(b.begin(), b.end()));
+    every.insert(every.end(), block.begin(), block.end());
+    if (r.bytes.size() >= 8) {
+      // The block's frame, and the raw record's length and type, as 32-bit words.
+      uint32_t words[2];
+      std::memcpy(words, r.bytes.data(), 8);
+      for (uint32_t w : words) cfgDict.insert(Word16(static_cast<uint16_t>(w), static_cast<uint16_t>(w >> 16)));
+    }
+  }
+  const Bytes shortBlock = fuzztest::CfgBlock(Bytes(80 - 1, 0));
+  every.insert(every.end(), shortBlock.begin(), shortBlock.end());
+  Write(corpus / "cfgfile" / "every-kind-and-a-short-block", std::string(every.begin(), every.end()));
+  WriteDict(out / "cfgfile.dict", "raw configuration types and lengths (32-bit words)", cfgDict);
 
   // Parameter strings.
   const char* const parmSeeds[] = {

@@ -3,8 +3,12 @@
 #include "support/fuzz_seeds.h"
 
 #include <climits>
+#include <cstring>
 
+#include "acquire/cfg_getters.h"
+#include "acquire/cfg_state.h"
 #include "acquire/source_dispatch.h"
+#include "acquire/mon_info.h"
 #include "platform/db2/db2api.h"
 #include "platform/db2/db2sim.h"
 #include "platform/db2/sim_evmon.h"
@@ -202,6 +206,43 @@ std::vector<EvtFileSeed> EvtFileSeeds() {
     }
   }
   return seeds;
+}
+
+std::vector<RawCfgSeed> RawCfgSeeds() {
+  UseFixedBuiltIn();
+  g_monInfo.instanceInfo = sqlm_collected{};  // the instance name comes from the instance
+  std::vector<RawCfgSeed> seeds;
+  if (EnsureCfgBuffer() != 0) return seeds;
+  struct Getter {
+    const char* name;
+    int (*get)(unsigned char* raw);
+  };
+  const Getter getters[] = {
+      {"alert-instance", getAlertDbmCfg},
+      {"alert-database", [](unsigned char* raw) { return getAlertDbCfg(raw, "SAMPLE"); }},
+      {"alert-tablespaces", getAlertTspCfg},
+      {"alert-containers", getAlertContCfg},
+      {"directory-entry", getDBDirFirst},
+      {"manager-configuration", getDBMCfg},
+      {"database-configuration", [](unsigned char* raw) { return getDBCfg(raw, "SAMPLE"); }},
+  };
+  for (const Getter& g : getters) {
+    if (g.get(CfgRaw()) != 0) continue;
+    uint32_t length = 0;
+    std::memcpy(&length, CfgRaw(), 4);
+    if (length > kCfgBufferSize) continue;
+    seeds.push_back({g.name, Bytes(CfgRaw(), CfgRaw() + length)});
+  }
+  return seeds;
+}
+
+Bytes CfgBlock(const Bytes& raw) {
+  Bytes b(8, 0);
+  const uint32_t length = static_cast<uint32_t>(raw.size());
+  std::memcpy(&b[0], &length, 4);
+  if (raw.size() >= 8) std::memcpy(&b[4], &raw[4], 4);
+  b.insert(b.end(), raw.begin(), raw.end());
+  return b;
 }
 
 }  // namespace fuzztest

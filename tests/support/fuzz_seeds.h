@@ -58,4 +58,19 @@ struct EvtFileSeed {
 // its clock stopped).
 std::vector<EvtFileSeed> EvtFileSeeds();
 
+// A raw configuration record of one kind as the getters lay it out from the
+// built-in instance (database SAMPLE), named by its kind.
+struct RawCfgSeed {
+  std::string name;
+  Bytes bytes;
+};
+
+// One raw record of every kind (the built-in instance is set up again, its
+// clock stopped).
+std::vector<RawCfgSeed> RawCfgSeeds();
+
+// A Configuration File block: the 8-byte frame (the length of what follows
+// and the raw type the record names) and the record.
+Bytes CfgBlock(const Bytes& raw);
+
 }  // namespace fuzztest

@@ -2,11 +2,13 @@
 // simulated instance, the stream encoder and the record tables:
 //   make_seeds OUTDIR SCENARIODIR
 // gives OUTDIR/corpus/<harness>/ (stream, snapfile, evtfile, pipe, cfgfile,
-// parms, scenario) and the dictionaries OUTDIR/stream.dict (snapfile.dict
-// links to it), evtfile.dict (pipe.dict links to it), cfgfile.dict,
-// parms.dict and scenario.dict; SCENARIODIR holds the scenario files the
-// scenario corpus starts from. The committed tests/fuzz/corpus is its output;
-// run it again (target fuzz_seeds) when the record tables or the seeds change.
+// counters, parms, scenario) and the dictionaries OUTDIR/stream.dict
+// (snapfile.dict links to it), evtfile.dict (pipe.dict links to it),
+// cfgfile.dict, counters.dict, parms.dict and scenario.dict; SCENARIODIR holds
+// the scenario files the scenario corpus starts from. The committed
+// tests/fuzz/corpus is its output; run it again (target fuzz_seeds) when the
+// record tables or the seeds change.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -172,6 +174,28 @@ int main(int argc, char** argv) {
   every.insert(every.end(), shortBlock.begin(), shortBlock.end());
   Write(corpus / "cfgfile" / "every-kind-and-a-short-block", std::string(every.begin(), every.end()));
   WriteDict(out / "cfgfile.dict", "raw configuration types and lengths (32-bit words)", cfgDict);
+
+  // Counter fixtures: the first byte picks the file the rest replaces (its
+  // index; bit 7 two runs), each seed that file as the fixture has it.
+  const std::vector<fuzztest::PerfFixtureFile> perf = fuzztest::PerfFixtureFiles();
+  std::set<std::string> perfDict;
+  for (size_t f = 0; f < perf.size(); ++f) {
+    for (uint8_t twoRuns : {0x00, 0x80}) {
+      const std::string name = FileName(std::string(perf[f].path).substr(perf[f].path[0] == '/' ? 1 : 0)) + (twoRuns != 0 ? "-two-runs" : "");
+      Write(corpus / "counters" / name, std::string(1, static_cast<char>(twoRuns | f)) + perf[f].text);
+    }
+    // Every word of the fixture texts with a letter (names, keys, counters).
+    const std::string& t = perf[f].text;
+    size_t start = 0;
+    for (size_t i = 0; i <= t.size(); ++i) {
+      if (i < t.size() && t[i] != ' ' && t[i] != '\n' && t[i] != '\\' && t[i] != '(' && t[i] != ')') continue;
+      const std::string w = t.substr(start, i - start);
+      start = i + 1;
+      const bool word = std::any_of(w.begin(), w.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+      if (word && w.find('"') == std::string::npos) perfDict.insert(Quoted(w));
+    }
+  }
+  WriteDict(out / "counters.dict", "words of the counter fixture files and the counter list", perfDict);
 
   // Parameter strings.
   const char* const parmSeeds[] = {

@@ -73,4 +73,17 @@ std::vector<RawCfgSeed> RawCfgSeeds();
 // and the raw type the record names) and the record.
 Bytes CfgBlock(const Bytes& raw);
 
+// One file of a counter layer fixture root: its path under the root
+// ("/proc/stat"), or "/sys/block" (its lines name the disks that get a
+// device entry), or "counters" (the counter list file), and its text.
+struct PerfFixtureFile {
+  const char* path;
+  std::string text;
+};
+
+// A small two-processor machine with one disk, two file systems and two
+// network interfaces, and a counter list that names counters of every
+// object (the harness fuzz_counters varies one file at a time).
+std::vector<PerfFixtureFile> PerfFixtureFiles();
+
 }  // namespace fuzztest

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "jni/field_mapping.h"
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"
+#include "stream/stream_encoder.h"
 #include "run/mainline.h"
 #include "support/test_support.h"
 
@@ -201,11 +203,14 @@ TEST(DbprobemHost, SecondCallDoesNotInitialiseAgain) {
 
 // JVM host --------------------------------------------------------------------
 
-// Runs the Java class `cls` with one call per element of `calls`.
+// Runs the Java class `cls` with one call per element of `calls`, from the
+// classes in `classes`, with the JVM options `jvm`.
 RunResult RunJava(const std::string& cls, const std::vector<std::string>& calls,
-                  const std::string& cwd, std::vector<std::string> env = {}) {
-  std::vector<std::string> args = {"-Xshare:off", std::string("-Djava.library.path=") + DBPROBE_LIB_DIR,
-                                   "-cp", DBPROBE_JVM_CLASSES, cls};
+                  const std::string& cwd, std::vector<std::string> env = {},
+                  const std::string& classes = DBPROBE_JVM_CLASSES, const std::vector<std::string>& jvm = {}) {
+  std::vector<std::string> args = {"-Xshare:off", std::string("-Djava.library.path=") + DBPROBE_LIB_DIR};
+  args.insert(args.end(), jvm.begin(), jvm.end());
+  args.insert(args.end(), {"-cp", classes, cls});
   args.insert(args.end(), calls.begin(), calls.end());
   const std::string preload = DBPROBE_JVM_PRELOAD;
   if (!preload.empty()) {
@@ -419,6 +424,127 @@ TEST(JvmRows, RowsAgreeWithTheDataLinesAndErrorsReachSetError) {
   EXPECT_FALSE(errors.back().empty());
   EXPECT_FALSE(Exists(dir.file("seterror.txt")));
   EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
+}
+
+
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+
+TEST(JvmRows, JavaSideFailuresAreReportedOnceAndTheRunGoesOn) {
+  const std::string stub = DBPROBE_JVM_STUB_CLASSES;
+  const std::string notFound = "not found. env= ";
+  struct Case {
+    const char* what;
+    std::string cls, classes;
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::string, size_t>> out;  // text and how often it is on stdout
+    std::string err;                                  // on stderr
+    std::string errorFile;                            // start of seterror.txt ("": no file)
+  };
+  const Case cases[] = {
+      {"CreateUdbRowOfType throws", "FaultHost", DBPROBE_JVM_CLASSES,
+       {"-throw-create=33", "-SNAPSHOT applications"},
+       {{"ROWS 4\n[rc=0]\n", 1}, {"SETERROR ExceptionDescribe() output follows\n", 3}},
+       "java.lang.IllegalStateException: no rows of type 33", ""},
+      {"AddUdbRow throws from the third row", "FaultHost", DBPROBE_JVM_CLASSES,
+       {"-throw-add=3", "-SNAPSHOT applications"},
+       {{"ROWS 2\n[rc=0]\n", 1}, {"SETERROR ExceptionDescribe() output follows\n", 5}},
+       "java.lang.IllegalArgumentException: row 3 refused", ""},
+      {"row class without most fields", "RowHost", stub,
+       {"-SNAPSHOT applications", "-SNAPSHOT applications"},
+       {{"SETERROR Field (locks_held, J) not found. env= ", 1},
+        {"SETERROR Field (server_instance_name, Ljava/lang/String;) not found. env= ", 1},
+        {"\tappl_name=", 14}, {"[rc=0]\n", 2}},  // 4 applications and 3 statements a call
+       "", ""},
+      {"host without the row methods", "DataExtern", DBPROBE_JVM_CLASSES,
+       {"-SNAPSHOT applications"},
+       {{"[rc=0]\n", 1}, {"Message: Method (setError, (Ljava/lang/String;)V) not found.", 1}},
+       "", "Method (CreateUdbRowOfType, (Ljava/lang/String;)LUdbData;) not found."},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    RunResult r = RunJava(c.cls, c.calls, dir.path(), {"DBPROBE_JNI_ROWS=1"}, c.classes);
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out.substr(0, 3000) << r.err;
+    for (const auto& [text, times] : c.out) {
+      EXPECT_EQ(Count(r.out, text), times) << c.what << ": " << text << "\n" << r.out.substr(0, 3000);
+    }
+    if (!c.err.empty()) {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << "\n" << r.err;
+    }
+    // A missing method or field is looked up, and reported, once per class.
+    std::istringstream lines(r.out);
+    std::map<std::string, int> reports;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(notFound) != std::string::npos) ++reports[line];
+    }
+    for (const auto& [line, n] : reports) EXPECT_EQ(n, 1) << c.what << ": " << line;
+    const std::string errorFile = ReadFile(dir.file("seterror.txt"));
+    if (c.errorFile.empty()) {
+      EXPECT_FALSE(Exists(dir.file("seterror.txt"))) << c.what << ": " << errorFile;
+    } else {
+      EXPECT_TRUE(StartsWith(errorFile, c.errorFile)) << c.what << ": " << errorFile;
+    }
+    // The data lines are written whatever the Java side did.
+    EXPECT_GT(Count(ReadFile(dir.file("dxcsv.del")), "\n"), 8u) << c.what;
+  }
+}
+
+// A snapshot file of `apps` applications, each with its application
+// information and one statement (two rows), every group holding a few fields.
+void WriteLeanApplications(const std::string& path, uint32_t apps) {
+  StreamEncoder enc;
+  auto fields = [&enc](uint32_t type, uint32_t n) {
+    const RecordDesc* d = FindRecordDesc(type);
+    int given = 0;
+    for (uint16_t i = 0; i < d->fieldCount && given < 6; ++i) {
+      const FieldDesc& f = d->fields[i];
+      if (f.element == 0 || f.element > 0xFFFF) continue;
+      const uint16_t e = static_cast<uint16_t>(f.element);
+      if (f.storage == StorageKind::STRING) {
+        enc.Char(e, std::string(f.name) + std::to_string(n));
+      } else if (f.storage == StorageKind::U32) {
+        enc.U32(e, n);
+      } else if (f.storage == StorageKind::U64) {
+        enc.U64(e, n);
+      } else {
+        continue;
+      }
+      ++given;
+    }
+  };
+  enc.BeginGroup(20).U32(303, 1).Time(200, 1700000000u, 0).Char(304, "SQL09010").Char(306, "DB2");
+  enc.U32(309, 8);  // server_version: data of version 8 goes on after the first record
+  for (uint32_t a = 0; a < apps; ++a) {
+    enc.BeginGroup(5);
+    fields(5, a);
+    enc.BeginGroup(4);
+    fields(4, a);
+    enc.EndGroup().BeginGroup(33);
+    fields(33, a);
+    enc.EndGroup().EndGroup();
+  }
+  enc.EndAll();
+  const std::vector<uint8_t> bytes = enc.Take();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(JvmRows, OneCallOfAHundredThousandRowsKeepsItsLocalReferences) {
+  TempDir dir;
+  WriteLeanApplications(dir.file("apps.snp"), 50000);
+  // The JNI checks warn when a native method holds more local references
+  // than it asked for, and stop the JVM on a misuse of the interface.
+  RunResult r = RunJava("RowHost", {"-count", "-SNAPSHOT applications -CFG apps.snp -M 20000"}, dir.path(),
+                        {"DBPROBE_JNI_ROWS=1"}, DBPROBE_JVM_CLASSES, {"-Xcheck:jni"});
+  EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000) << r.err.substr(0, 2000);
+  EXPECT_NE(r.out.find("rows=100000 "), std::string::npos) << r.out.substr(0, 2000);
+  EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out.substr(0, 2000);
+  EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err.substr(0, 2000);
 }
 
 }  // namespace

@@ -91,8 +91,11 @@ TEST_F(StreamFuzz, WellFormedInputsGiveRecords) {
     std::string why;
     cases_ = 0;  // the roomy record buffer, no trace
     EXPECT_TRUE(WalkAll(input.bytes, input.health, &why)) << input.name << ": " << why;
-    EXPECT_GT(walk_.info().recordCount, 0) << input.name;
-    EXPECT_GT(walk_.printedBytes(), 0) << input.name;
+    // A bare switch entry handed out alone has no record header: it is
+    // dropped, as the source dispatch drops it.
+    const bool headerless = std::string(input.name) == "time-stamp switch group";
+    EXPECT_EQ(walk_.info().recordCount > 0, !headerless) << input.name;
+    EXPECT_EQ(walk_.printedBytes() > 0, !headerless) << input.name;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "base/diag.h"
+#include "jni/error_post.h"
 
 namespace {
 
@@ -261,7 +262,12 @@ void PostJavaError(const char* text) {
   JavaIds& ids = g_jni.ids;
   jmethodID method =
       HostMethod(&ids.setError, &ids.setErrorLooked, "setError", "(Ljava/lang/String;)V");
-  if (method == nullptr) return;
+  if (method == nullptr) {
+    // A host without setError still gets the error: in the error file, as
+    // when calls into Java are off.
+    setError(text);
+    return;
+  }
   TraceF(9, "PostErrorToJNI", "env= %x, cls= %x, obj= %x, mid= %x", PointerBits(g_jni.env),
          PointerBits(ids.hostClass), PointerBits(g_jni.self), PointerBits(method));
   // The text goes in a frame of its own: the caller may be inside a row's frame.

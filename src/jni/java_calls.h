@@ -29,5 +29,5 @@ void SetJavaLong(const char* name, int64_t value);
 void SetJavaInt(const char* name, int32_t value);
 void SetJavaShort(const char* name, int16_t value);
 
-// Hands one error text to the host's setError.
+// Hands one error text to the host's setError (to the error file when the host has none).
 void PostJavaError(const char* text);

@@ -46,3 +46,28 @@ inline const uint8_t* ElemNextFast(const uint8_t* element, uint32_t& remaining) 
   if (g_diag.depth + 1 < g_diag.debugLevel) return ElemNextTraced(element, remaining);
   return ElemNextUntraced(element, remaining);
 }
+
+// Whether ElemNext prints trace lines at the current depth (it does not
+// change while a group's children are walked).
+inline bool ElemNextTracing() { return g_diag.debugLevel >= 9 || g_diag.depth + 1 < g_diag.debugLevel; }
+
+// ElemNext for a walk that has read the header `h` of the element it was
+// handed and found h.size within `remaining`: the same results as
+// ElemNextFast, without checking again what the walk already knows.
+// `traced` is ElemNextTracing() of the walk.
+inline const uint8_t* ElemNextAfter(const uint8_t* element, const ElemHeader& h, uint32_t& remaining,
+                                    bool traced) {
+  if (traced) return ElemNextFast(element, remaining);
+  const uint64_t total = uint64_t{h.size} + kElemHeaderSize;
+  if (remaining >= total) {
+    remaining -= static_cast<uint32_t>(total);
+  } else if (remaining == h.size) {
+    remaining = 0;  // the last child, its header not counted
+  } else {
+    return ElemNextRefused(element, remaining);
+  }
+  if (remaining == 0) return nullptr;
+  const uint8_t* next = element + total;
+  if (!ElemInBuffer(next)) return ElemNextRefused(next, remaining);
+  return next;
+}

@@ -36,12 +36,21 @@ struct WideEntry {
   uint8_t field;
 };
 
+// What the converter needs of a field on its common path, by field index + 1:
+// where it goes, and the data type (and width) whose value it takes as it is.
+struct Slot {
+  uint16_t offset = 0;
+  uint16_t nativeType = 0;
+  uint8_t width = 0;  // 2, 4 or 8; 0: the field always takes the conversion rules
+};
+
 // The lookup of one record type.
 struct TypeMap {
   const RecordDesc* desc = nullptr;
   uint8_t direct[kDirectIds] = {};  // field index + 1 per element id
   uint16_t wideStart = 0;
   uint16_t wideCount = 0;
+  Slot slots[kMostRecordFields + 1];
 };
 
 // Every type's lookup, built on first use.
@@ -52,6 +61,26 @@ struct ElemMaps {
   int wideCount = 0;
   int8_t byType[kDirectTypes];  // map index of types below kDirectTypes, -1 when none
 };
+
+// The data type whose value a number field of each storage kind takes as it
+// is (0: none), and that value's width; the common case skips the conversion rules.
+struct Native {
+  uint16_t type;
+  uint8_t width;
+};
+constexpr Native kNative[] = {
+    {0, 0},                 // U8
+    {0, 0},                 // I8
+    {0, 0},                 // CHAR
+    {kTypeUint16, 2},       // U16
+    {kTypeInt16, 2},        // I16
+    {kTypeUint32, 4},       // U32
+    {kTypeInt32, 4},        // I32
+    {kTypeUint64, 8},       // U64
+    {kTypeInt64, 8},        // I64
+    {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
+static_assert(sizeof kNative / sizeof kNative[0] == static_cast<size_t>(StorageKind::SWITCHES) + 1,
+              "one entry per storage kind");
 
 void Build(ElemMaps& m) {
   std::memset(m.byType, -1, sizeof m.byType);
@@ -67,6 +96,8 @@ void Build(ElemMaps& m) {
     for (uint16_t i = 0; i < desc->fieldCount; ++i) {
       const uint32_t id = desc->fields[i].element;
       if (id == 0) continue;
+      const Native n = kNative[static_cast<size_t>(desc->fields[i].storage)];
+      t.slots[i + 1] = Slot{desc->fields[i].offset, n.type, n.width};
       if (id < kDirectIds) {
         t.direct[id] = static_cast<uint8_t>(i + 1);
       } else {
@@ -129,25 +160,6 @@ double DoubleOf(const uint8_t* element, const ElemHeader& h) {
   return static_cast<double>(setNum_sqlint64(element));
 }
 
-// The data type whose value a number field of each storage kind takes as it
-// is (0: none), and that value's width; the common case skips the conversion rules.
-struct Native {
-  uint16_t type;
-  uint8_t width;
-};
-constexpr Native kNative[] = {
-    {0, 0},                 // U8
-    {0, 0},                 // I8
-    {0, 0},                 // CHAR
-    {kTypeUint16, 2},       // U16
-    {kTypeInt16, 2},        // I16
-    {kTypeUint32, 4},       // U32
-    {kTypeInt32, 4},        // I32
-    {kTypeUint64, 8},       // U64
-    {kTypeInt64, 8},        // I64
-    {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
-static_assert(sizeof kNative / sizeof kNative[0] == static_cast<size_t>(StorageKind::SWITCHES) + 1,
-              "one entry per storage kind");
 
 // A time or elapsed-time field (kept out of line: the common numbers need no stack).
 [[gnu::noinline]] void ConvertTime(const FieldDesc& f, uint8_t* rec, const uint8_t* element) {
@@ -173,20 +185,10 @@ static_assert(sizeof kNative / sizeof kNative[0] == static_cast<size_t>(StorageK
   }
 }
 
-// Converts one element into field f of the record.
+// Converts one element into field f of the record by the conversion rules
+// of its storage kind (the common copies are done by the caller).
 void ConvertField(const FieldDesc& f, RecordSpan record, const uint8_t* element, const ElemHeader& h) {
   uint8_t* rec = record.data;
-  const Native n = kNative[static_cast<size_t>(f.storage)];
-  if (n.type != 0 && h.type == n.type && h.size >= n.width) {
-    // Fixed-size copies: a variable-length memcpy costs more than the whole conversion.
-    const uint8_t* data = element + kElemHeaderSize;
-    switch (n.width) {
-      case 2: std::memcpy(rec + f.offset, data, 2); break;
-      case 4: std::memcpy(rec + f.offset, data, 4); break;
-      default: std::memcpy(rec + f.offset, data, 8); break;
-    }
-    return;
-  }
   switch (f.storage) {
     case StorageKind::U8: Store(rec, f, static_cast<uint8_t>(setNum_sqluint32(element))); break;
     case StorageKind::I8:
@@ -212,6 +214,23 @@ void ConvertField(const FieldDesc& f, RecordSpan record, const uint8_t* element,
   }
 }
 
+// Converts one child element into field `index` (its slot `s`) and marks it set.
+inline void ConvertChild(const RecordDesc& desc, const Slot& s, int index, RecordSpan record,
+                         const uint8_t* child, const ElemHeader& h) {
+  uint8_t* rec = record.data;
+  const uint8_t* data = child + kElemHeaderSize;
+  // Fixed-size copies of a value the field takes as it is: a variable-length
+  // memcpy costs more than the whole conversion.
+  const bool asItIs = h.type == s.nativeType && h.size >= s.width;
+  switch (asItIs ? s.width : 0) {
+    case 2: std::memcpy(rec + s.offset, data, 2); break;
+    case 4: std::memcpy(rec + s.offset, data, 4); break;
+    case 8: std::memcpy(rec + s.offset, data, 8); break;
+    default: ConvertField(desc.fields[index], record, child, h); break;
+  }
+  rec[desc.statusOffset + index] = kMarkSet;
+}
+
 }  // namespace
 
 bool V6HasConverter(uint32_t type) { return MapFor(type) != nullptr; }
@@ -227,11 +246,9 @@ void ConvertGroup(const RecordDesc& desc, RecordSpan record, const uint8_t* grou
     return;
   }
   const ElemMaps& m = Maps();
-  uint8_t* rec = record.data;
-  char* status = reinterpret_cast<char*>(rec + desc.statusOffset);
   uint32_t counter = ReadElemHeader(group).size;
-  for (const uint8_t* child = ElemFirst(group, counter); child != nullptr;
-       child = ElemNextFast(child, counter)) {
+  const bool traced = ElemNextTracing();
+  for (const uint8_t* child = ElemFirst(group, counter); child != nullptr;) {
     const ElemHeader h = ReadElemHeader(child);
     if (h.size > counter) {
       // The child runs past the end of its group: not converted; ElemNext reports it.
@@ -239,13 +256,13 @@ void ConvertGroup(const RecordDesc& desc, RecordSpan record, const uint8_t* grou
       break;
     }
     const int fi = FieldOf(*t, m, h.element);
-    if (fi == 0) continue;
-    ConvertField(desc.fields[fi - 1], record, child, h);
-    status[fi - 1] = kMarkSet;
+    if (fi != 0) ConvertChild(desc, t->slots[fi], fi - 1, record, child, h);
+    child = ElemNextAfter(child, h, counter, traced);
   }
 }
 
 int16_t v6in(uint32_t type, RecordSpan record, const uint8_t* group) {
+
   StreamTrace rt("v6in");
   const TypeMap* t = MapFor(type);
   if (t == nullptr) {

@@ -3,6 +3,7 @@
 
 #include "base/diag.h"
 #include "stream/record_strings.h"
+#include "stream/stream_bounds.h"
 #include "stream/stream_walker.h"
 #include "stream/v6in.h"
 
@@ -15,9 +16,32 @@ bool Word(const uint8_t* child, uint32_t* value) {
   return true;
 }
 
+// A time group as DB2 writes it: inside the buffer, two children of four
+// data bytes each and room for both. The element cursor would accept it
+// without a report or a trace line, so its two words are read directly.
+bool PlainTime(const uint8_t* element) {
+  if (g_diag.debugLevel >= 8 || g_diag.depth + 1 < g_diag.debugLevel || !ElemInBuffer(element)) return false;
+  const ElemHeader h = ReadElemHeader(element);
+  constexpr uint32_t kChild = kElemHeaderSize + 4;
+  if (h.type != kTypeGroup || h.size < 2 * kChild || (g_stream.collected && h.size > g_stream.remaining)) {
+    return false;
+  }
+  return ReadElemHeader(element + kElemHeaderSize).size == 4 &&
+         ReadElemHeader(element + kElemHeaderSize + kChild).size == 4;
+}
+
 }  // namespace
 
 void ReadTime(dxm_time* target, const uint8_t* element) {
+  if (PlainTime(element)) {
+    const uint8_t* first = element + kElemHeaderSize;
+    const uint8_t* second = first + kElemHeaderSize + 4;
+    if (ReadElemHeader(first).element == kElemSeconds) std::memcpy(&target->seconds, first + kElemHeaderSize, 4);
+    if (ReadElemHeader(second).element == kElemMicrosec) {
+      std::memcpy(&target->microsec, second + kElemHeaderSize, 4);
+    }
+    return;
+  }
   const uint32_t size = ReadElemHeader(element).size;
   uint32_t counter = size > UINT32_MAX - kElemHeaderSize ? UINT32_MAX : size + kElemHeaderSize;
   const uint8_t* child = ElemFirst(element, counter);

@@ -149,7 +149,10 @@ bool StreamWalk::Walk(const uint8_t* data, size_t size, bool health, uint32_t ca
       return false;
     }
     const auto* h = static_cast<const dxm_header*>(record.data());
-    if (rc == 0) {
+    // As the source dispatch does, a record whose length word lies outside
+    // its buffer (a bare switch entry handed out alone has none) is dropped.
+    const bool fits = h->size >= sizeof(dxm_header) && h->size <= record.capacity();
+    if (rc == 0 && fits) {
       ++converted_;
       ++info_.recordCount;
       CountRecordType(&info_, h->type);

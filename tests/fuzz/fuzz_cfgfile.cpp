@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static FILE* out = std::tmpfile();
-  static fuzztest::QuietStream* quiet = new fuzztest::QuietStream(stderr);
-  (void)quiet;
+  static fuzztest::QuietStream quiet(stderr);
   if (out == nullptr) fuzzharness::Fail("no temporary output file");
   const fuzztest::ExactCopy copy(data + 1, size - 1);
   fuzzharness::InScratch here;

@@ -91,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<fuzztest::PerfFixtureFile>* files =
       new std::vector<fuzztest::PerfFixtureFile>(fuzztest::PerfFixtureFiles());
   static FILE* out = std::tmpfile();
-  static fuzztest::QuietStream* quiet = new fuzztest::QuietStream(stderr);
-  (void)quiet;
+  static fuzztest::QuietStream quiet(stderr);
   if (out == nullptr) fuzzharness::Fail("no temporary output file");
   const fuzztest::ExactCopy copy(data + 1, size - 1);
   fuzzharness::InScratch here;

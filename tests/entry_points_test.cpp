@@ -535,6 +535,9 @@ void WriteLeanApplications(const std::string& path, uint32_t apps) {
 }
 
 TEST(JvmRows, OneCallOfAHundredThousandRowsKeepsItsLocalReferences) {
+  // The JVM's own checks do the work here; under the sanitizers the call
+  // takes minutes and proves nothing more.
+  if (std::string(DBPROBE_JVM_PRELOAD).size() > 0) GTEST_SKIP() << "sanitizer build";
   TempDir dir;
   WriteLeanApplications(dir.file("apps.snp"), 50000);
   // The JNI checks warn when a native method holds more local references

@@ -205,6 +205,12 @@ TEST(RecordStrings, TrimmedAndTerminatedTexts) {
       {"inner blanks stay", "MY DB   ", "MY DB"},
       {"a NUL ends the text", std::string("AB\0CD   ", 8), "AB"},
       {"no padding", "FULLWIDTH", "FULLWIDTH"},
+      // Blanks are dropped eight at a time: a run of 7, 8 and 9.
+      {"seven blanks", "X" + std::string(7, ' '), "X"},
+      {"eight blanks", "X" + std::string(8, ' '), "X"},
+      {"nine blanks", "X" + std::string(9, ' '), "X"},
+      {"a blank inside the last eight", "ABCDEFGH IJ" + std::string(5, ' '), "ABCDEFGH IJ"},
+      {"shorter than eight", "AB ", "AB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

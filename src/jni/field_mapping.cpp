@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "acquire/mon_info.h"
 #include "base/diag.h"
@@ -44,9 +46,9 @@ void ByteToStream(const void* record, const FieldDesc& f) {
   PutFieldText(out, text, ' ');
 }
 
-void SetField(const RecordDesc& desc, const FieldDesc& f, RecordView record) {
+void SetField(const FieldDesc& f, RecordView record, JniFieldUse use) {
   const unsigned char* base = record.data;
-  switch (JniFieldUseOf(desc, f)) {
+  switch (use) {
     case JniFieldUse::kLong: {
       const uint64_t v = static_cast<uint64_t>(FieldInteger(base, f));
       SetLongJ(static_cast<uint32_t>(v), static_cast<uint32_t>(v >> 32), f.name);
@@ -78,6 +80,53 @@ void SetField(const RecordDesc& desc, const FieldDesc& f, RecordView record) {
   }
 }
 
+// The mapping of one record type, worked out once: each field's treatment,
+// and (while calls into Java are on) its field-id cache entry.
+struct TypePlan {
+  std::vector<JniFieldUse> use;
+  std::vector<JavaIds::FieldIds*> ids;
+  uint32_t idsGeneration = 0;
+  bool haveIds = false;
+};
+
+struct TypePlans {
+  std::vector<TypePlan> plans;
+  const RecordDesc* first = nullptr;
+  int count = 0;
+
+  TypePlans() {
+    first = AllRecordDescs(&count);
+    plans.resize(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r) {
+      const RecordDesc& d = first[r];
+      for (uint16_t i = 0; i < d.fieldCount; ++i) plans[static_cast<size_t>(r)].use.push_back(JniFieldUseOf(d, d.fields[i]));
+    }
+  }
+};
+
+// The plan of `desc` (nullptr for a descriptor from elsewhere); with `ids`,
+// its field-id cache entries are current.
+TypePlan* PlanOf(const RecordDesc& desc, bool ids) {
+  static TypePlans all;
+  std::less<const RecordDesc*> lt;
+  if (lt(&desc, all.first) || !lt(&desc, all.first + all.count)) return nullptr;
+  TypePlan& plan = all.plans[static_cast<size_t>(&desc - all.first)];
+  // Looking names up may empty a full cache (a new generation): look again then.
+  for (int pass = 0; ids && pass < 2 && (!plan.haveIds || plan.idsGeneration != JavaFieldIdsGeneration()); ++pass) {
+    const uint32_t generation = JavaFieldIdsGeneration();
+    plan.ids.resize(desc.fieldCount);
+    for (uint16_t i = 0; i < desc.fieldCount; ++i) plan.ids[i] = JavaFieldIdsOf(desc.fields[i].name);
+    plan.haveIds = generation == JavaFieldIdsGeneration();
+    plan.idsGeneration = generation;
+  }
+  return plan.haveIds || !ids ? &plan : nullptr;
+}
+
+// The treatment of field i of `desc`, from its plan when it has one.
+JniFieldUse UseOf(const RecordDesc& desc, const TypePlan* plan, uint16_t i) {
+  return plan != nullptr ? plan->use[i] : JniFieldUseOf(desc, desc.fields[i]);
+}
+
 // Whether a record of type `desc` writes fields to standard output.
 bool HasDirectWrites(const RecordDesc& desc) {
   int8_t* known = desc.type < sizeof g_jni.directWrites ? &g_jni.directWrites[desc.type] : nullptr;
@@ -105,7 +154,13 @@ void SetAllFields(const RecordDesc& desc, RecordView record) {
   std::memcpy(&header, record.data, sizeof header);
   SetLongJ(header.size, 0, "size");
   SetLongJ(header.type, 0, "type");
-  for (uint16_t i = 0; i < desc.fieldCount; ++i) SetField(desc, desc.fields[i], record);
+  const bool java = JavaCallsOn();
+  const TypePlan* plan = PlanOf(desc, java);
+  for (uint16_t i = 0; i < desc.fieldCount; ++i) {
+    if (java && plan != nullptr) SetJavaFieldHint(desc.fields[i].name, plan->ids[i]);
+    SetField(desc.fields[i], record, UseOf(desc, plan, i));
+  }
+  SetJavaFieldHint(nullptr, nullptr);
 }
 
 }  // namespace
@@ -150,9 +205,10 @@ int16_t MapRecordFields(const RecordDesc& desc, RecordView record) {
   // Below level 6 only those are made, so the default run pays for no field.
   if (!JavaCallsOn() && DebugLevel() < 6) {
     if (HasDirectWrites(desc)) {
+      const TypePlan* plan = PlanOf(desc, false);
       for (uint16_t i = 0; i < desc.fieldCount; ++i) {
-        const JniFieldUse use = JniFieldUseOf(desc, desc.fields[i]);
-        if (use == JniFieldUse::kStdout || use == JniFieldUse::kSwitches) SetField(desc, desc.fields[i], record);
+        const JniFieldUse use = UseOf(desc, plan, i);
+        if (use == JniFieldUse::kStdout || use == JniFieldUse::kSwitches) SetField(desc.fields[i], record, use);
       }
     }
   } else {

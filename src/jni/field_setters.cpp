@@ -60,7 +60,7 @@ void SetLongJ(uint32_t low, uint32_t high, const char* name) {
     return;
   }
   const int64_t value = Join(low, high);
-  TraceF(9, kSetterRoutine, "Long Field %s = %lld", name, static_cast<long long>(value));
+  if (DebugLevel() >= 9) TraceF(9, kSetterRoutine, "Long Field %s = %lld", name, static_cast<long long>(value));
   SetJavaLong(name, value);
 }
 
@@ -69,7 +69,7 @@ void SetIntegerJ(int32_t value, const char* name) {
     TraceF(6, kSetterRoutine, "Bypass JNI Integer Field %s", name);
     return;
   }
-  TraceF(9, kSetterRoutine, "Integer Field %s = %ld", name, static_cast<long>(value));
+  if (DebugLevel() >= 9) TraceF(9, kSetterRoutine, "Integer Field %s = %ld", name, static_cast<long>(value));
   SetJavaInt(name, value);
 }
 
@@ -78,13 +78,13 @@ void SetShortJ(int16_t value, const char* name) {
     TraceF(6, kSetterRoutine, "Bypass JNI Short Field %s", name);
     return;
   }
-  TraceF(9, kSetterRoutine, "Short Field %s = %hd", name, value);
+  if (DebugLevel() >= 9) TraceF(9, kSetterRoutine, "Short Field %s = %hd", name, value);
   SetJavaShort(name, value);
 }
 
 void SetTimestampJ(const dxm_time& time, const char* name) {
   FmtTimestamp(g_jni.tsText, time.seconds, time.microsec);
-  TraceF(9, kSetterRoutine, "dxm_timestamp(%s)", g_jni.tsText);
+  if (DebugLevel() >= 9) TraceF(9, kSetterRoutine, "dxm_timestamp(%s)", g_jni.tsText);
   SetStringJ(g_jni.tsText, name);
 }
 

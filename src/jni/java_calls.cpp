@@ -84,6 +84,9 @@ void ClearFieldIds() {
   JavaIds& ids = g_jni.ids;
   std::fill(ids.fields.begin(), ids.fields.end(), JavaIds::FieldSlot{});
   ids.fieldsUsed = 0;
+  ++ids.generation;
+  ids.hintName = nullptr;
+  ids.hintIds = nullptr;
 }
 
 // The cache entry of field name `name`, made on first use.
@@ -110,7 +113,8 @@ JavaIds::FieldIds* FieldSlotOf(const char* name) {
 // The id of field `name` of the current row for a setter of `kind`, looked up
 // once per row class.
 jfieldID RowField(const char* name, JavaFieldKind kind) {
-  JavaIds::FieldIds& slot = *FieldSlotOf(name);
+  const JavaIds& ids = g_jni.ids;
+  JavaIds::FieldIds& slot = ids.hintName == name && ids.hintIds != nullptr ? *ids.hintIds : *FieldSlotOf(name);
   const int k = static_cast<int>(kind);
   if (!slot.looked[k]) {
     slot.looked[k] = true;
@@ -166,6 +170,15 @@ void CloseRowFrame() {
 }
 
 }  // namespace
+
+JavaIds::FieldIds* JavaFieldIdsOf(const char* name) { return FieldSlotOf(name); }
+
+uint32_t JavaFieldIdsGeneration() { return g_jni.ids.generation; }
+
+void SetJavaFieldHint(const char* name, JavaIds::FieldIds* ids) {
+  g_jni.ids.hintName = name;
+  g_jni.ids.hintIds = ids;
+}
 
 bool JavaCallsOn() { return g_jni.enabled != 0 && g_jni.env != nullptr && g_jni.self != nullptr; }
 

@@ -31,3 +31,11 @@ void SetJavaShort(const char* name, int16_t value);
 
 // Hands one error text to the host's setError (to the error file when the host has none).
 void PostJavaError(const char* text);
+
+// The field-id cache entry of field `name`, made on first use. It stays the
+// entry of that name while JavaFieldIdsGeneration() is unchanged.
+JavaIds::FieldIds* JavaFieldIdsOf(const char* name);
+uint32_t JavaFieldIdsGeneration();
+// Tells the next stores into field `name` to use the cache entry `ids`
+// (from JavaFieldIdsOf) instead of looking the name up; (nullptr, nullptr) ends it.
+void SetJavaFieldHint(const char* name, JavaIds::FieldIds* ids);

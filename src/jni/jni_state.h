@@ -49,6 +49,11 @@ struct JavaIds {
   static constexpr size_t kFieldSlots = 4096;  // a power of two, above twice the names
   std::vector<FieldSlot> fields;
   size_t fieldsUsed = 0;
+  uint32_t generation = 0;  // changes whenever the entries are forgotten
+  // The entry a setter about to run should use for field `hintName` (the
+  // field mapping knows it from the record descriptors); null when none.
+  const char* hintName = nullptr;
+  FieldIds* hintIds = nullptr;
   // A global reference to the empty Java string, which many fields carry.
   jstring emptyText = nullptr;
 };

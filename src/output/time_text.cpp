@@ -135,13 +135,29 @@ char* ZeroFilled(char* p, char* end, uint64_t value, int digits) {
   return p;
 }
 
+// The date and time text of the last second FmtTimestamp formatted.
+struct LastSecond {
+  uint32_t seconds = 0;
+  size_t length = 0;  // 0: none yet
+  char text[kTimeTextSize] = {};
+};
+LastSecond g_lastSecond;
+
 }  // namespace
 
 char* FmtTimestamp(char* buffer, uint32_t seconds, int32_t microsec) {
   char* end = buffer + kTimeTextSize - 1;
   char* p = buffer;
   if (seconds != 0) {
-    p = DateTime(p, end, LocalTime(seconds));
+    // The times of one record mostly fall in the same second: the date and
+    // time of the last second formatted are kept while the zone stays.
+    LastSecond& last = g_lastSecond;
+    if (last.length == 0 || last.seconds != seconds || !SameZoneSettings()) {
+      last.length = static_cast<size_t>(DateTime(last.text, last.text + sizeof last.text, LocalTime(seconds)) - last.text);
+      last.seconds = seconds;
+    }
+    std::memcpy(p, last.text, last.length);
+    p += last.length;
     if (microsec >= 0) {
       *p++ = '.';
       p = ZeroFilled(p, end, static_cast<uint64_t>(microsec), 6);

@@ -30,7 +30,7 @@ namespace {
    static_cast<uint16_t>(sizeof(REC##_raw) / sizeof(RawField))},
 #define RAW_FIELD(REC, NAME, POS, KIND, WIDTH, SINCE)
 #define END_RAW_LAYOUT(REC)
-const RawLayout kLayouts[] = {
+constexpr RawLayout kLayouts[] = {
 #include "stream/v5_event_layouts.def"
 #include "stream/config_layouts.def"
 };
@@ -42,6 +42,20 @@ const RawLayout kLayouts[] = {
 constexpr size_t kRawHeaderSize = 8;
 
 constexpr int kLayoutCount = static_cast<int>(sizeof(kLayouts) / sizeof(kLayouts[0]));
+
+// Input types below this are found by index, made at compile time (every
+// fixed record looks its layout up); others by binary search.
+constexpr uint32_t kIndexedInputs = 128;
+struct InputIndex {
+  int16_t at[kIndexedInputs] = {};
+  constexpr InputIndex() {
+    for (uint32_t t = 0; t < kIndexedInputs; ++t) at[t] = -1;
+    for (int i = 0; i < kLayoutCount; ++i) {
+      if (kLayouts[i].inputType < kIndexedInputs) at[kLayouts[i].inputType] = static_cast<int16_t>(i);
+    }
+  }
+};
+constexpr InputIndex kInputIndex;
 
 // Whether a field is carried by inputs of `dataVersion`.
 inline bool Present(const RawField& f, uint32_t dataVersion) { return dataVersion >= f.since; }
@@ -172,6 +186,7 @@ struct Plan {
   const RecordDesc* desc = nullptr;
   std::unique_ptr<Step[]> steps;
   uint16_t count = 0;
+  uint8_t newestSince = 0;  // the highest `since` of its steps
   size_t needed[kMaxSince + 1] = {};
 };
 
@@ -227,6 +242,7 @@ void BuildPlan(const RawLayout& l, Plan* plan) {
     st.op = OpFor(f, fd);
     if (st.op == Op::kSkip) continue;
     st.since = f.since;
+    plan->newestSince = std::max(plan->newestSince, st.since);
     st.raw = &f;
     st.srcWidth = static_cast<uint8_t>(f.width > 8 ? 0 : f.width);  // numbers only
     st.dstWidth = static_cast<uint8_t>(StorageBytes(fd.storage));
@@ -264,6 +280,10 @@ inline void StoreWidth(uint8_t* p, uint64_t v, size_t width) {
 }  // namespace
 
 const RawLayout* FindRawLayout(uint32_t inputType) {
+  if (inputType < kIndexedInputs) {
+    const int i = kInputIndex.at[inputType];
+    return i < 0 ? nullptr : &kLayouts[i];
+  }
   const RawLayout* end = kLayouts + kLayoutCount;
   const RawLayout* it = std::lower_bound(
       kLayouts, end, inputType, [](const RawLayout& l, uint32_t t) { return l.inputType < t; });
@@ -312,9 +332,11 @@ RawOutcome ConvertRawRecord(const RawLayout& layout, RecordSpan record, const ui
   }
   uint8_t* rec = record.data;
   char* status = reinterpret_cast<char*>(rec + desc->statusOffset);
+  // Inputs of the newest data version carry every field: no step is skipped.
+  const bool every = dataVersion >= plan.newestSince;
   for (uint16_t i = 0; i < plan.count; ++i) {
     const Step& st = plan.steps[i];
-    if (dataVersion < st.since) continue;
+    if (!every && dataVersion < st.since) continue;
     const uint8_t* p = input + st.position;
     // The two copies nearly every number of an event record takes.
     if (st.op == Op::kCopy4) {

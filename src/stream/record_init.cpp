@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <vector>
 
 #include "base/diag.h"
 
@@ -113,8 +114,10 @@ size_t RecordRoomNeeded(const RecordDesc& desc) {
   return desc.fixedSize + (desc.textFieldCount > 0 ? 1u : 0u);
 }
 
-bool InitRecordFields(const RecordDesc& desc, RecordSpan record) {
-  if (!record.Holds(RecordRoomNeeded(desc))) return false;
+namespace {
+
+// Initialises a record of type `desc` field by field (its room was checked).
+void FillRecordFields(const RecordDesc& desc, RecordSpan record) {
   unsigned char* rec = record.data;
   // Everything after the header up to the status array becomes zero: every
   // number, time, sqlca and padding byte. The leading fields whose marks stay as
@@ -147,6 +150,56 @@ bool InitRecordFields(const RecordDesc& desc, RecordSpan record) {
       }
     }
   }
+}
+
+// The initialised record of every type of the record tables, made once by
+// FillRecordFields: initialising a record is then one copy.
+struct InitImages {
+  std::vector<std::vector<unsigned char>> images;
+  const RecordDesc* first = nullptr;
+  int count = 0;
+
+  InitImages() {
+    first = AllRecordDescs(&count);
+    images.resize(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r) {
+      std::vector<unsigned char>& image = images[static_cast<size_t>(r)];
+      image.assign(RecordRoomNeeded(first[r]), 0);
+      FillRecordFields(first[r], RecordSpan(image.data(), image.size()));
+    }
+  }
+
+  // The image of `desc`, or nullptr for a descriptor from elsewhere.
+  const std::vector<unsigned char>* Of(const RecordDesc& desc) const {
+    std::less<const RecordDesc*> lt;
+    if (lt(&desc, first) || !lt(&desc, first + count)) return nullptr;
+    return &images[static_cast<size_t>(&desc - first)];
+  }
+};
+
+}  // namespace
+
+bool InitRecordFields(const RecordDesc& desc, RecordSpan record) {
+  if (!record.Holds(RecordRoomNeeded(desc))) return false;
+  static const InitImages kImages;
+  const std::vector<unsigned char>* image = kImages.Of(desc);
+  unsigned char kept[8];
+  if (image == nullptr || desc.untouchedLeading > sizeof kept) {
+    FillRecordFields(desc, record);
+    return true;
+  }
+  unsigned char* rec = record.data;
+  // The copy keeps what initialising keeps: the type and next-type words of
+  // the header, and the marks of the leading fields the type leaves alone.
+  const size_t keptMarks = desc.untouchedLeading;
+  std::memcpy(kept, rec + desc.statusOffset, keptMarks);
+  if (desc.hasHeader) {
+    std::memcpy(rec + offsetof(dxm_header, size), image->data() + offsetof(dxm_header, size), 4);
+    std::memcpy(rec + kHeaderBytes, image->data() + kHeaderBytes, image->size() - kHeaderBytes);
+  } else {
+    std::memcpy(rec, image->data(), image->size());
+  }
+  std::memcpy(rec + desc.statusOffset, kept, keptMarks);
   return true;
 }
 

@@ -123,11 +123,26 @@ AppendStatus AppendCString(RecordSpan record, const FieldDesc& field, const char
   return AppendText(record, field, text, std::strlen(text));
 }
 
+size_t WithoutTrailingBlanks(const char* text, size_t n) {
+  // Fixed-width texts are padded with blanks: the last eight bytes are looked
+  // at together, the blanks at their end counted from the first other byte.
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+  constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+  for (uint64_t w; kLittleEndian && n >= sizeof w;) {
+    std::memcpy(&w, text + n - sizeof w, sizeof w);
+    const uint64_t other = w ^ kEightBlanks;  // non-zero bytes: not blanks
+    if (other != 0) return n - static_cast<size_t>(__builtin_clzll(other)) / 8;
+    n -= sizeof w;
+  }
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return n;
+}
+
 AppendStatus AppendTrimmed(RecordSpan record, const FieldDesc& field, const char* source, size_t width) {
   if (source == nullptr) return AppendText(record, field, nullptr, 1);  // reported as refused
   const void* nul = std::memchr(source, '\0', width);
   size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - source) : width;
-  while (n > 0 && source[n - 1] == ' ') --n;
+  n = WithoutTrailingBlanks(source, n);
   return AppendText(record, field, source, n);
 }
 

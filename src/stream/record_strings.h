@@ -31,6 +31,9 @@ AppendStatus AppendText(RecordSpan record, size_t fieldOffset, const char* data,
 // Appends the NUL-terminated `text` (bounded as AppendText) to string field `field`.
 AppendStatus AppendCString(RecordSpan record, const FieldDesc& field, const char* text);
 
+// The length of the first `n` bytes of `text` without the blanks at their end.
+size_t WithoutTrailingBlanks(const char* text, size_t n);
+
 // Appends a fixed-width, blank-padded text of `width` bytes without its trailing
 // blanks (an all-blank field gives an empty text), bounded as AppendText. The
 // text ends at its first NUL within the width.

@@ -11,6 +11,13 @@
 // ElemFirst that also tells whether it failed (as opposed to finding no child).
 const uint8_t* ElemFirstChecked(const uint8_t* group, uint32_t& remaining, bool& failed);
 
+// ElemFirst for the walker's loops: its routine trace only when it prints.
+inline const uint8_t* ElemFirstFast(const uint8_t* group, uint32_t& remaining) {
+  if (g_diag.depth + 1 < g_diag.debugLevel) return ElemFirst(group, remaining);
+  bool failed;
+  return ElemFirstChecked(group, remaining, failed);
+}
+
 // ElemNext with its routine trace (used when the trace prints).
 const uint8_t* ElemNextTraced(const uint8_t* element, uint32_t& remaining);
 
@@ -52,8 +59,9 @@ inline const uint8_t* ElemNextFast(const uint8_t* element, uint32_t& remaining) 
 inline bool ElemNextTracing() { return g_diag.debugLevel >= 9 || g_diag.depth + 1 < g_diag.debugLevel; }
 
 // ElemNext for a walk that has read the header `h` of the element it was
-// handed and found h.size within `remaining`: the same results as
-// ElemNextFast, without checking again what the walk already knows.
+// handed (by ElemFirst or ElemNext, so it lies in the buffer with its data)
+// and found h.size within `remaining`: the same results as ElemNextFast,
+// without checking again what the walk already knows.
 // `traced` is ElemNextTracing() of the walk.
 inline const uint8_t* ElemNextAfter(const uint8_t* element, const ElemHeader& h, uint32_t& remaining,
                                     bool traced) {
@@ -67,7 +75,13 @@ inline const uint8_t* ElemNextAfter(const uint8_t* element, const ElemHeader& h,
     return ElemNextRefused(element, remaining);
   }
   if (remaining == 0) return nullptr;
+  // The element lies in the buffer with its data, so `next`, the first byte
+  // after them, is inside or at the end: ElemInBuffer(next) comes down to
+  // room for its header and data.
   const uint8_t* next = element + total;
-  if (!ElemInBuffer(next)) return ElemNextRefused(next, remaining);
+  const size_t left = static_cast<size_t>(g_stream.bufferEnd - next);
+  if (left < kElemHeaderSize || ReadElemHeader(next).size > left - kElemHeaderSize) {
+    return ElemNextRefused(next, remaining);
+  }
   return next;
 }

@@ -10,6 +10,7 @@
 #include "stream/record_catalog.h"
 #include "stream/record_init.h"
 #include "stream/stream_bounds.h"
+#include "stream/stream_elem_internal.h"
 #include "stream/stream_options.h"
 #include "stream/stream_trace.h"
 #include "stream/stream_walker.h"
@@ -138,7 +139,7 @@ int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
 
   g_stream.groupLength = WholeLength(h.size);
   uint32_t counter = g_stream.groupLength;
-  const uint8_t* first = ElemFirst(group, counter);
+  const uint8_t* first = ElemFirstFast(group, counter);
   if (first != nullptr) {
     const uint32_t childSize = ReadElemHeader(first).size;
     if (childSize > kMaxChildSize) {

@@ -38,8 +38,10 @@ int16_t convertV5Rec(RecordSpan record, const void* input, size_t length, uint32
   uint32_t declared;
   std::memcpy(&declared, in, sizeof declared);
   const uint32_t inputType = V5InputType(in);
-  TraceF(4, "convertV5Rec", "Type:%d, length:%d", static_cast<int>(inputType),
-         static_cast<int>(declared));
+  if (g_diag.debugLevel >= 4) {
+    TraceF(4, "convertV5Rec", "Type:%d, length:%d", static_cast<int>(inputType),
+           static_cast<int>(declared));
+  }
   g_v5.record = record;
   g_v5.input = in;
   g_v5.length = length;

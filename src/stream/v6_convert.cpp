@@ -235,9 +235,12 @@ inline void ConvertChild(const RecordDesc& desc, const Slot& s, int index, Recor
 
 bool V6HasConverter(uint32_t type) { return MapFor(type) != nullptr; }
 
-void ConvertGroup(const RecordDesc& desc, RecordSpan record, const uint8_t* group) {
-  const TypeMap* t = MapForDesc(desc);
+namespace {
+
+// Converts `group` into `record` through the lookup `t` of its type.
+void ConvertWithMap(const TypeMap* t, RecordSpan record, const uint8_t* group) {
   if (t == nullptr || record.data == nullptr) return;
+  const RecordDesc& desc = *t->desc;
   // A record whose room cannot hold its fixed part is never written.
   if (!record.Holds(desc.fixedSize)) {
     ReportUnexpectedF("v6in", "record of type %lu needs %u bytes, has room for %zu",
@@ -248,7 +251,7 @@ void ConvertGroup(const RecordDesc& desc, RecordSpan record, const uint8_t* grou
   const ElemMaps& m = Maps();
   uint32_t counter = ReadElemHeader(group).size;
   const bool traced = ElemNextTracing();
-  for (const uint8_t* child = ElemFirst(group, counter); child != nullptr;) {
+  for (const uint8_t* child = ElemFirstFast(group, counter); child != nullptr;) {
     const ElemHeader h = ReadElemHeader(child);
     if (h.size > counter) {
       // The child runs past the end of its group: not converted; ElemNext reports it.
@@ -261,14 +264,19 @@ void ConvertGroup(const RecordDesc& desc, RecordSpan record, const uint8_t* grou
   }
 }
 
-int16_t v6in(uint32_t type, RecordSpan record, const uint8_t* group) {
+}  // namespace
 
+void ConvertGroup(const RecordDesc& desc, RecordSpan record, const uint8_t* group) {
+  ConvertWithMap(MapForDesc(desc), record, group);
+}
+
+int16_t v6in(uint32_t type, RecordSpan record, const uint8_t* group) {
   StreamTrace rt("v6in");
   const TypeMap* t = MapFor(type);
   if (t == nullptr) {
     ReportUnknownType("v6in", "v6in", type);
     return rt.Exit<int16_t>(1);
   }
-  ConvertGroup(*t->desc, record, group);
+  ConvertWithMap(t, record, group);
   return rt.Exit<int16_t>(0);
 }

@@ -83,8 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzztest::QuietStream* quiet = new fuzztest::QuietStream(stderr);  // the about text
-  (void)quiet;
+  static fuzztest::QuietStream quiet(stderr);  // the about text
   const fuzztest::ExactCopy copy(data, size, true);
   fuzzharness::InScratch here;  // the parser posts its errors to a file
 

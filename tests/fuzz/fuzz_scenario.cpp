@@ -94,8 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzztest::StreamWalk* walk = new fuzztest::StreamWalk;
-  static fuzztest::QuietStream* quiet = new fuzztest::QuietStream(stderr);
-  (void)quiet;
+  static fuzztest::QuietStream quiet(stderr);
   const fuzztest::ExactCopy copy(data, size);
   ByteBuf buf(copy.data.get(), copy.size);
   std::istream in(&buf);

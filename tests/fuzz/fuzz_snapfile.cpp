@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static fuzztest::SnapFileRead* read = new fuzztest::SnapFileRead;
-  static fuzztest::QuietStream* quiet = new fuzztest::QuietStream(stderr);
-  (void)quiet;
+  static fuzztest::QuietStream quiet(stderr);
   const fuzztest::ExactCopy copy(data + 1, size - 1);
   const int32_t kind = (data[0] & 0x80) != 0 ? SRC_HEALTH : SRC_SNAPSHOT;
   int status = 0;

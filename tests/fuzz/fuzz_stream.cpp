@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static fuzztest::StreamWalk* walk = new fuzztest::StreamWalk;
-  static fuzztest::QuietStream* quiet = new fuzztest::QuietStream(stderr);  // unknown-type lines
-  (void)quiet;
+  static fuzztest::QuietStream quiet(stderr);  // unknown-type lines
   const fuzztest::ExactCopy copy(data + 1, size - 1);
   std::string why;
   if (!walk->Walk(copy.data.get(), copy.size, (data[0] & 0x80) != 0, data[0] & 0x7F, &why)) {

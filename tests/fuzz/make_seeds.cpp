@@ -1,11 +1,14 @@
 // Writes the seed corpora and dictionaries of the libFuzzer harnesses from the
 // simulated instance, the stream encoder and the record tables:
 //   make_seeds OUTDIR SCENARIODIR
-// gives OUTDIR/corpus/<harness>/ (stream, snapfile, parms, scenario) and the
-// dictionaries OUTDIR/stream.dict (snapfile.dict links to it), parms.dict and
-// scenario.dict; SCENARIODIR holds the scenario files the scenario corpus
-// starts from. The committed tests/fuzz/corpus is its output; run it again
-// (target fuzz_seeds) when the record tables or the seeds change.
+// gives OUTDIR/corpus/<harness>/ (stream, snapfile, evtfile, pipe, cfgfile,
+// counters, parms, scenario) and the dictionaries OUTDIR/stream.dict
+// (snapfile.dict links to it), evtfile.dict (pipe.dict links to it),
+// cfgfile.dict, counters.dict, parms.dict and scenario.dict; SCENARIODIR holds
+// the scenario files the scenario corpus starts from. The committed
+// tests/fuzz/corpus is its output; run it again (target fuzz_seeds) when the
+// record tables or the seeds change.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +21,7 @@
 #include "acquire/source_dispatch.h"
 #include "platform/db2/db2api.h"
 #include "platform/db2/db2sim.h"
+#include "platform/db2/sim_evmon.h"
 #include "stream/record_desc.h"
 #include "support/fuzz_seeds.h"
 
@@ -116,6 +120,82 @@ int main(int argc, char** argv) {
     const Bytes b = fuzztest::SimSnapshotOf(s.obj, s.object, s.health);
     Write(corpus / "snapfile" / s.name, Text(static_cast<uint8_t>((s.health ? 0x80 : 0) | 0x40), b));
   }
+
+  // Event files: the first byte picks the case, the second the split into
+  // two numbered files (0: one file). The named pipe's data: the case and
+  // the event file's bytes (pipe.dict links to evtfile.dict).
+  std::set<std::string> evtDict;
+  for (const fuzztest::EvtFileSeed& f : fuzztest::EvtFileSeeds()) {
+    Bytes b = {static_cast<uint8_t>(f.dataVersion), 0};
+    b.insert(b.end(), f.bytes.begin(), f.bytes.end());
+    Write(corpus / "evtfile" / FileName(f.name), std::string(b.begin(), b.end()));
+    b[0] = static_cast<uint8_t>(f.dataVersion + 1);
+    b[1] = 0x80;
+    Write(corpus / "evtfile" / FileName(f.name + "-in-two-files"), std::string(b.begin(), b.end()));
+    // The same data through the named pipe: the first byte picks the case.
+    b.erase(b.begin());
+    b[0] = static_cast<uint8_t>(f.dataVersion);
+    Write(corpus / "pipe" / FileName(f.name), std::string(b.begin(), b.end()));
+  }
+  for (int i = 0; i < n; ++i) {
+    // Event record types as 32-bit words of either byte order (fixed records).
+    const uint32_t t = all[i].type;
+    if (t < 100 || t > 200) continue;
+    char s[40];
+    std::snprintf(s, sizeof s, "\"\\x%02X\\x%02X\\x00\\x00\"", t & 0xFF, t >> 8);
+    evtDict.insert(s);
+    std::snprintf(s, sizeof s, "\"\\x00\\x00\\x%02X\\x%02X\"", t >> 8, t & 0xFF);
+    evtDict.insert(s);
+  }
+  evtDict.insert(streamDict.begin(), streamDict.end());
+  WriteDict(out / "evtfile.dict", "event record types (both byte orders), element ids and group headers",
+            evtDict);
+
+  // Configuration Files: the first byte picks the case (bit 7 an alert
+  // request); a file of each raw kind, and one of every kind with a block one
+  // byte short between them.
+  Bytes every = {0x03};
+  std::set<std::string> cfgDict;
+  for (const fuzztest::RawCfgSeed& r : fuzztest::RawCfgSeeds()) {
+    const bool alertKind = r.name.compare(0, 5, "alert") == 0;
+    Bytes b = {static_cast<uint8_t>(alertKind ? 0x80 : 0x00)};
+    const Bytes block = fuzztest::CfgBlock(r.bytes);
+    b.insert(b.end(), block.begin(), block.end());
+    Write(corpus / "cfgfile" / FileName(r.name), std::string(b.begin(), b.end()));
+    every.insert(every.end(), block.begin(), block.end());
+    if (r.bytes.size() >= 8) {
+      // The block's frame, and the raw record's length and type, as 32-bit words.
+      uint32_t words[2];
+      std::memcpy(words, r.bytes.data(), 8);
+      for (uint32_t w : words) cfgDict.insert(Word16(static_cast<uint16_t>(w), static_cast<uint16_t>(w >> 16)));
+    }
+  }
+  const Bytes shortBlock = fuzztest::CfgBlock(Bytes(80 - 1, 0));
+  every.insert(every.end(), shortBlock.begin(), shortBlock.end());
+  Write(corpus / "cfgfile" / "every-kind-and-a-short-block", std::string(every.begin(), every.end()));
+  WriteDict(out / "cfgfile.dict", "raw configuration types and lengths (32-bit words)", cfgDict);
+
+  // Counter fixtures: the first byte picks the file the rest replaces (its
+  // index; bit 7 two runs), each seed that file as the fixture has it.
+  const std::vector<fuzztest::PerfFixtureFile> perf = fuzztest::PerfFixtureFiles();
+  std::set<std::string> perfDict;
+  for (size_t f = 0; f < perf.size(); ++f) {
+    for (uint8_t twoRuns : {0x00, 0x80}) {
+      const std::string name = FileName(std::string(perf[f].path).substr(perf[f].path[0] == '/' ? 1 : 0)) + (twoRuns != 0 ? "-two-runs" : "");
+      Write(corpus / "counters" / name, std::string(1, static_cast<char>(twoRuns | f)) + perf[f].text);
+    }
+    // Every word of the fixture texts with a letter (names, keys, counters).
+    const std::string& t = perf[f].text;
+    size_t start = 0;
+    for (size_t i = 0; i <= t.size(); ++i) {
+      if (i < t.size() && t[i] != ' ' && t[i] != '\n' && t[i] != '\\' && t[i] != '(' && t[i] != ')') continue;
+      const std::string w = t.substr(start, i - start);
+      start = i + 1;
+      const bool word = std::any_of(w.begin(), w.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+      if (word && w.find('"') == std::string::npos) perfDict.insert(Quoted(w));
+    }
+  }
+  WriteDict(out / "counters.dict", "words of the counter fixture files and the counter list", perfDict);
 
   // Parameter strings.
   const char* const parmSeeds[] = {

@@ -215,6 +215,11 @@ bool SnapFileRead::Read(const uint8_t* bytes, size_t size, int32_t kind, uint32_
   } else {
     std::strcpy(g_parms.snapshot, "applications");
   }
+  g_parms.type = kind;
+  return RunSource(out_, caseNo, size / 8 + 64, &records_, status);
+}
+
+bool RunSource(FILE* out, uint32_t caseNo, size_t cap, long* records, int* status) {
   g_parms.delFormat = 1;
   g_parms.csvFormat = (caseNo & 1) != 0 ? 1 : 0;
   g_parms.headingOnTypeChange = 1;
@@ -222,24 +227,21 @@ bool SnapFileRead::Read(const uint8_t* bytes, size_t size, int32_t kind, uint32_
   g_parms.printInput = caseNo % 11 == 5 ? 1 : 0;
   SetDebugLevel(caseNo % 7 == 3 ? 9 : 0);
   QuietStream quietOut(stdout);
-  g_parms.type = kind;
-  g_monInfo.sourceKind = kind;
+  g_monInfo.sourceKind = g_parms.type;
   ApplyRunOptions(g_parms);
   InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
   g_output = OutputState();
   g_linePrinter.lastType = 0;
-  std::rewind(out_);
-  g_monInfo.outFile = out_;
+  std::rewind(out);
+  g_monInfo.outFile = out;
   void* rec = OpenMon(&g_monInfo);
-  // Every record takes at least one 8-byte header of the file.
-  const size_t cap = size / 8 + 64;
   for (size_t i = 0; rec != nullptr && rec != MonEnd(); ++i) {
     if (i == cap) {
       SetDebugLevel(0);
       return false;
     }
-    LinePrtEventRec(out_, rec, PrintPositionOf(&g_monInfo, rec));
-    ++records_;
+    LinePrtEventRec(out, rec, PrintPositionOf(&g_monInfo, rec));
+    ++*records;
     rec = ReadMon(&g_monInfo);
   }
   *status = rec == nullptr ? (g_monInfo.failStatus != 0 ? g_monInfo.failStatus : 1) : 0;

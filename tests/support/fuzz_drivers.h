@@ -143,4 +143,12 @@ class SnapFileRead {
   long records_ = 0;
 };
 
+// Runs the source the run options (g_parms) name the way the main run does,
+// every record printed into `out` (rewound first): case `caseNo` picks CSV
+// (odd), the input dump (every 11th) and the full trace (every 7th). False
+// when the run did not end within `cap` records; *status is 0 when every
+// record was delivered, else the failure status; *records counts the records
+// printed.
+bool RunSource(FILE* out, uint32_t caseNo, size_t cap, long* records, int* status);
+
 }  // namespace fuzztest

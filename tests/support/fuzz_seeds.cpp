@@ -3,10 +3,15 @@
 #include "support/fuzz_seeds.h"
 
 #include <climits>
+#include <cstring>
 
+#include "acquire/cfg_getters.h"
+#include "acquire/cfg_state.h"
 #include "acquire/source_dispatch.h"
+#include "acquire/mon_info.h"
 #include "platform/db2/db2api.h"
 #include "platform/db2/db2sim.h"
+#include "platform/db2/sim_evmon.h"
 #include "stream/record_desc.h"
 #include "stream/stream_encoder.h"
 #include "stream/v6in.h"
@@ -177,6 +182,134 @@ std::vector<SnapFileSeed> SnapFileSeeds() {
       {"health snapshot file", Concat({SimSnapshotOf(SQLMA_DB2, "", true),
                                        SimSnapshotOf(SQLMA_DBASE_TABLESPACES, "SAMPLE", true)}),
        SRC_HEALTH},
+  };
+}
+
+std::vector<EvtFileSeed> EvtFileSeeds() {
+  UseFixedBuiltIn();
+  std::vector<EvtFileSeed> seeds;
+  for (uint32_t version : {4u, 7u}) {
+    for (bool big : {false, true}) {
+      SimEvmonOptions o;
+      o.dataVersion = version;
+      o.bigEndian = big;
+      const SimEventMonitor mon(o);
+      Bytes file = mon.LogHeaderBytes();
+      // The start records, then one event of every kind (a deadlock brings
+      // its two connections).
+      for (uint32_t type : {108u, 109u, 110u, 101u, 103u, 104u, 105u, 102u, 107u, 112u, 113u, 111u, 100u}) {
+        const Bytes e = mon.EventBytes(type, type);
+        file.insert(file.end(), e.begin(), e.end());
+      }
+      seeds.push_back({"events-v" + std::to_string(version) + (big ? "-big-endian" : "-little-endian"),
+                       version, big, file});
+    }
+  }
+  return seeds;
+}
+
+std::vector<RawCfgSeed> RawCfgSeeds() {
+  UseFixedBuiltIn();
+  g_monInfo.instanceInfo = sqlm_collected{};  // the instance name comes from the instance
+  std::vector<RawCfgSeed> seeds;
+  if (EnsureCfgBuffer() != 0) return seeds;
+  struct Getter {
+    const char* name;
+    int (*get)(unsigned char* raw);
+  };
+  const Getter getters[] = {
+      {"alert-instance", getAlertDbmCfg},
+      {"alert-database", [](unsigned char* raw) { return getAlertDbCfg(raw, "SAMPLE"); }},
+      {"alert-tablespaces", getAlertTspCfg},
+      {"alert-containers", getAlertContCfg},
+      {"directory-entry", getDBDirFirst},
+      {"manager-configuration", getDBMCfg},
+      {"database-configuration", [](unsigned char* raw) { return getDBCfg(raw, "SAMPLE"); }},
+  };
+  for (const Getter& g : getters) {
+    if (g.get(CfgRaw()) != 0) continue;
+    uint32_t length = 0;
+    std::memcpy(&length, CfgRaw(), 4);
+    if (length > kCfgBufferSize) continue;
+    seeds.push_back({g.name, Bytes(CfgRaw(), CfgRaw() + length)});
+  }
+  return seeds;
+}
+
+Bytes CfgBlock(const Bytes& raw) {
+  Bytes b(8, 0);
+  const uint32_t length = static_cast<uint32_t>(raw.size());
+  std::memcpy(&b[0], &length, 4);
+  if (raw.size() >= 8) std::memcpy(&b[4], &raw[4], 4);
+  b.insert(b.end(), raw.begin(), raw.end());
+  return b;
+}
+
+std::vector<PerfFixtureFile> PerfFixtureFiles() {
+  return {
+      {"/proc/stat",
+         "cpu  3000 0 1500 14500 500 100 400 0 0 0\n"
+         "cpu0 1000 0 500 8000 200 100 200 0 0 0\n"
+         "cpu1 2000 0 1000 6500 300 0 200 0 0 0\n"
+         "intr 12345 0 0\n"
+         "ctxt 99\n"
+         "btime 1700000000\n"
+         "processes 100\n"
+         "procs_running 2\n"
+         "procs_blocked 0\n"},
+      {"/proc/meminfo",
+         "MemTotal:       8000000 kB\n"
+         "MemFree:         100000 kB\n"
+         "MemAvailable:   2048000 kB\n"
+         "Cached:          512000 kB\n"
+         "SwapTotal:      1000000 kB\n"
+         "SwapFree:        750000 kB\n"
+         "Committed_AS:   1024000 kB\n"},
+      {"/proc/diskstats",
+         "   7       0 loop0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+         "   8       0 sda 1000 0 200000 5000 500 0 100000 2500 0 40000 7500 0 0 0 0\n"
+         "   8       1 sda1 800 0 160000 4000 400 0 80000 2000 0 30000 6000 0 0 0 0\n"},
+      {"/proc/net/dev",
+         "Inter-|   Receive                                                |  Transmit\n"
+         " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
+         "    lo: 5000 50 0 0 0 0 0 0 5000 50 0 0 0 0 0 0\n"
+         "  eth0: 1000000 1000 0 0 0 0 0 0 500000 800 0 0 0 0 0 0\n"},
+      {"/proc/vmstat",
+         "nr_free_pages 100\n"
+         "pgmajfault 1000\n"
+         "pswpin 7\n"
+         "pswpout 100\n"},
+      {"/proc/loadavg",
+         "0.50 0.40 0.30 3/200 12345\n"},
+      {"/proc/self/mounts",
+         "/dev/sda1 / ext4 rw 0 0\n"
+         "proc /proc proc rw 0 0\n"
+         "tmpfs /run tmpfs rw 0 0\n"},
+      {"/proc/uptime",
+         "1000.00 1234.56\n"},
+      {"/sys/block", "sda\n"},
+      {"counters",
+         "\\Processor(*)\\% Processor Time\n"
+         "\\Processor(*)\\% User Time\n"
+         "\\Processor(*)\\% Privileged Time\n"
+         "\\Processor(*)\\% Interrupt Time\n"
+         "\\Processor(*)\\% DPC Time\n"
+         "\\Processor(*)\\% Idle Time\n"
+         "\\System\\Processor Queue Length\n"
+         "\\Memory\\Available Bytes\n"
+         "\\Memory\\Committed Bytes\n"
+         "\\Memory\\Cache Bytes\n"
+         "\\Memory\\Pages/sec\n"
+         "\\Paging File(_Total)\\% Usage\n"
+         "\\PhysicalDisk(*)\\% Disk Time\n"
+         "\\PhysicalDisk(*)\\Avg. Disk sec/Transfer\n"
+         "\\PhysicalDisk(*)\\Disk Bytes/sec\n"
+         "\\PhysicalDisk(*)\\Current Disk Queue Length\n"
+         "\\LogicalDisk(*)\\% Free Space\n"
+         "\\LogicalDisk(*)\\Free Megabytes\n"
+         "\\LogicalDisk(*)\\Disk Bytes/sec\n"
+         "\\Network Interface(*)\\Bytes Total/sec\n"
+         "\\Network Interface(*)\\Packets/sec\n"},
   };
 }
 

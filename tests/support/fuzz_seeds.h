@@ -43,4 +43,47 @@ struct SnapFileSeed {
 // built-in instance is set up again, its clock stopped).
 std::vector<SnapFileSeed> SnapFileSeeds();
 
+// An event file as the simulated event monitor writes it: its name, its data
+// version and byte order, and its bytes (the log prefix and header, the
+// start records and one event of every main kind).
+struct EvtFileSeed {
+  std::string name;
+  uint32_t dataVersion;
+  bool bigEndian;
+  Bytes bytes;
+};
+
+// Event files of version 4 (fixed version 5 records) and version 7 (the
+// stream), little- and big-endian (the built-in instance is set up again,
+// its clock stopped).
+std::vector<EvtFileSeed> EvtFileSeeds();
+
+// A raw configuration record of one kind as the getters lay it out from the
+// built-in instance (database SAMPLE), named by its kind.
+struct RawCfgSeed {
+  std::string name;
+  Bytes bytes;
+};
+
+// One raw record of every kind (the built-in instance is set up again, its
+// clock stopped).
+std::vector<RawCfgSeed> RawCfgSeeds();
+
+// A Configuration File block: the 8-byte frame (the length of what follows
+// and the raw type the record names) and the record.
+Bytes CfgBlock(const Bytes& raw);
+
+// One file of a counter layer fixture root: its path under the root
+// ("/proc/stat"), or "/sys/block" (its lines name the disks that get a
+// device entry), or "counters" (the counter list file), and its text.
+struct PerfFixtureFile {
+  const char* path;
+  std::string text;
+};
+
+// A small two-processor machine with one disk, two file systems and two
+// network interfaces, and a counter list that names counters of every
+// object (the harness fuzz_counters varies one file at a time).
+std::vector<PerfFixtureFile> PerfFixtureFiles();
+
 }  // namespace fuzztest

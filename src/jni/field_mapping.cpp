@@ -84,10 +84,21 @@ void SetField(const FieldDesc& f, RecordView record, JniFieldUse use) {
 // and (while calls into Java are on) its field-id cache entry.
 struct TypePlan {
   std::vector<JniFieldUse> use;
-  std::vector<JavaIds::FieldIds*> ids;
+  std::vector<jfieldID> ids;  // per field, for the uses that store into the row
   uint32_t idsGeneration = 0;
   bool haveIds = false;
 };
+
+// The kind of Java field a use stores into; false for the uses that store none.
+bool StoredKind(JniFieldUse use, JavaFieldKind* kind) {
+  switch (use) {
+    case JniFieldUse::kString: case JniFieldUse::kTimestamp: *kind = JavaFieldKind::kString; return true;
+    case JniFieldUse::kLong: *kind = JavaFieldKind::kLong; return true;
+    case JniFieldUse::kInt: *kind = JavaFieldKind::kInt; return true;
+    case JniFieldUse::kShort: *kind = JavaFieldKind::kShort; return true;
+    default: return false;
+  }
+}
 
 struct TypePlans {
   std::vector<TypePlan> plans;
@@ -108,14 +119,19 @@ struct TypePlans {
 // its field-id cache entries are current.
 TypePlan* PlanOf(const RecordDesc& desc, bool ids) {
   static TypePlans all;
+  // Ids are looked up in the class of a row: without one, none are given.
+  ids = ids && g_jni.row != nullptr && g_jni.ids.rowClass != nullptr;
   std::less<const RecordDesc*> lt;
   if (lt(&desc, all.first) || !lt(&desc, all.first + all.count)) return nullptr;
   TypePlan& plan = all.plans[static_cast<size_t>(&desc - all.first)];
   // Looking names up may empty a full cache (a new generation): look again then.
   for (int pass = 0; ids && pass < 2 && (!plan.haveIds || plan.idsGeneration != JavaFieldIdsGeneration()); ++pass) {
     const uint32_t generation = JavaFieldIdsGeneration();
-    plan.ids.resize(desc.fieldCount);
-    for (uint16_t i = 0; i < desc.fieldCount; ++i) plan.ids[i] = JavaFieldIdsOf(desc.fields[i].name);
+    plan.ids.assign(desc.fieldCount, nullptr);
+    for (uint16_t i = 0; i < desc.fieldCount; ++i) {
+      JavaFieldKind kind;
+      if (StoredKind(plan.use[i], &kind)) plan.ids[i] = JavaFieldId(desc.fields[i].name, kind);
+    }
     plan.haveIds = generation == JavaFieldIdsGeneration();
     plan.idsGeneration = generation;
   }
@@ -154,13 +170,15 @@ void SetAllFields(const RecordDesc& desc, RecordView record) {
   std::memcpy(&header, record.data, sizeof header);
   SetLongJ(header.size, 0, "size");
   SetLongJ(header.type, 0, "type");
-  const bool java = JavaCallsOn();
-  const TypePlan* plan = PlanOf(desc, java);
+  const TypePlan* plan = PlanOf(desc, JavaCallsOn());
+  const bool java = plan != nullptr && plan->haveIds && JavaCallsOn() && g_jni.row != nullptr;
   for (uint16_t i = 0; i < desc.fieldCount; ++i) {
-    if (java && plan != nullptr) SetJavaFieldHint(desc.fields[i].name, plan->ids[i]);
-    SetField(desc.fields[i], record, UseOf(desc, plan, i));
+    const JniFieldUse use = UseOf(desc, plan, i);
+    JavaFieldKind kind;
+    if (java && StoredKind(use, &kind)) SetJavaFieldHint(desc.fields[i].name, kind, plan->ids[i]);
+    SetField(desc.fields[i], record, use);
   }
-  SetJavaFieldHint(nullptr, nullptr);
+  SetJavaFieldHint(nullptr, JavaFieldKind::kString, nullptr);
 }
 
 }  // namespace

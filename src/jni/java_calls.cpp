@@ -86,7 +86,6 @@ void ClearFieldIds() {
   ids.fieldsUsed = 0;
   ++ids.generation;
   ids.hintName = nullptr;
-  ids.hintIds = nullptr;
 }
 
 // The cache entry of field name `name`, made on first use.
@@ -114,7 +113,8 @@ JavaIds::FieldIds* FieldSlotOf(const char* name) {
 // once per row class.
 jfieldID RowField(const char* name, JavaFieldKind kind) {
   const JavaIds& ids = g_jni.ids;
-  JavaIds::FieldIds& slot = ids.hintName == name && ids.hintIds != nullptr ? *ids.hintIds : *FieldSlotOf(name);
+  if (ids.hintName == name && ids.hintKind == kind) return ids.hintId;
+  JavaIds::FieldIds& slot = *FieldSlotOf(name);
   const int k = static_cast<int>(kind);
   if (!slot.looked[k]) {
     slot.looked[k] = true;
@@ -171,13 +171,17 @@ void CloseRowFrame() {
 
 }  // namespace
 
-JavaIds::FieldIds* JavaFieldIdsOf(const char* name) { return FieldSlotOf(name); }
+jfieldID JavaFieldId(const char* name, JavaFieldKind kind) {
+  if (g_jni.row == nullptr || g_jni.ids.rowClass == nullptr) return nullptr;
+  return RowField(name, kind);
+}
 
 uint32_t JavaFieldIdsGeneration() { return g_jni.ids.generation; }
 
-void SetJavaFieldHint(const char* name, JavaIds::FieldIds* ids) {
+void SetJavaFieldHint(const char* name, JavaFieldKind kind, jfieldID id) {
   g_jni.ids.hintName = name;
-  g_jni.ids.hintIds = ids;
+  g_jni.ids.hintKind = kind;
+  g_jni.ids.hintId = id;
 }
 
 bool JavaCallsOn() { return g_jni.enabled != 0 && g_jni.env != nullptr && g_jni.self != nullptr; }

@@ -32,10 +32,12 @@ void SetJavaShort(const char* name, int16_t value);
 // Hands one error text to the host's setError (to the error file when the host has none).
 void PostJavaError(const char* text);
 
-// The field-id cache entry of field `name`, made on first use. It stays the
-// entry of that name while JavaFieldIdsGeneration() is unchanged.
-JavaIds::FieldIds* JavaFieldIdsOf(const char* name);
+// The id of field `name` of kind `kind` in the current row's class, looked
+// up (and a missing field reported) once per class; null when the class
+// has no such field or no row was made yet. Ids stay valid while
+// JavaFieldIdsGeneration() is unchanged.
+jfieldID JavaFieldId(const char* name, JavaFieldKind kind);
 uint32_t JavaFieldIdsGeneration();
-// Tells the next stores into field `name` to use the cache entry `ids`
-// (from JavaFieldIdsOf) instead of looking the name up; (nullptr, nullptr) ends it.
-void SetJavaFieldHint(const char* name, JavaIds::FieldIds* ids);
+// Tells the next stores into field `name` of kind `kind` to use `id` (from
+// JavaFieldId) instead of looking the name up; a null `name` ends it.
+void SetJavaFieldHint(const char* name, JavaFieldKind kind, jfieldID id);

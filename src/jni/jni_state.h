@@ -50,10 +50,12 @@ struct JavaIds {
   std::vector<FieldSlot> fields;
   size_t fieldsUsed = 0;
   uint32_t generation = 0;  // changes whenever the entries are forgotten
-  // The entry a setter about to run should use for field `hintName` (the
-  // field mapping knows it from the record descriptors); null when none.
+  // The id a setter about to run should use for field `hintName` of kind
+  // `hintKind` (the field mapping resolved it once per record type); none
+  // while hintName is null.
   const char* hintName = nullptr;
-  FieldIds* hintIds = nullptr;
+  JavaFieldKind hintKind = JavaFieldKind::kString;
+  jfieldID hintId = nullptr;
   // A global reference to the empty Java string, which many fields carry.
   jstring emptyText = nullptr;
 };

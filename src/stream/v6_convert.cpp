@@ -48,7 +48,7 @@ struct Slot {
 struct TypeMap {
   const RecordDesc* desc = nullptr;
   uint8_t direct[kDirectIds] = {};  // field index + 1 per element id
-  uint16_t wideStart = 0;
+  const WideEntry* wide = nullptr;  // this type's entries of ElemMaps::wide
   uint16_t wideCount = 0;
   Slot slots[kMostRecordFields + 1];
 };
@@ -92,7 +92,7 @@ void Build(ElemMaps& m) {
     if (!RecordTypeHas(type, record_prop::STREAM_FORM)) continue;
     TypeMap& t = m.maps[m.mapCount];
     t.desc = desc;
-    t.wideStart = static_cast<uint16_t>(m.wideCount);
+    t.wide = m.wide + m.wideCount;
     for (uint16_t i = 0; i < desc->fieldCount; ++i) {
       const uint32_t id = desc->fields[i].element;
       if (id == 0) continue;
@@ -104,7 +104,7 @@ void Build(ElemMaps& m) {
         m.wide[m.wideCount++] = WideEntry{id, static_cast<uint8_t>(i + 1)};
       }
     }
-    t.wideCount = static_cast<uint16_t>(m.wideCount - t.wideStart);
+    t.wideCount = static_cast<uint16_t>(m.wide + m.wideCount - t.wide);
     if (type < kDirectTypes) m.byType[type] = static_cast<int8_t>(m.mapCount);
     ++m.mapCount;
   }
@@ -135,10 +135,10 @@ const TypeMap* MapForDesc(const RecordDesc& desc) {
 }
 
 // Field index + 1 that element id `id` feeds in type map t, 0 when none.
-inline int FieldOf(const TypeMap& t, const ElemMaps& m, uint32_t id) {
+inline int FieldOf(const TypeMap& t, uint32_t id) {
   if (id < kDirectIds) return t.direct[id];
   for (uint16_t i = 0; i < t.wideCount; ++i) {
-    if (m.wide[t.wideStart + i].element == id) return m.wide[t.wideStart + i].field;
+    if (t.wide[i].element == id) return t.wide[i].field;
   }
   return 0;
 }
@@ -248,7 +248,6 @@ void ConvertWithMap(const TypeMap* t, RecordSpan record, const uint8_t* group) {
                       static_cast<size_t>(record.capacity));
     return;
   }
-  const ElemMaps& m = Maps();
   uint32_t counter = ReadElemHeader(group).size;
   const bool traced = ElemNextTracing();
   for (const uint8_t* child = ElemFirstFast(group, counter); child != nullptr;) {
@@ -258,7 +257,7 @@ void ConvertWithMap(const TypeMap* t, RecordSpan record, const uint8_t* group) {
       ElemNext(child, counter);
       break;
     }
-    const int fi = FieldOf(*t, m, h.element);
+    const int fi = FieldOf(*t, h.element);
     if (fi != 0) ConvertChild(desc, t->slots[fi], fi - 1, record, child, h);
     child = ElemNextAfter(child, h, counter, traced);
   }

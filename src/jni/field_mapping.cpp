@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "acquire/mon_info.h"
@@ -102,11 +101,10 @@ bool StoredKind(JniFieldUse use, JavaFieldKind* kind) {
 
 struct TypePlans {
   std::vector<TypePlan> plans;
-  const RecordDesc* first = nullptr;
-  int count = 0;
 
   TypePlans() {
-    first = AllRecordDescs(&count);
+    int count = 0;
+    const RecordDesc* first = AllRecordDescs(&count);
     plans.resize(static_cast<size_t>(count));
     for (int r = 0; r < count; ++r) {
       const RecordDesc& d = first[r];
@@ -121,9 +119,9 @@ TypePlan* PlanOf(const RecordDesc& desc, bool ids) {
   static TypePlans all;
   // Ids are looked up in the class of a row: without one, none are given.
   ids = ids && g_jni.row != nullptr && g_jni.ids.rowClass != nullptr;
-  std::less<const RecordDesc*> lt;
-  if (lt(&desc, all.first) || !lt(&desc, all.first + all.count)) return nullptr;
-  TypePlan& plan = all.plans[static_cast<size_t>(&desc - all.first)];
+  const int index = RecordDescIndex(desc);
+  if (index < 0) return nullptr;
+  TypePlan& plan = all.plans[static_cast<size_t>(index)];
   // Looking names up may empty a full cache (a new generation): look again then.
   for (int pass = 0; ids && pass < 2 && (!plan.haveIds || plan.idsGeneration != JavaFieldIdsGeneration()); ++pass) {
     const uint32_t generation = JavaFieldIdsGeneration();

@@ -12,6 +12,7 @@
 #include "stream/record.h"
 #include "stream/record_fields.h"
 #include "stream/record_init.h"
+#include "stream/small_key_index.h"
 
 namespace {
 
@@ -43,19 +44,9 @@ constexpr size_t kRawHeaderSize = 8;
 
 constexpr int kLayoutCount = static_cast<int>(sizeof(kLayouts) / sizeof(kLayouts[0]));
 
-// Input types below this are found by index, made at compile time (every
-// fixed record looks its layout up); others by binary search.
-constexpr uint32_t kIndexedInputs = 128;
-struct InputIndex {
-  int16_t at[kIndexedInputs] = {};
-  constexpr InputIndex() {
-    for (uint32_t t = 0; t < kIndexedInputs; ++t) at[t] = -1;
-    for (int i = 0; i < kLayoutCount; ++i) {
-      if (kLayouts[i].inputType < kIndexedInputs) at[kLayouts[i].inputType] = static_cast<int16_t>(i);
-    }
-  }
-};
-constexpr InputIndex kInputIndex;
+// Input types below 128 are found by index (every fixed record looks its
+// layout up); others by binary search.
+constexpr SmallKeyIndex<128> kInputIndex(kLayouts, [](const RawLayout& l) { return l.inputType; });
 
 // Whether a field is carried by inputs of `dataVersion`.
 inline bool Present(const RawField& f, uint32_t dataVersion) { return dataVersion >= f.since; }
@@ -280,10 +271,8 @@ inline void StoreWidth(uint8_t* p, uint64_t v, size_t width) {
 }  // namespace
 
 const RawLayout* FindRawLayout(uint32_t inputType) {
-  if (inputType < kIndexedInputs) {
-    const int i = kInputIndex.at[inputType];
-    return i < 0 ? nullptr : &kLayouts[i];
-  }
+  int i;
+  if (kInputIndex.Covers(inputType, &i)) return i < 0 ? nullptr : &kLayouts[i];
   const RawLayout* end = kLayouts + kLayoutCount;
   const RawLayout* it = std::lower_bound(
       kLayouts, end, inputType, [](const RawLayout& l, uint32_t t) { return l.inputType < t; });

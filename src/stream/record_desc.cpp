@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+
+#include "stream/small_key_index.h"
 
 namespace {
 
@@ -42,30 +45,15 @@ constexpr bool Ascending() {
 }
 static_assert(Ascending(), "the record tables list types in ascending order");
 
-// Types below this are found by index; the others by binary search.
-constexpr uint32_t kIndexedTypes = 128;
-
-// Position in kRecords of every type below kIndexedTypes (-1: none), made at
-// compile time: finding a record's descriptor is on every record's path.
-struct TypeIndex {
-  int16_t at[kIndexedTypes] = {};
-  constexpr TypeIndex() {
-    for (uint32_t t = 0; t < kIndexedTypes; ++t) at[t] = -1;
-    for (int i = 0; i < kRecordCount; ++i) {
-      if (kRecords[i].type < kIndexedTypes) at[kRecords[i].type] = static_cast<int16_t>(i);
-    }
-  }
-};
-constexpr TypeIndex kTypeIndex;
+// Types below 128 are found by index; the others by binary search.
+constexpr SmallKeyIndex<128> kTypeIndex(kRecords, [](const RecordDesc& d) { return d.type; });
 
 }  // namespace
 
 // The table is in ascending type order (checked above), so a binary search finds a type.
 const RecordDesc* FindRecordDesc(uint32_t type) {
-  if (type < kIndexedTypes) {
-    const int i = kTypeIndex.at[type];
-    return i < 0 ? nullptr : &kRecords[i];
-  }
+  int i;
+  if (kTypeIndex.Covers(type, &i)) return i < 0 ? nullptr : &kRecords[i];
   const RecordDesc* end = kRecords + kRecordCount;
   const RecordDesc* it = std::lower_bound(
       kRecords, end, type, [](const RecordDesc& d, uint32_t t) { return d.type < t; });
@@ -75,4 +63,10 @@ const RecordDesc* FindRecordDesc(uint32_t type) {
 const RecordDesc* AllRecordDescs(int* count) {
   if (count) *count = kRecordCount;
   return kRecords;
+}
+
+int RecordDescIndex(const RecordDesc& desc) {
+  std::less<const RecordDesc*> lt;
+  if (lt(&desc, kRecords) || !lt(&desc, kRecords + kRecordCount)) return -1;
+  return static_cast<int>(&desc - kRecords);
 }

@@ -35,6 +35,9 @@ const RecordDesc* FindRecordDesc(uint32_t type);
 // Every record type with a structure, in table order.
 const RecordDesc* AllRecordDescs(int* count);
 
+// Position of `desc` in AllRecordDescs(), or -1 for a descriptor from elsewhere.
+int RecordDescIndex(const RecordDesc& desc);
+
 // Limits of the record tables, computed from them.
 namespace record_table_limits {
 #define RECORD(TYPE, NAME, HDR, KEEP, DESC, ABBREV, PROPS, HEALTH) sizeof(NAME),

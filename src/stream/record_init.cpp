@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <new>
 #include <vector>
 
@@ -74,11 +73,9 @@ struct OwnDefaultTable {
 // for a descriptor from elsewhere or when the fixed arrays could not hold them.
 const OwnDefaultList* OwnDefaultFields(const RecordDesc& desc) {
   static const OwnDefaultTable table;
-  int count = 0;
-  const RecordDesc* first = AllRecordDescs(&count);
-  std::less<const RecordDesc*> lt;
-  if (!table.complete || lt(&desc, first) || !lt(&desc, first + count)) return nullptr;
-  return &table.lists[&desc - first];
+  const int index = RecordDescIndex(desc);
+  if (!table.complete || index < 0) return nullptr;
+  return &table.lists[index];
 }
 
 // Gives one field whose default is not zero bytes its default value; the
@@ -156,11 +153,10 @@ void FillRecordFields(const RecordDesc& desc, RecordSpan record) {
 // FillRecordFields: initialising a record is then one copy.
 struct InitImages {
   std::vector<std::vector<unsigned char>> images;
-  const RecordDesc* first = nullptr;
-  int count = 0;
 
   InitImages() {
-    first = AllRecordDescs(&count);
+    int count = 0;
+    const RecordDesc* first = AllRecordDescs(&count);
     images.resize(static_cast<size_t>(count));
     for (int r = 0; r < count; ++r) {
       std::vector<unsigned char>& image = images[static_cast<size_t>(r)];
@@ -171,9 +167,8 @@ struct InitImages {
 
   // The image of `desc`, or nullptr for a descriptor from elsewhere.
   const std::vector<unsigned char>* Of(const RecordDesc& desc) const {
-    std::less<const RecordDesc*> lt;
-    if (lt(&desc, first) || !lt(&desc, first + count)) return nullptr;
-    return &images[static_cast<size_t>(&desc - first)];
+    const int index = RecordDescIndex(desc);
+    return index < 0 ? nullptr : &images[static_cast<size_t>(index)];
   }
 };
 

@@ -90,9 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static const std::vector<fuzztest::PerfFixtureFile>* files =
       new std::vector<fuzztest::PerfFixtureFile>(fuzztest::PerfFixtureFiles());
-  static FILE* out = std::tmpfile();
-  static fuzztest::QuietStream quiet(stderr);
-  if (out == nullptr) fuzzharness::Fail("no temporary output file");
+  FILE* out = fuzztest::HarnessOutput();
   const fuzztest::ExactCopy copy(data + 1, size - 1);
   fuzzharness::InScratch here;
   // The file the last input replaced goes back to the fixture's text (all of

@@ -37,9 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  static FILE* out = std::tmpfile();
-  static fuzztest::QuietStream quiet(stderr);
-  if (out == nullptr) fuzzharness::Fail("no temporary output file");
+  FILE* out = fuzztest::HarnessOutput();
   const fuzztest::ExactCopy copy(data + 2, size - 2);
   const size_t split = data[1] == 0 ? copy.size : copy.size * data[1] / 256;
   fuzzharness::InScratch here;

@@ -55,9 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  static FILE* out = std::tmpfile();
-  static fuzztest::QuietStream quiet(stderr);
-  if (out == nullptr) fuzzharness::Fail("no temporary output file");
+  FILE* out = fuzztest::HarnessOutput();
   const fuzztest::ExactCopy copy(data + 1, size - 1);
   fuzzharness::InScratch here;
   std::atomic<bool> connected{false};

@@ -166,6 +166,16 @@ bool StreamWalk::Walk(const uint8_t* data, size_t size, bool health, uint32_t ca
   return ended;
 }
 
+FILE* HarnessOutput() {
+  static FILE* out = std::tmpfile();
+  static QuietStream quiet(stderr);
+  if (out == nullptr) {
+    std::fprintf(stderr, "dbprobe fuzz harness: no temporary output file\n");
+    std::abort();
+  }
+  return out;
+}
+
 SnapFileRead::SnapFileRead() : out_(std::tmpfile()) {}
 
 SnapFileRead::~SnapFileRead() {

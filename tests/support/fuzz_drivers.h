@@ -52,6 +52,11 @@ class QuietStream {
   FILE* saved_ = nullptr;
 };
 
+// The output file of a harness that runs a source: a temporary file made at
+// the first call, with standard error quieted from then on. Ends the process
+// when no file can be made.
+FILE* HarnessOutput();
+
 // A record buffer of exactly `capacity` bytes (a multiple of 8), handed to the
 // library with that room: a write one byte past the capacity the library was
 // told is caught by AddressSanitizer.

@@ -83,6 +83,7 @@ void SetField(const FieldDesc& f, RecordView record, JniFieldUse use) {
 // and (while calls into Java are on) its field-id cache entry.
 struct TypePlan {
   std::vector<JniFieldUse> use;
+  bool directWrites = false;  // a field is written to standard output
   std::vector<jfieldID> ids;  // per field, for the uses that store into the row
   uint32_t idsGeneration = 0;
   bool haveIds = false;
@@ -108,7 +109,12 @@ struct TypePlans {
     plans.resize(static_cast<size_t>(count));
     for (int r = 0; r < count; ++r) {
       const RecordDesc& d = first[r];
-      for (uint16_t i = 0; i < d.fieldCount; ++i) plans[static_cast<size_t>(r)].use.push_back(JniFieldUseOf(d, d.fields[i]));
+      TypePlan& plan = plans[static_cast<size_t>(r)];
+      for (uint16_t i = 0; i < d.fieldCount; ++i) {
+        const JniFieldUse use = JniFieldUseOf(d, d.fields[i]);
+        plan.use.push_back(use);
+        plan.directWrites = plan.directWrites || use == JniFieldUse::kStdout || use == JniFieldUse::kSwitches;
+      }
     }
   }
 };
@@ -139,19 +145,6 @@ TypePlan* PlanOf(const RecordDesc& desc, bool ids) {
 // The treatment of field i of `desc`, from its plan when it has one.
 JniFieldUse UseOf(const RecordDesc& desc, const TypePlan* plan, uint16_t i) {
   return plan != nullptr ? plan->use[i] : JniFieldUseOf(desc, desc.fields[i]);
-}
-
-// Whether a record of type `desc` writes fields to standard output.
-bool HasDirectWrites(const RecordDesc& desc) {
-  int8_t* known = desc.type < sizeof g_jni.directWrites ? &g_jni.directWrites[desc.type] : nullptr;
-  if (known != nullptr && *known >= 0) return *known != 0;
-  bool writes = false;
-  for (uint16_t i = 0; i < desc.fieldCount && !writes; ++i) {
-    const JniFieldUse use = JniFieldUseOf(desc, desc.fields[i]);
-    writes = use == JniFieldUse::kStdout || use == JniFieldUse::kSwitches;
-  }
-  if (known != nullptr) *known = writes ? 1 : 0;
-  return writes;
 }
 
 // The common identification fields (not for a replayed header, whose fields go
@@ -220,8 +213,8 @@ int16_t MapRecordFields(const RecordDesc& desc, RecordView record) {
   // level 6 and up); the direct writes to standard output happen at any level.
   // Below level 6 only those are made, so the default run pays for no field.
   if (!JavaCallsOn() && DebugLevel() < 6) {
-    if (HasDirectWrites(desc)) {
-      const TypePlan* plan = PlanOf(desc, false);
+    const TypePlan* plan = PlanOf(desc, false);
+    if (plan == nullptr || plan->directWrites) {
       for (uint16_t i = 0; i < desc.fieldCount; ++i) {
         const JniFieldUse use = UseOf(desc, plan, i);
         if (use == JniFieldUse::kStdout || use == JniFieldUse::kSwitches) SetField(desc.fields[i], record, use);

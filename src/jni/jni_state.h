@@ -83,9 +83,6 @@ struct JniState {
   // Texts passed to the string setter; grows, never shrinks.
   std::unique_ptr<char[]> stmtBuffer;
   size_t stmtSize = 0;
-  // Per record type below 128: whether its mapping writes fields to standard
-  // output (1, 0; -1 not known yet).
-  int8_t directWrites[128];
   char idText[kIdTextSize] = {};
   char tsText[kTimeTextSize] = {};
 
@@ -95,7 +92,6 @@ struct JniState {
   bool rowFrameOpen = false;
   JavaIds ids;
   std::string javaText;        // a text re-encoded for NewStringUTF; grows
-  JniState() { std::memset(directWrites, -1, sizeof directWrites); }
 };
 extern JniState g_jni;
 

@@ -30,54 +30,6 @@ constexpr bool NeedsOwnDefault(StorageKind k) {
   return k == StorageKind::CHAR || k == StorageKind::STRING || k == StorageKind::SWITCHES;
 }
 
-// The fields of one record type whose default is not zero bytes (texts, chars,
-// switch lists), so that initialising a record does not walk its whole table.
-struct OwnDefaultList {
-  const uint16_t* index = nullptr;
-  uint16_t count = 0;
-};
-
-constexpr int kMaxRecordTypes = kRecordStructCount;
-#define FIELD(REC, NAME, SK, CK, EID) +(NeedsOwnDefault(StorageKind::SK) ? 1 : 0)
-constexpr int kMaxOwnDefaultFields = 0
-#include "stream/record_tables.def"
-    ;
-
-// Lists of such fields of every record type, built once from the descriptors.
-struct OwnDefaultTable {
-  OwnDefaultList lists[kMaxRecordTypes];
-  uint16_t indexes[kMaxOwnDefaultFields] = {};
-  bool complete = true;  // false when the fixed arrays were too small
-
-  OwnDefaultTable() {
-    int count = 0;
-    const RecordDesc* all = AllRecordDescs(&count);
-    int used = 0;
-    for (int r = 0; r < count && r < kMaxRecordTypes; ++r) {
-      lists[r].index = indexes + used;
-      for (uint16_t i = 0; i < all[r].fieldCount; ++i) {
-        if (!NeedsOwnDefault(all[r].fields[i].storage)) continue;
-        if (used == kMaxOwnDefaultFields) {
-          complete = false;
-          break;
-        }
-        indexes[used++] = i;
-        ++lists[r].count;
-      }
-    }
-    if (count > kMaxRecordTypes) complete = false;
-  }
-};
-
-// The fields with a non-zero default of one type of the record tables; nullptr
-// for a descriptor from elsewhere or when the fixed arrays could not hold them.
-const OwnDefaultList* OwnDefaultFields(const RecordDesc& desc) {
-  static const OwnDefaultTable table;
-  const int index = RecordDescIndex(desc);
-  if (!table.complete || index < 0) return nullptr;
-  return &table.lists[index];
-}
-
 // Gives one field whose default is not zero bytes its default value; the
 // first text field also appends the empty text that every text field shares.
 void SetOwnDefault(const RecordDesc& desc, const FieldDesc& f, RecordSpan record,
@@ -134,18 +86,11 @@ void FillRecordFields(const RecordDesc& desc, RecordSpan record) {
   const size_t statusEnd = desc.statusOffset + desc.fieldCount;
   std::memset(rec + statusEnd, 0, desc.fixedSize - statusEnd);
 
-  // Kinds whose default is not all zero bytes, listed once per type.
+  // Kinds whose default is not all zero bytes (this runs once per type: the
+  // records themselves are initialised from its image).
   bool haveEmpty = false;
-  if (const OwnDefaultList* listed = OwnDefaultFields(desc)) {
-    for (uint16_t k = 0; k < listed->count; ++k) {
-      SetOwnDefault(desc, desc.fields[listed->index[k]], record, &haveEmpty);
-    }
-  } else {
-    for (uint16_t i = 0; i < desc.fieldCount; ++i) {
-      if (NeedsOwnDefault(desc.fields[i].storage)) {
-        SetOwnDefault(desc, desc.fields[i], record, &haveEmpty);
-      }
-    }
+  for (uint16_t i = 0; i < desc.fieldCount; ++i) {
+    if (NeedsOwnDefault(desc.fields[i].storage)) SetOwnDefault(desc, desc.fields[i], record, &haveEmpty);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/diag.h"
 #include "stream/stream_bounds.h"
+#include "stream/stream_trace.h"
 #include "stream/stream_walker.h"
 
 // ElemFirst that also tells whether it failed (as opposed to finding no child).
@@ -13,7 +14,7 @@ const uint8_t* ElemFirstChecked(const uint8_t* group, uint32_t& remaining, bool&
 
 // ElemFirst for the walker's loops: its routine trace only when it prints.
 inline const uint8_t* ElemFirstFast(const uint8_t* group, uint32_t& remaining) {
-  if (g_diag.depth + 1 < g_diag.debugLevel) return ElemFirst(group, remaining);
+  if (StreamTracePrints()) return ElemFirst(group, remaining);
   bool failed;
   return ElemFirstChecked(group, remaining, failed);
 }
@@ -50,13 +51,13 @@ inline const uint8_t* ElemNextUntraced(const uint8_t* element, uint32_t& remaini
 
 // ElemNext for the walker's loops: traced only when the trace prints.
 inline const uint8_t* ElemNextFast(const uint8_t* element, uint32_t& remaining) {
-  if (g_diag.depth + 1 < g_diag.debugLevel) return ElemNextTraced(element, remaining);
+  if (StreamTracePrints()) return ElemNextTraced(element, remaining);
   return ElemNextUntraced(element, remaining);
 }
 
 // Whether ElemNext prints trace lines at the current depth (it does not
 // change while a group's children are walked).
-inline bool ElemNextTracing() { return g_diag.debugLevel >= 9 || g_diag.depth + 1 < g_diag.debugLevel; }
+inline bool ElemNextTracing() { return g_diag.debugLevel >= 9 || StreamTracePrints(); }
 
 // ElemNext for a walk that has read the header `h` of the element it was
 // handed (by ElemFirst or ElemNext, so it lies in the buffer with its data)

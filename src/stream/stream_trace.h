@@ -7,15 +7,19 @@
 
 #include "base/diag.h"
 
+// True when a routine entry line at the next depth would print: a stream
+// routine's trace, and the walker's fast paths that skip it, hinge on this.
+inline bool StreamTracePrints() { return g_diag.depth + 1 < g_diag.debugLevel; }
+
 // Entry/exit pair of one stream routine activation.
 class StreamTrace {
  public:
-  explicit StreamTrace(const char* routine) : routine_(routine), on_(Printing()) {
+  explicit StreamTrace(const char* routine) : routine_(routine), on_(StreamTracePrints()) {
     if (on_) rtnentry1(g_diag.debugLevel, routine, "");
   }
   // Entry whose text is one unsigned number formatted by `fmt` ("%lu", "Size %lu").
   StreamTrace(const char* routine, const char* fmt, unsigned long value)
-      : routine_(routine), on_(Printing()) {
+      : routine_(routine), on_(StreamTracePrints()) {
     if (on_) {
       char args[64];
       std::snprintf(args, sizeof args, fmt, value);
@@ -40,8 +44,6 @@ class StreamTrace {
   }
 
  private:
-  // True when an entry line at the next depth would print.
-  static bool Printing() { return g_diag.depth + 1 < g_diag.debugLevel; }
   void Done(int32_t result) {
     if (on_) rtnexit1(g_diag.debugLevel, routine_, result);
     on_ = false;

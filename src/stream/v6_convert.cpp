@@ -160,7 +160,6 @@ double DoubleOf(const uint8_t* element, const ElemHeader& h) {
   return static_cast<double>(setNum_sqlint64(element));
 }
 
-
 // A time or elapsed-time field (kept out of line: the common numbers need no stack).
 [[gnu::noinline]] void ConvertTime(const FieldDesc& f, uint8_t* rec, const uint8_t* element) {
   element_trace(f.name, static_cast<int>(f.element), element);
@@ -231,12 +230,6 @@ inline void ConvertChild(const RecordDesc& desc, const Slot& s, int index, Recor
   rec[desc.statusOffset + index] = kMarkSet;
 }
 
-}  // namespace
-
-bool V6HasConverter(uint32_t type) { return MapFor(type) != nullptr; }
-
-namespace {
-
 // Converts `group` into `record` through the lookup `t` of its type.
 void ConvertWithMap(const TypeMap* t, RecordSpan record, const uint8_t* group) {
   if (t == nullptr || record.data == nullptr) return;
@@ -264,6 +257,8 @@ void ConvertWithMap(const TypeMap* t, RecordSpan record, const uint8_t* group) {
 }
 
 }  // namespace
+
+bool V6HasConverter(uint32_t type) { return MapFor(type) != nullptr; }
 
 void ConvertGroup(const RecordDesc& desc, RecordSpan record, const uint8_t* group) {
   ConvertWithMap(MapForDesc(desc), record, group);

@@ -4,6 +4,7 @@
 #include "base/diag.h"
 #include "stream/record_strings.h"
 #include "stream/stream_bounds.h"
+#include "stream/stream_trace.h"
 #include "stream/stream_walker.h"
 #include "stream/v6in.h"
 
@@ -20,7 +21,7 @@ bool Word(const uint8_t* child, uint32_t* value) {
 // data bytes each and room for both. The element cursor would accept it
 // without a report or a trace line, so its two words are read directly.
 bool PlainTime(const uint8_t* element) {
-  if (g_diag.debugLevel >= 8 || g_diag.depth + 1 < g_diag.debugLevel || !ElemInBuffer(element)) return false;
+  if (g_diag.debugLevel >= 8 || StreamTracePrints() || !ElemInBuffer(element)) return false;
   const ElemHeader h = ReadElemHeader(element);
   constexpr uint32_t kChild = kElemHeaderSize + 4;
   if (h.type != kTypeGroup || h.size < 2 * kChild || (g_stream.collected && h.size > g_stream.remaining)) {

@@ -80,11 +80,12 @@ void SetField(const FieldDesc& f, RecordView record, JniFieldUse use) {
 }
 
 // The mapping of one record type, worked out once: each field's treatment,
-// and (while calls into Java are on) its field-id cache entry.
+// and (while calls into Java are on) its field id and kept-string entry.
 struct TypePlan {
   std::vector<JniFieldUse> use;
   bool directWrites = false;  // a field is written to standard output
   std::vector<jfieldID> ids;  // per field, for the uses that store into the row
+  std::vector<int32_t> texts; // per field, the String fields' kept-string entries
   uint32_t idsGeneration = 0;
   bool haveIds = false;
 };
@@ -132,9 +133,10 @@ TypePlan* PlanOf(const RecordDesc& desc, bool ids) {
   for (int pass = 0; ids && pass < 2 && (!plan.haveIds || plan.idsGeneration != JavaFieldIdsGeneration()); ++pass) {
     const uint32_t generation = JavaFieldIdsGeneration();
     plan.ids.assign(desc.fieldCount, nullptr);
+    plan.texts.assign(desc.fieldCount, -1);
     for (uint16_t i = 0; i < desc.fieldCount; ++i) {
       JavaFieldKind kind;
-      if (StoredKind(plan.use[i], &kind)) plan.ids[i] = JavaFieldId(desc.fields[i].name, kind);
+      if (StoredKind(plan.use[i], &kind)) plan.ids[i] = JavaFieldId(desc.fields[i].name, kind, &plan.texts[i]);
     }
     plan.haveIds = generation == JavaFieldIdsGeneration();
     plan.idsGeneration = generation;
@@ -145,6 +147,43 @@ TypePlan* PlanOf(const RecordDesc& desc, bool ids) {
 // The treatment of field i of `desc`, from its plan when it has one.
 JniFieldUse UseOf(const RecordDesc& desc, const TypePlan* plan, uint16_t i) {
   return plan != nullptr ? plan->use[i] : JniFieldUseOf(desc, desc.fields[i]);
+}
+
+// Stores every field of the record into the current row through the ids of
+// its plan: what the setters do while calls into Java are on and their
+// traces are off, without a lookup or a trace per field.
+void StoreFields(const RecordDesc& desc, const TypePlan& plan, RecordView record) {
+  const unsigned char* base = record.data;
+  for (uint16_t i = 0; i < desc.fieldCount; ++i) {
+    const FieldDesc& f = desc.fields[i];
+    const jfieldID id = plan.ids[i];
+    switch (plan.use[i]) {
+      case JniFieldUse::kLong:
+        if (id != nullptr) StoreJavaLong(id, FieldInteger(base, f));
+        break;
+      case JniFieldUse::kInt:
+        if (id != nullptr) StoreJavaInt(id, static_cast<int32_t>(FieldInteger(base, f)));
+        break;
+      case JniFieldUse::kShort:
+        if (id != nullptr) StoreJavaShort(id, static_cast<int16_t>(FieldInteger(base, f)));
+        break;
+      case JniFieldUse::kString:
+        if (id != nullptr) StoreJavaString(id, plan.texts[i], RecordFieldText(record, f));
+        break;
+      case JniFieldUse::kTimestamp:
+        if (id != nullptr) {
+          const dxm_time t = FieldTime(base, f);
+          StoreJavaTime(id, plan.texts[i], t.seconds, t.microsec);
+        }
+        break;
+      case JniFieldUse::kSwitches:
+      case JniFieldUse::kStdout:
+        SetField(f, record, plan.use[i]);
+        break;
+      case JniFieldUse::kNotMapped:
+        break;
+    }
+  }
 }
 
 // The common identification fields (not for a replayed header, whose fields go
@@ -162,14 +201,12 @@ void SetAllFields(const RecordDesc& desc, RecordView record) {
   SetLongJ(header.size, 0, "size");
   SetLongJ(header.type, 0, "type");
   const TypePlan* plan = PlanOf(desc, JavaCallsOn());
-  const bool java = plan != nullptr && plan->haveIds && JavaCallsOn() && g_jni.row != nullptr;
-  for (uint16_t i = 0; i < desc.fieldCount; ++i) {
-    const JniFieldUse use = UseOf(desc, plan, i);
-    JavaFieldKind kind;
-    if (java && StoredKind(use, &kind)) SetJavaFieldHint(desc.fields[i].name, kind, plan->ids[i]);
-    SetField(desc.fields[i], record, use);
+  // The setters trace each value at level 9.
+  if (plan != nullptr && plan->haveIds && JavaCallsOn() && g_jni.row != nullptr && DebugLevel() < 9) {
+    StoreFields(desc, *plan, record);
+    return;
   }
-  SetJavaFieldHint(nullptr, JavaFieldKind::kString, nullptr);
+  for (uint16_t i = 0; i < desc.fieldCount; ++i) SetField(desc.fields[i], record, UseOf(desc, plan, i));
 }
 
 }  // namespace

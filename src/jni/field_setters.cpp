@@ -83,6 +83,10 @@ void SetShortJ(int16_t value, const char* name) {
 }
 
 void SetTimestampJ(const dxm_time& time, const char* name) {
+  if (JavaCallsOn() && DebugLevel() < 9) {
+    SetJavaTime(name, time.seconds, time.microsec);
+    return;
+  }
   FmtTimestamp(g_jni.tsText, time.seconds, time.microsec);
   if (DebugLevel() >= 9) TraceF(9, kSetterRoutine, "dxm_timestamp(%s)", g_jni.tsText);
   SetStringJ(g_jni.tsText, name);

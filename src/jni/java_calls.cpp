@@ -1,22 +1,28 @@
-// The calls into Java: method and field lookups with their caches, the row's
-// local frame, the exception check after every Java method call and object
-// creation (a field store of the right signature raises none), and texts made safe for
-// NewStringUTF.
+// The calls into Java: method and field lookups with their caches, the rows
+// frame, the exception check after every Java method call and object
+// creation (a field store of the right signature raises none), texts made
+// safe for NewStringUTF and the strings kept for reuse.
 #include "jni/java_calls.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "base/diag.h"
 #include "jni/error_post.h"
+#include "output/time_text.h"
 
 namespace {
 
 constexpr const char* kJavaRoutine = "snsetjni.c";
 constexpr const char* kSignatures[] = {"Ljava/lang/String;", "J", "I", "S"};
-// Local references a row's frame needs: the row, and one text at a time.
-constexpr jint kRowFrameRefs = 8;
+// Rows made in one rows frame before it is closed and a new one opened: a
+// local reference left behind by a failed call goes with its frame.
+constexpr uint32_t kRowsPerFrame = 256;
+// Local references the rows frame needs: the kept strings, and the row, its
+// class, its type text and one text at a time.
+constexpr jint kRowsFrameRefs = static_cast<jint>(JavaTexts::kEntries) + 8;
 
 unsigned PointerBits(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -79,13 +85,27 @@ jmethodID HostMethod(jmethodID* id, bool* looked, const char* name, const char* 
   return *id;
 }
 
-// Forgets every field id (the row class changed, or the table is half full).
+// Drops the kept strings; with `release`, their local references are deleted
+// (without it, the frame that held them has gone).
+void DropKeptStrings(bool release) {
+  JavaTexts& texts = g_jni.texts;
+  auto drop = [release](JavaTexts::Entry& e) {
+    if (release && e.string != nullptr) g_jni.env->DeleteLocalRef(e.string);
+    e.string = nullptr;
+  };
+  for (JavaTexts::Entry& e : texts.entries) drop(e);
+  drop(texts.rowType);
+}
+
+// Forgets every field id and the names' kept strings (the row class changed,
+// or the table is half full).
 void ClearFieldIds() {
   JavaIds& ids = g_jni.ids;
   std::fill(ids.fields.begin(), ids.fields.end(), JavaIds::FieldSlot{});
   ids.fieldsUsed = 0;
   ++ids.generation;
-  ids.hintName = nullptr;
+  DropKeptStrings(true);
+  g_jni.texts.entries.clear();
 }
 
 // The cache entry of field name `name`, made on first use.
@@ -110,11 +130,18 @@ JavaIds::FieldIds* FieldSlotOf(const char* name) {
 }
 
 // The id of field `name` of the current row for a setter of `kind`, looked up
-// once per row class.
-jfieldID RowField(const char* name, JavaFieldKind kind) {
-  const JavaIds& ids = g_jni.ids;
-  if (ids.hintName == name && ids.hintKind == kind) return ids.hintId;
+// once per row class; with `text`, the name's kept-string entry (-1: none).
+jfieldID RowField(const char* name, JavaFieldKind kind, int32_t* text = nullptr) {
   JavaIds::FieldIds& slot = *FieldSlotOf(name);
+  if (text != nullptr) {
+    JavaTexts& texts = g_jni.texts;
+    if (slot.text < 0 && texts.entries.size() < JavaTexts::kEntries) {
+      if (texts.entries.capacity() < JavaTexts::kEntries) texts.entries.reserve(JavaTexts::kEntries);
+      texts.entries.emplace_back();
+      slot.text = static_cast<int32_t>(texts.entries.size() - 1);
+    }
+    *text = slot.text;
+  }
   const int k = static_cast<int>(kind);
   if (!slot.looked[k]) {
     slot.looked[k] = true;
@@ -163,53 +190,109 @@ jstring NewJavaString(const char* text) {
   return s;
 }
 
-void CloseRowFrame() {
-  if (g_jni.rowFrameOpen) g_jni.env->PopLocalFrame(nullptr);
-  g_jni.rowFrameOpen = false;
+// Makes `s` (a new local reference) the kept string of `e`, in place of the one before.
+void Keep(JavaTexts::Entry& e, jstring s) {
+  if (e.string != nullptr) g_jni.env->DeleteLocalRef(e.string);
+  e.string = s;
+}
+
+// The Java string of the non-empty `text` kept in `e`: the one kept when it
+// was made from the same bytes, a new one otherwise; nullptr when it could
+// not be made (reported). It stays `e`'s: the caller does not delete it.
+jstring KeptString(JavaTexts::Entry& e, const char* text) {
+  const size_t len = std::strlen(text);
+  if (e.string != nullptr && !e.isTime && e.text.size() == len && std::memcmp(e.text.data(), text, len) == 0) {
+    return e.string;
+  }
+  jstring s = NewJavaString(text);
+  if (s == nullptr) return nullptr;
+  Keep(e, s);
+  e.isTime = false;
+  e.text.assign(text, len);
+  return s;
+}
+
+// The same for a time stamp: its text is made only for a new value.
+jstring KeptTime(JavaTexts::Entry& e, uint32_t seconds, int32_t microsec) {
+  if (e.string != nullptr && e.isTime && e.seconds == seconds && e.microsec == microsec) return e.string;
+  char text[kTimeTextSize];
+  jstring s = NewJavaString(FmtTimestamp(text, seconds, microsec));
+  if (s == nullptr) return nullptr;
+  Keep(e, s);
+  e.isTime = true;
+  e.seconds = seconds;
+  e.microsec = microsec;
+  return s;
+}
+
+// The kept-string entry `text` of a field name, or nullptr (none, or no rows
+// frame to keep it in).
+JavaTexts::Entry* TextEntry(int32_t text) {
+  // An entry from before the names were forgotten may be gone.
+  if (text < 0 || !g_jni.rowsFrameOpen || static_cast<size_t>(text) >= g_jni.texts.entries.size()) return nullptr;
+  return &g_jni.texts.entries[static_cast<size_t>(text)];
+}
+
+// The empty Java string, made once; nullptr when it could not be made.
+jstring EmptyString() {
+  if (g_jni.ids.emptyText == nullptr) {
+    jstring s = NewJavaString("");
+    if (s == nullptr) return nullptr;
+    g_jni.ids.emptyText = static_cast<jstring>(g_jni.env->NewGlobalRef(s));
+    g_jni.env->DeleteLocalRef(s);
+  }
+  return g_jni.ids.emptyText;
+}
+
+// Releases the current row, if any: a row still open was never completed.
+void DropRow() {
+  if (g_jni.row != nullptr) g_jni.env->DeleteLocalRef(g_jni.row);
   g_jni.row = nullptr;
 }
 
 }  // namespace
 
-jfieldID JavaFieldId(const char* name, JavaFieldKind kind) {
+jfieldID JavaFieldId(const char* name, JavaFieldKind kind, int32_t* text) {
+  if (text != nullptr) *text = -1;
   if (g_jni.row == nullptr || g_jni.ids.rowClass == nullptr) return nullptr;
-  return RowField(name, kind);
+  return RowField(name, kind, kind == JavaFieldKind::kString ? text : nullptr);
 }
 
 uint32_t JavaFieldIdsGeneration() { return g_jni.ids.generation; }
 
-void SetJavaFieldHint(const char* name, JavaFieldKind kind, jfieldID id) {
-  g_jni.ids.hintName = name;
-  g_jni.ids.hintKind = kind;
-  g_jni.ids.hintId = id;
+void CloseRowsFrame() {
+  DropRow();
+  if (g_jni.rowsFrameOpen && g_jni.env != nullptr) g_jni.env->PopLocalFrame(nullptr);
+  g_jni.rowsFrameOpen = false;
+  g_jni.rowsInFrame = 0;
+  DropKeptStrings(false);
 }
 
 bool JavaCallsOn() { return g_jni.enabled != 0 && g_jni.env != nullptr && g_jni.self != nullptr; }
 
 bool CreateJavaRow(uint32_t type) {
   JNIEnv* env = g_jni.env;
-  // A row still open was never completed: it goes with its frame.
-  CloseRowFrame();
+  DropRow();
   JavaIds& ids = g_jni.ids;
   jmethodID create = HostMethod(&ids.createRow, &ids.createLooked, "CreateUdbRowOfType",
                                 "(Ljava/lang/String;)LUdbData;");
   if (create == nullptr) return false;
-  if (env->PushLocalFrame(kRowFrameRefs) != 0) {
-    ExceptionCleared();
-    return false;
+  if (g_jni.rowsInFrame >= kRowsPerFrame) CloseRowsFrame();
+  if (!g_jni.rowsFrameOpen) {
+    if (env->PushLocalFrame(kRowsFrameRefs) != 0) {
+      ExceptionCleared();
+      return false;
+    }
+    g_jni.rowsFrameOpen = true;
   }
-  g_jni.rowFrameOpen = true;
+  ++g_jni.rowsInFrame;
   char number[16];
   std::snprintf(number, sizeof number, "%u", type);
-  jstring typeText = NewJavaString(number);
-  if (typeText == nullptr) {
-    CloseRowFrame();
-    return false;
-  }
+  jstring typeText = KeptString(g_jni.texts.rowType, number);
+  if (typeText == nullptr) return false;
   jobject row = env->CallObjectMethod(g_jni.self, create, typeText);
-  env->DeleteLocalRef(typeText);
   if (ExceptionCleared() || row == nullptr) {
-    CloseRowFrame();
+    if (row != nullptr) env->DeleteLocalRef(row);
     return false;
   }
   jclass cls = env->GetObjectClass(row);
@@ -227,31 +310,46 @@ void AddJavaRow() {
     g_jni.env->CallVoidMethod(g_jni.self, add, g_jni.row);
     ExceptionCleared();
   }
-  CloseRowFrame();
+  DropRow();
+}
+
+void StoreJavaString(jfieldID id, int32_t text, const char* value) {
+  JNIEnv* env = g_jni.env;
+  // Storing into a field of the right signature raises no exception.
+  if (*value == '\0') {
+    // The empty string is made once and shared by every field that is empty.
+    if (jstring empty = EmptyString()) env->SetObjectField(g_jni.row, id, empty);
+    return;
+  }
+  if (JavaTexts::Entry* e = TextEntry(text)) {
+    if (jstring s = KeptString(*e, value)) env->SetObjectField(g_jni.row, id, s);
+    return;
+  }
+  jstring s = NewJavaString(value);
+  if (s == nullptr) return;
+  env->SetObjectField(g_jni.row, id, s);
+  env->DeleteLocalRef(s);
+}
+
+void StoreJavaTime(jfieldID id, int32_t text, uint32_t seconds, int32_t microsec) {
+  if (JavaTexts::Entry* e = TextEntry(text)) {
+    if (jstring s = KeptTime(*e, seconds, microsec)) g_jni.env->SetObjectField(g_jni.row, id, s);
+    return;
+  }
+  char value[kTimeTextSize];
+  StoreJavaString(id, text, FmtTimestamp(value, seconds, microsec));
 }
 
 void SetJavaString(const char* name, const char* text) {
   if (g_jni.row == nullptr) return;
-  jfieldID fid = RowField(name, JavaFieldKind::kString);
-  if (fid == nullptr) return;
-  JNIEnv* env = g_jni.env;
-  if (*text == '\0') {
-    // The empty string is made once and shared by every field that is empty.
-    if (g_jni.ids.emptyText == nullptr) {
-      jstring s = NewJavaString(text);
-      if (s == nullptr) return;
-      g_jni.ids.emptyText = static_cast<jstring>(env->NewGlobalRef(s));
-      env->DeleteLocalRef(s);
-      if (g_jni.ids.emptyText == nullptr) return;
-    }
-    env->SetObjectField(g_jni.row, fid, g_jni.ids.emptyText);
-    return;
-  }
-  jstring s = NewJavaString(text);
-  if (s == nullptr) return;
-  // Storing into a field of the right signature raises no exception.
-  env->SetObjectField(g_jni.row, fid, s);
-  env->DeleteLocalRef(s);
+  int32_t entry = -1;
+  if (jfieldID fid = RowField(name, JavaFieldKind::kString, &entry)) StoreJavaString(fid, entry, text);
+}
+
+void SetJavaTime(const char* name, uint32_t seconds, int32_t microsec) {
+  if (g_jni.row == nullptr) return;
+  int32_t entry = -1;
+  if (jfieldID fid = RowField(name, JavaFieldKind::kString, &entry)) StoreJavaTime(fid, entry, seconds, microsec);
 }
 
 void SetJavaLong(const char* name, int64_t value) {

@@ -5,9 +5,12 @@
 //   void setError(String text);
 // a row object has one field per name the row builder sets (String, long,
 // int or short). Method ids are looked up once per host class and field ids
-// once per row class. Each row lives in a local frame of its own that is
-// released when the row is added, so a call of any number of rows keeps a
-// bounded number of local references.
+// once per row class. Rows are made in a rows frame, a local frame closed
+// after a run of rows and at the end of the call; each row is released when
+// it is added, so a call of any number of rows keeps a bounded number of
+// local references. While the frame is open, a String field given the same
+// text (or time stamp) as the last one stored under its name gets the same
+// String again (see JavaTexts).
 #pragma once
 #include <cstdint>
 
@@ -23,8 +26,13 @@ bool CreateJavaRow(uint32_t type);
 // Hands the current row to the host (AddUdbRow) and releases it.
 void AddJavaRow();
 
+// Closes the rows frame: releases the current row and every kept string.
+void CloseRowsFrame();
+
 // Stores a value into field `name` of the current row; nothing without a row.
 void SetJavaString(const char* name, const char* text);
+// A time stamp, as the text FmtTimestamp makes of it.
+void SetJavaTime(const char* name, uint32_t seconds, int32_t microsec);
 void SetJavaLong(const char* name, int64_t value);
 void SetJavaInt(const char* name, int32_t value);
 void SetJavaShort(const char* name, int16_t value);
@@ -34,10 +42,22 @@ void PostJavaError(const char* text);
 
 // The id of field `name` of kind `kind` in the current row's class, looked
 // up (and a missing field reported) once per class; null when the class
-// has no such field or no row was made yet. Ids stay valid while
+// has no such field or no row was made yet. With `text`, a String field's
+// kept-string entry (-1: none). Ids and entries stay valid while
 // JavaFieldIdsGeneration() is unchanged.
-jfieldID JavaFieldId(const char* name, JavaFieldKind kind);
+jfieldID JavaFieldId(const char* name, JavaFieldKind kind, int32_t* text = nullptr);
 uint32_t JavaFieldIdsGeneration();
-// Tells the next stores into field `name` of kind `kind` to use `id` (from
-// JavaFieldId) instead of looking the name up; a null `name` ends it.
-void SetJavaFieldHint(const char* name, JavaFieldKind kind, jfieldID id);
+
+// Stores into the current row (there must be one) through an id and entry
+// from JavaFieldId: no lookup, no trace.
+void StoreJavaString(jfieldID id, int32_t text, const char* value);
+void StoreJavaTime(jfieldID id, int32_t text, uint32_t seconds, int32_t microsec);
+inline void StoreJavaLong(jfieldID id, int64_t value) {
+  g_jni.env->SetLongField(g_jni.row, id, static_cast<jlong>(value));
+}
+inline void StoreJavaInt(jfieldID id, int32_t value) {
+  g_jni.env->SetIntField(g_jni.row, id, static_cast<jint>(value));
+}
+inline void StoreJavaShort(jfieldID id, int16_t value) {
+  g_jni.env->SetShortField(g_jni.row, id, static_cast<jshort>(value));
+}

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "jni/java_calls.h"
+
 JniState g_jni;
 
 void SetJniEnv(JNIEnv* env) { g_jni.env = env; }
@@ -22,9 +24,7 @@ void EnableJniRowsOnRequest() {
 }
 
 void EndJniCall() {
-  if (g_jni.rowFrameOpen && g_jni.env != nullptr) g_jni.env->PopLocalFrame(nullptr);
-  g_jni.rowFrameOpen = false;
-  g_jni.row = nullptr;
+  CloseRowsFrame();
   // The one-byte fields and switch times written to standard output reach
   // the host before the call returns.
   std::fflush(stdout);

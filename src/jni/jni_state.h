@@ -37,6 +37,7 @@ struct JavaIds {
   struct FieldIds {
     jfieldID id[static_cast<int>(JavaFieldKind::kCount)] = {};
     bool looked[static_cast<int>(JavaFieldKind::kCount)] = {};
+    int32_t text = -1;  // the name's entry in the kept strings (JavaTexts); -1 while none
   };
   // Field ids by field name. Names are the record tables' texts and the row
   // builder's literals: they live for the process, so their addresses are the
@@ -50,14 +51,29 @@ struct JavaIds {
   std::vector<FieldSlot> fields;
   size_t fieldsUsed = 0;
   uint32_t generation = 0;  // changes whenever the entries are forgotten
-  // The id a setter about to run should use for field `hintName` of kind
-  // `hintKind` (the field mapping resolved it once per record type); none
-  // while hintName is null.
-  const char* hintName = nullptr;
-  JavaFieldKind hintKind = JavaFieldKind::kString;
-  jfieldID hintId = nullptr;
   // A global reference to the empty Java string, which many fields carry.
   jstring emptyText = nullptr;
+};
+
+// The Java strings kept for reuse while the rows frame is open: a String
+// field whose text (or time stamp) is the same as the last one stored into a
+// field of its name gets the same String object again instead of a new one.
+// Strings are immutable, so a host reading the values sees no difference.
+// Each kept string is a local reference of the rows frame: closing the frame
+// releases them all, so none outlives the JNI call.
+struct JavaTexts {
+  struct Entry {
+    jstring string = nullptr;  // local reference of the rows frame; null while none is kept
+    bool isTime = false;       // made from a time stamp (seconds, microsec), not from `text`
+    uint32_t seconds = 0;
+    int32_t microsec = 0;
+    std::string text;          // the text the string was made from; grows, never shrinks
+  };
+  // Entries are handed to String field names as they are met (FieldIds::text);
+  // names beyond the last entry get a new string for every value.
+  static constexpr size_t kEntries = 512;
+  std::vector<Entry> entries;  // reserved once: never moves
+  Entry rowType;               // the type text handed to CreateUdbRowOfType
 };
 
 // The JNI environment and object of the current call, the flags that govern
@@ -86,11 +102,14 @@ struct JniState {
   char idText[kIdTextSize] = {};
   char tsText[kTimeTextSize] = {};
 
-  // The enabled path: the current row object (a local reference inside the
-  // row's local frame) and the ids looked up so far.
+  // The enabled path: the current row object (a local reference of the rows
+  // frame, a local frame that holds a run of rows and the kept strings), the
+  // ids looked up so far and the kept strings.
   jobject row = nullptr;
-  bool rowFrameOpen = false;
+  bool rowsFrameOpen = false;
+  uint32_t rowsInFrame = 0;    // rows made since the rows frame was opened
   JavaIds ids;
+  JavaTexts texts;
   std::string javaText;        // a text re-encoded for NewStringUTF; grows
 };
 extern JniState g_jni;
@@ -105,5 +124,6 @@ void ResetJni();
 // (read at every JNI call); leaves them off otherwise.
 void EnableJniRowsOnRequest();
 // Ends the Java side of a JNI call: releases a row that was never added and
-// forgets the call's environment and object.
+// the kept strings (the rows frame closes) and forgets the call's environment
+// and object.
 void EndJniCall();

@@ -179,7 +179,9 @@ int16_t AddUdbRow(RecordView record) {
     return rt.Exit(static_cast<int16_t>(0));
   }
   // With calls into Java off the time is only traced: formatted only when it is.
-  if (JavaCallsOn() || DebugLevel() >= 6) {
+  if (JavaCallsOn() && DebugLevel() < 7) {
+    SetJavaTime("stats_time", g_jni.snapSeconds, g_jni.snapMicrosec);
+  } else if (JavaCallsOn() || DebugLevel() >= 6) {
     FmtTimestamp(g_jni.idText, g_jni.snapSeconds, g_jni.snapMicrosec);
     TraceF(7, "AddUdbRow", "stats_time = %s", g_jni.idText);
     SetStringJ(g_jni.idText, "stats_time");

@@ -57,15 +57,17 @@ bool AdoptClass(jclass* cached, jclass cls) {
 
 // The host's class: method ids are kept while the object of the call has it.
 jclass HostClass() {
+  JavaIds& ids = g_jni.ids;
+  if (ids.hostClassOfCall) return ids.hostClass;
   JNIEnv* env = g_jni.env;
   jclass cls = env->GetObjectClass(g_jni.self);
   if (cls == nullptr) return nullptr;
-  JavaIds& ids = g_jni.ids;
   if (AdoptClass(&ids.hostClass, cls)) {
     ids.createRow = ids.addRow = ids.setError = nullptr;
     ids.createLooked = ids.addLooked = ids.setErrorLooked = false;
   }
   env->DeleteLocalRef(cls);
+  ids.hostClassOfCall = ids.hostClass != nullptr;
   return ids.hostClass;
 }
 
@@ -286,10 +288,14 @@ bool CreateJavaRow(uint32_t type) {
     g_jni.rowsFrameOpen = true;
   }
   ++g_jni.rowsInFrame;
-  char number[16];
-  std::snprintf(number, sizeof number, "%u", type);
-  jstring typeText = KeptString(g_jni.texts.rowType, number);
-  if (typeText == nullptr) return false;
+  JavaTexts& texts = g_jni.texts;
+  if (texts.rowType.string == nullptr || texts.rowTypeNumber != type) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%u", type);
+    if (KeptString(texts.rowType, number) == nullptr) return false;
+    texts.rowTypeNumber = type;
+  }
+  jstring typeText = texts.rowType.string;
   jobject row = env->CallObjectMethod(g_jni.self, create, typeText);
   if (ExceptionCleared() || row == nullptr) {
     if (row != nullptr) env->DeleteLocalRef(row);

@@ -11,7 +11,10 @@ JniState g_jni;
 
 void SetJniEnv(JNIEnv* env) { g_jni.env = env; }
 
-void SetJniThis(jobject self) { g_jni.self = self; }
+void SetJniThis(jobject self) {
+  g_jni.self = self;
+  g_jni.ids.hostClassOfCall = false;
+}
 
 void ResetJni() { g_jni.enabled = 0; }
 
@@ -31,4 +34,5 @@ void EndJniCall() {
   g_jni.enabled = 0;
   g_jni.env = nullptr;
   g_jni.self = nullptr;
+  g_jni.ids.hostClassOfCall = false;
 }

@@ -29,6 +29,9 @@ enum class JavaFieldKind : uint8_t { kString, kLong, kInt, kShort, kCount };
 // class and field ids of the row class, each looked up once per class.
 struct JavaIds {
   jclass hostClass = nullptr;  // global reference; class the method ids belong to
+  // Whether hostClass is the class of the current call's object (an object's
+  // class never changes: it is checked once per call).
+  bool hostClassOfCall = false;
   jmethodID createRow = nullptr;
   jmethodID addRow = nullptr;
   jmethodID setError = nullptr;
@@ -74,6 +77,7 @@ struct JavaTexts {
   static constexpr size_t kEntries = 512;
   std::vector<Entry> entries;  // reserved once: never moves
   Entry rowType;               // the type text handed to CreateUdbRowOfType
+  uint32_t rowTypeNumber = 0;  // the type number rowType.string was made from
 };
 
 // The JNI environment and object of the current call, the flags that govern

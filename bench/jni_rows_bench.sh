@@ -7,7 +7,8 @@
 # call into Java is made. Each JVM makes 5 calls; the best call counts (the
 # first warms the JVM up). Rates are given per wall-clock second and per
 # second of the calling thread's processor time (the figure that holds on a
-# busy machine).
+# busy machine). The last line is the cost of the rows alone: the best call
+# with rows on less the best call with rows off.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build=$(cd "${BUILD:-$root/build-release}" && pwd)
@@ -30,5 +31,12 @@ report() {
     if (r[2] > 0) printf ", %.0f rows/s wall, %.0f rows/s cpu", r[2]/(n[2]/1e9), r[2]/(c[2]/1e9);
     printf "\n"}'
 }
-DBPROBE_JNI_ROWS=1 run | report "rows on "
-env -u DBPROBE_JNI_ROWS true && (unset DBPROBE_JNI_ROWS; run) | report "rows off"
+on=$(DBPROBE_JNI_ROWS=1 run)
+off=$(unset DBPROBE_JNI_ROWS; run)
+echo "$on" | report "rows on "
+echo "$off" | report "rows off"
+# The cost of the rows alone: the rows over the difference of the two calls.
+printf '%s %s\n' "$on" "$off" | awk '{split($1,r,"="); split($2,n,"="); split($3,c,"=");
+  split($5,m,"="); split($6,d,"=");
+  printf "rows only: %.0f ms wall, %.0f ms cpu -> %.0f rows/s wall, %.0f rows/s cpu\n",
+    (n[2]-m[2])/1e6, (c[2]-d[2])/1e6, r[2]/((n[2]-m[2])/1e9), r[2]/((c[2]-d[2])/1e9)}'

@@ -366,24 +366,25 @@ std::vector<ExpectedRow> ExpectedRows(const std::vector<DelRecord>& records) {
   return rows;
 }
 
-TEST(JvmRows, RowsAgreeWithTheDataLinesAndErrorsReachSetError) {
-  TempDir dir;
-  RunResult r = RunJava("RowHost", {"-SNAPSHOT applications", "-SNAPSHOT tables", "-SNAPSHOT tablespaces",
-                                    "-PATH /nonexistent/dir"},
-                        dir.path(), {"DBPROBE_JNI_ROWS=1"});
-  EXPECT_NE(r.status, 0);
-  std::istringstream in(r.out);
+// What RowHost printed for one call: its rows (type and fields), its data
+// lines and its status line.
+struct HostCall {
   std::vector<std::pair<std::string, Fields>> rows;
   std::vector<std::string> del;
-  std::vector<std::string> errors;
-  int calls = 0;
+  std::string status;
+};
+
+// The calls in RowHost's output, and the texts handed to setError.
+std::vector<HostCall> ParseRowHost(const std::string& out, std::vector<std::string>* errors) {
+  std::istringstream in(out);
+  std::vector<HostCall> calls(1);
   for (std::string line; std::getline(in, line);) {
     // The one-byte fields and switch times the row builder writes to standard
     // output have no newline: they run into the host's next line.
     const size_t row = line.find("ROW ");
     if (row != std::string::npos && !StartsWith(line, "DEL ")) line.erase(0, row);
-    if (StartsWith(line, "SETERROR ")) errors.push_back(line.substr(9));
-    if (StartsWith(line, "DEL ")) del.push_back(line.substr(4));
+    if (StartsWith(line, "SETERROR ")) errors->push_back(line.substr(9));
+    if (StartsWith(line, "DEL ")) calls.back().del.push_back(line.substr(4));
     if (StartsWith(line, "ROW ")) {
       std::istringstream parts(line.substr(4));
       std::string type;
@@ -393,33 +394,64 @@ TEST(JvmRows, RowsAgreeWithTheDataLinesAndErrorsReachSetError) {
         const size_t eq = kv.find('=');
         f[kv.substr(0, eq)] = kv.substr(eq + 1);
       }
-      rows.emplace_back(type, f);
+      calls.back().rows.emplace_back(type, f);
     }
     if (!StartsWith(line, "[rc=")) continue;
+    calls.back().status = line;
+    calls.emplace_back();
+  }
+  calls.pop_back();
+  return calls;
+}
+
+// Each row of a call has the fields of the data lines it was made from; the
+// number of fields compared.
+size_t CompareRowsWithDel(const HostCall& call, int n) {
+  const std::vector<ExpectedRow> expected = ExpectedRows(ParseDel(call.del));
+  const auto& rows = call.rows;
+  EXPECT_EQ(rows.size(), expected.size()) << "call " << n;
+  size_t compared = 0;
+  for (size_t i = 0; i < rows.size() && i < expected.size(); ++i) {
+    EXPECT_EQ(rows[i].first, std::to_string(expected[i].type)) << "call " << n << " row " << i;
+    const Fields& got = rows[i].second;
+    for (const auto& [name, value] : expected[i].fields) {
+      auto it = got.find(name);
+      if (it == got.end()) {
+        ADD_FAILURE() << "call " << n << " row " << i << ": no field " << name;
+        continue;
+      }
+      EXPECT_EQ(it->second, value) << "call " << n << " row " << i << " field " << name;
+      ++compared;
+    }
+  }
+  return compared;
+}
+
+TEST(JvmRows, RowsAgreeWithTheDataLinesAndErrorsReachSetError) {
+  TempDir dir;
+  RunResult r = RunJava("RowHost", {"-SNAPSHOT applications", "-SNAPSHOT tables", "-SNAPSHOT tablespaces",
+                                    "-PATH /nonexistent/dir"},
+                        dir.path(), {"DBPROBE_JNI_ROWS=1"});
+  EXPECT_NE(r.status, 0);
+  std::vector<std::string> errors;
+  const std::vector<HostCall> hostCalls = ParseRowHost(r.out, &errors);
+  int calls = 0;
+  for (const HostCall& call : hostCalls) {
     ++calls;
     if (calls == 4) break;
-    EXPECT_EQ(line, "[rc=0]") << r.out.substr(0, 2000) << r.err;
-    const std::vector<ExpectedRow> expected = ExpectedRows(ParseDel(del));
+    EXPECT_EQ(call.status, "[rc=0]") << r.out.substr(0, 2000) << r.err;
+    const auto& rows = call.rows;
+    const std::vector<ExpectedRow> expected = ExpectedRows(ParseDel(call.del));
     ASSERT_EQ(rows.size(), expected.size()) << "call " << calls << "\n" << r.out.substr(0, 4000) << r.err;
     EXPECT_GT(rows.size(), 3u);
-    size_t compared = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
-      EXPECT_EQ(rows[i].first, std::to_string(expected[i].type)) << "call " << calls << " row " << i;
       const Fields& got = rows[i].second;
       EXPECT_TRUE(StartsWith(got.count("server_instance_name") ? got.at("server_instance_name") : "", "DB2"));
       EXPECT_FALSE(got.count("stats_time") == 0 || got.at("stats_time").empty()) << i;
-      for (const auto& [name, value] : expected[i].fields) {
-        auto it = got.find(name);
-        ASSERT_NE(it, got.end()) << "call " << calls << " row " << i << ": no field " << name;
-        EXPECT_EQ(it->second, value) << "call " << calls << " row " << i << " field " << name;
-        ++compared;
-      }
     }
-    EXPECT_GT(compared, rows.size() * 5) << "call " << calls;
-    rows.clear();
-    del.clear();
+    EXPECT_GT(CompareRowsWithDel(call, calls), rows.size() * 5) << "call " << calls;
   }
-  EXPECT_EQ(calls, 4) << r.out.substr(0, 2000) << r.err;
+  EXPECT_EQ(hostCalls.size(), 4u) << r.out.substr(0, 2000) << r.err;
   ASSERT_FALSE(errors.empty()) << r.out.substr(0, 2000);
   EXPECT_FALSE(errors.back().empty());
   EXPECT_FALSE(Exists(dir.file("seterror.txt")));
@@ -532,6 +564,69 @@ void WriteLeanApplications(const std::string& path, uint32_t apps) {
   const std::vector<uint8_t> bytes = enc.Take();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(JvmRows, RepeatedTextsAndTimesArriveWithTheirOwnValues) {
+  // A String field given the same text or time stamp as the row before gets
+  // the String made for it then; each row must still carry its own values.
+  // Application a takes row kCases[a % 10]; the rows frame (256 rows, two an
+  // application) closes between applications 127 and 128, which repeat one text.
+  struct Case {
+    std::string text;  // the application name and the statement text
+    uint32_t seconds;  // the statement's start time
+    int32_t microsec;
+  };
+  const std::string longText(300, 'x');
+  const Case kCases[] = {
+      {"same", 1700000000, 0},     {"same", 1700000000, 0},  // identical
+      {"samf", 1700000000, 1},                                // same length, last byte and microseconds differ
+      {"sam", 1700000001, 1},                                 // a prefix; seconds differ
+      {"", 1700000001, 1},         {"same", 1700000001, 1},  // empty, then a text again
+      {"samex", 1700000001, 2},                               // longer
+      {longText, 1700000002, 0},   {longText, 1700000002, 0},  // beyond a short-text buffer
+      {longText + "y", 1700000002, 0},
+  };
+  TempDir dir;
+  StreamEncoder enc;
+  enc.BeginGroup(20).U32(303, 1).Time(200, 1700000000u, 0).Char(304, "SQL09010").Char(306, "DB2");
+  enc.U32(309, 8);  // server_version
+  for (uint32_t a = 0; a < 140; ++a) {
+    const Case& c = kCases[a % 10];
+    enc.BeginGroup(5).Time(204, c.seconds, c.microsec);      // uow_start_time
+    enc.BeginGroup(4).Char(313, c.text).Char(316, "auth");  // appl_name, auth_id
+    enc.Time(201, 1700000000u + a % 2, 0);                   // status_change_time
+    enc.EndGroup().BeginGroup(33).Char(312, c.text).Time(206, c.seconds, c.microsec);  // stmt_text, stmt_start
+    enc.EndGroup().EndGroup();
+  }
+  enc.EndAll();
+  const std::vector<uint8_t> bytes = enc.Take();
+  std::ofstream(dir.file("apps.snp"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  // Two calls in one JVM: the second starts with none of the first's strings.
+  const std::string call = "-SNAPSHOT applications -CFG apps.snp";
+  RunResult r = RunJava("RowHost", {call, call}, dir.path(), {"DBPROBE_JNI_ROWS=1"}, DBPROBE_JVM_CLASSES,
+                        {"-Xcheck:jni"});
+  EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000) << r.err.substr(0, 2000);
+  EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err.substr(0, 2000);
+  std::vector<std::string> errors;
+  const std::vector<HostCall> calls = ParseRowHost(r.out, &errors);
+  ASSERT_EQ(calls.size(), 2u) << r.out.substr(0, 2000) << r.err;
+  for (size_t n = 0; n < calls.size(); ++n) {
+    EXPECT_EQ(calls[n].status, "[rc=0]");
+    const auto& rows = calls[n].rows;
+    ASSERT_EQ(rows.size(), 280u) << "call " << n;
+    // Every value against the data lines, and the texts against the cases.
+    EXPECT_GT(CompareRowsWithDel(calls[n], static_cast<int>(n)), 280u * 5);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Case& c = kCases[(i / 2) % 10];
+      const Fields& f = rows[i].second;
+      EXPECT_EQ(f.count("appl_name") ? f.at("appl_name") : "<none>", c.text) << "call " << n << " row " << i;
+      if (rows[i].first == "33") {
+        EXPECT_EQ(f.count("stmt_text") ? f.at("stmt_text") : "<none>", c.text) << "call " << n << " row " << i;
+      }
+    }
+  }
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST(JvmRows, OneCallOfAHundredThousandRowsKeepsItsLocalReferences) {

@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "acquire/mon_info.h"
@@ -84,11 +86,30 @@ void SetField(const FieldDesc& f, RecordView record, JniFieldUse use) {
 struct TypePlan {
   std::vector<JniFieldUse> use;
   bool directWrites = false;  // a field is written to standard output
+  // No two fields store under one Java field name: the order of the stores
+  // makes no difference to the row.
+  bool namesDistinct = false;
   std::vector<jfieldID> ids;  // per field, for the uses that store into the row
   std::vector<int32_t> texts; // per field, the String fields' kept-string entries
+  // The fields that store into the row or write to standard output, each
+  // with its id: in record order, or, with distinct names, grouped by use
+  // (record order within a use; the direct writes keep theirs) so that the
+  // stores of one kind run one after the other.
+  struct Step {
+    JniFieldUse use;
+    uint16_t field;
+    int32_t text;
+    jfieldID id;
+  };
+  std::vector<Step> steps;
   uint32_t idsGeneration = 0;
   bool haveIds = false;
 };
+
+// Where a use's steps go among a plan's steps when they are grouped.
+int StepGroup(JniFieldUse use) {
+  return use == JniFieldUse::kSwitches ? static_cast<int>(JniFieldUse::kStdout) : static_cast<int>(use);
+}
 
 // The kind of Java field a use stores into; false for the uses that store none.
 bool StoredKind(JniFieldUse use, JavaFieldKind* kind) {
@@ -111,14 +132,38 @@ struct TypePlans {
     for (int r = 0; r < count; ++r) {
       const RecordDesc& d = first[r];
       TypePlan& plan = plans[static_cast<size_t>(r)];
+      std::vector<std::string_view> names;
       for (uint16_t i = 0; i < d.fieldCount; ++i) {
         const JniFieldUse use = JniFieldUseOf(d, d.fields[i]);
         plan.use.push_back(use);
         plan.directWrites = plan.directWrites || use == JniFieldUse::kStdout || use == JniFieldUse::kSwitches;
+        JavaFieldKind kind;
+        if (StoredKind(use, &kind)) names.emplace_back(d.fields[i].name);
+        if (use == JniFieldUse::kSwitches) names.emplace_back("node_number");  // SetSwitchesJ sets it
       }
+      std::sort(names.begin(), names.end());
+      plan.namesDistinct = std::adjacent_find(names.begin(), names.end()) == names.end();
     }
   }
 };
+
+// The steps of `plan` from its current ids.
+void MakeSteps(const RecordDesc& desc, TypePlan& plan) {
+  plan.steps.clear();
+  for (uint16_t i = 0; i < desc.fieldCount; ++i) {
+    const JniFieldUse use = plan.use[i];
+    JavaFieldKind kind;
+    const bool stores = StoredKind(use, &kind);
+    if (stores ? plan.ids[i] != nullptr : use != JniFieldUse::kNotMapped) {
+      plan.steps.push_back({use, i, plan.texts[i], plan.ids[i]});
+    }
+  }
+  if (plan.namesDistinct) {
+    std::stable_sort(plan.steps.begin(), plan.steps.end(), [](const TypePlan::Step& a, const TypePlan::Step& b) {
+      return StepGroup(a.use) < StepGroup(b.use);
+    });
+  }
+}
 
 // The plan of `desc` (nullptr for a descriptor from elsewhere); with `ids`,
 // its field-id cache entries are current.
@@ -136,10 +181,13 @@ TypePlan* PlanOf(const RecordDesc& desc, bool ids) {
     plan.texts.assign(desc.fieldCount, -1);
     for (uint16_t i = 0; i < desc.fieldCount; ++i) {
       JavaFieldKind kind;
-      if (StoredKind(plan.use[i], &kind)) plan.ids[i] = JavaFieldId(desc.fields[i].name, kind, &plan.texts[i]);
+      // Time stamps are kept by value, texts under their field's name.
+      int32_t* text = plan.use[i] == JniFieldUse::kString ? &plan.texts[i] : nullptr;
+      if (StoredKind(plan.use[i], &kind)) plan.ids[i] = JavaFieldId(desc.fields[i].name, kind, text);
     }
     plan.haveIds = generation == JavaFieldIdsGeneration();
     plan.idsGeneration = generation;
+    if (plan.haveIds) MakeSteps(desc, plan);
   }
   return plan.haveIds || !ids ? &plan : nullptr;
 }
@@ -154,33 +202,30 @@ JniFieldUse UseOf(const RecordDesc& desc, const TypePlan* plan, uint16_t i) {
 // traces are off, without a lookup or a trace per field.
 void StoreFields(const RecordDesc& desc, const TypePlan& plan, RecordView record) {
   const unsigned char* base = record.data;
-  for (uint16_t i = 0; i < desc.fieldCount; ++i) {
-    const FieldDesc& f = desc.fields[i];
-    const jfieldID id = plan.ids[i];
-    switch (plan.use[i]) {
+  for (const TypePlan::Step& step : plan.steps) {
+    const FieldDesc& f = desc.fields[step.field];
+    switch (step.use) {
       case JniFieldUse::kLong:
-        if (id != nullptr) StoreJavaLong(id, FieldInteger(base, f));
+        StoreJavaLong(step.id, FieldInteger(base, f));
         break;
       case JniFieldUse::kInt:
-        if (id != nullptr) StoreJavaInt(id, static_cast<int32_t>(FieldInteger(base, f)));
+        StoreJavaInt(step.id, static_cast<int32_t>(FieldInteger(base, f)));
         break;
       case JniFieldUse::kShort:
-        if (id != nullptr) StoreJavaShort(id, static_cast<int16_t>(FieldInteger(base, f)));
+        StoreJavaShort(step.id, static_cast<int16_t>(FieldInteger(base, f)));
         break;
       case JniFieldUse::kString:
-        if (id != nullptr) StoreJavaString(id, plan.texts[i], RecordFieldText(record, f));
+        StoreJavaString(step.id, step.text, RecordFieldText(record, f));
         break;
-      case JniFieldUse::kTimestamp:
-        if (id != nullptr) {
-          const dxm_time t = FieldTime(base, f);
-          StoreJavaTime(id, plan.texts[i], t.seconds, t.microsec);
-        }
+      case JniFieldUse::kTimestamp: {
+        const dxm_time t = FieldTime(base, f);
+        StoreJavaTime(step.id, t.seconds, t.microsec);
         break;
+      }
       case JniFieldUse::kSwitches:
       case JniFieldUse::kStdout:
-        SetField(f, record, plan.use[i]);
-        break;
       case JniFieldUse::kNotMapped:
+        SetField(f, record, step.use);
         break;
     }
   }

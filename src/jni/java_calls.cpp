@@ -22,7 +22,7 @@ constexpr const char* kSignatures[] = {"Ljava/lang/String;", "J", "I", "S"};
 constexpr uint32_t kRowsPerFrame = 256;
 // Local references the rows frame needs: the kept strings, and the row, its
 // class, its type text and one text at a time.
-constexpr jint kRowsFrameRefs = static_cast<jint>(JavaTexts::kEntries) + 8;
+constexpr jint kRowsFrameRefs = static_cast<jint>(JavaTexts::kEntries + JavaTexts::kTimeSlots) + 8;
 
 unsigned PointerBits(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -97,6 +97,10 @@ void DropKeptStrings(bool release) {
   };
   for (JavaTexts::Entry& e : texts.entries) drop(e);
   drop(texts.rowType);
+  for (JavaTexts::TimeSlot& t : texts.times) {
+    if (release && t.string != nullptr) g_jni.env->DeleteLocalRef(t.string);
+    t.string = nullptr;
+  }
 }
 
 // Forgets every field id and the names' kept strings (the row class changed,
@@ -162,7 +166,14 @@ jfieldID RowField(const char* name, JavaFieldKind kind, int32_t* text = nullptr)
 // 0x7f is taken as the Latin-1 character of that code (two bytes in modified
 // UTF-8) instead of being handed over as malformed UTF-8.
 const char* JavaText(const char* text) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  // Most texts are ASCII: eight bytes at a time tell.
+  const size_t len = std::strlen(text);
+  size_t i = 0;
+  for (uint64_t word; i + sizeof word <= len; i += sizeof word) {
+    std::memcpy(&word, text + i, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text) + i;
   while (*p != 0 && *p < 0x80) ++p;
   if (*p == 0) return text;
   std::string& out = g_jni.javaText;
@@ -203,27 +214,30 @@ void Keep(JavaTexts::Entry& e, jstring s) {
 // not be made (reported). It stays `e`'s: the caller does not delete it.
 jstring KeptString(JavaTexts::Entry& e, const char* text) {
   const size_t len = std::strlen(text);
-  if (e.string != nullptr && !e.isTime && e.text.size() == len && std::memcmp(e.text.data(), text, len) == 0) {
+  if (e.string != nullptr && e.text.size() == len && std::memcmp(e.text.data(), text, len) == 0) {
     return e.string;
   }
   jstring s = NewJavaString(text);
   if (s == nullptr) return nullptr;
   Keep(e, s);
-  e.isTime = false;
   e.text.assign(text, len);
   return s;
 }
 
-// The same for a time stamp: its text is made only for a new value.
-jstring KeptTime(JavaTexts::Entry& e, uint32_t seconds, int32_t microsec) {
-  if (e.string != nullptr && e.isTime && e.seconds == seconds && e.microsec == microsec) return e.string;
+// The Java string of a time stamp, kept in its time slot: the one kept when
+// it was made from the same time, a new one (replacing the slot's) otherwise;
+// nullptr when it could not be made (reported). It stays the slot's.
+jstring KeptTime(uint32_t seconds, int32_t microsec) {
+  std::vector<JavaTexts::TimeSlot>& times = g_jni.texts.times;
+  if (times.empty()) times.resize(JavaTexts::kTimeSlots);
+  const uint32_t hash = seconds * 0x9E3779B1u + static_cast<uint32_t>(microsec) * 0x85EBCA77u;
+  JavaTexts::TimeSlot& slot = times[(hash >> 16) & (JavaTexts::kTimeSlots - 1)];
+  if (slot.string != nullptr && slot.seconds == seconds && slot.microsec == microsec) return slot.string;
   char text[kTimeTextSize];
   jstring s = NewJavaString(FmtTimestamp(text, seconds, microsec));
   if (s == nullptr) return nullptr;
-  Keep(e, s);
-  e.isTime = true;
-  e.seconds = seconds;
-  e.microsec = microsec;
+  if (slot.string != nullptr) g_jni.env->DeleteLocalRef(slot.string);
+  slot = {s, seconds, microsec};
   return s;
 }
 
@@ -337,13 +351,13 @@ void StoreJavaString(jfieldID id, int32_t text, const char* value) {
   env->DeleteLocalRef(s);
 }
 
-void StoreJavaTime(jfieldID id, int32_t text, uint32_t seconds, int32_t microsec) {
-  if (JavaTexts::Entry* e = TextEntry(text)) {
-    if (jstring s = KeptTime(*e, seconds, microsec)) g_jni.env->SetObjectField(g_jni.row, id, s);
+void StoreJavaTime(jfieldID id, uint32_t seconds, int32_t microsec) {
+  if (g_jni.rowsFrameOpen) {
+    if (jstring s = KeptTime(seconds, microsec)) g_jni.env->SetObjectField(g_jni.row, id, s);
     return;
   }
   char value[kTimeTextSize];
-  StoreJavaString(id, text, FmtTimestamp(value, seconds, microsec));
+  StoreJavaString(id, -1, FmtTimestamp(value, seconds, microsec));
 }
 
 void SetJavaString(const char* name, const char* text) {
@@ -354,8 +368,7 @@ void SetJavaString(const char* name, const char* text) {
 
 void SetJavaTime(const char* name, uint32_t seconds, int32_t microsec) {
   if (g_jni.row == nullptr) return;
-  int32_t entry = -1;
-  if (jfieldID fid = RowField(name, JavaFieldKind::kString, &entry)) StoreJavaTime(fid, entry, seconds, microsec);
+  if (jfieldID fid = RowField(name, JavaFieldKind::kString)) StoreJavaTime(fid, seconds, microsec);
 }
 
 void SetJavaLong(const char* name, int64_t value) {

@@ -9,8 +9,8 @@
 // after a run of rows and at the end of the call; each row is released when
 // it is added, so a call of any number of rows keeps a bounded number of
 // local references. While the frame is open, a String field given the same
-// text (or time stamp) as the last one stored under its name gets the same
-// String again (see JavaTexts).
+// text as the last one stored under its name, or a time stamp handed over
+// recently, gets the same String again (see JavaTexts).
 #pragma once
 #include <cstdint>
 
@@ -51,7 +51,7 @@ uint32_t JavaFieldIdsGeneration();
 // Stores into the current row (there must be one) through an id and entry
 // from JavaFieldId: no lookup, no trace.
 void StoreJavaString(jfieldID id, int32_t text, const char* value);
-void StoreJavaTime(jfieldID id, int32_t text, uint32_t seconds, int32_t microsec);
+void StoreJavaTime(jfieldID id, uint32_t seconds, int32_t microsec);
 inline void StoreJavaLong(jfieldID id, int64_t value) {
   g_jni.env->SetLongField(g_jni.row, id, static_cast<jlong>(value));
 }

@@ -58,18 +58,16 @@ struct JavaIds {
   jstring emptyText = nullptr;
 };
 
-// The Java strings kept for reuse while the rows frame is open: a String
-// field whose text (or time stamp) is the same as the last one stored into a
-// field of its name gets the same String object again instead of a new one.
-// Strings are immutable, so a host reading the values sees no difference.
-// Each kept string is a local reference of the rows frame: closing the frame
-// releases them all, so none outlives the JNI call.
+// The Java strings kept for reuse while the rows frame is open: a text field
+// given the same text as the last one stored under its name, and a time
+// stamp field given a time stamp recently handed over under any name, get
+// the same String object again instead of a new one. Strings are immutable,
+// so a host reading the values sees no difference. Each kept string is a
+// local reference of the rows frame: closing the frame releases them all,
+// so none outlives the JNI call.
 struct JavaTexts {
   struct Entry {
     jstring string = nullptr;  // local reference of the rows frame; null while none is kept
-    bool isTime = false;       // made from a time stamp (seconds, microsec), not from `text`
-    uint32_t seconds = 0;
-    int32_t microsec = 0;
     std::string text;          // the text the string was made from; grows, never shrinks
   };
   // Entries are handed to String field names as they are met (FieldIds::text);
@@ -78,6 +76,15 @@ struct JavaTexts {
   std::vector<Entry> entries;  // reserved once: never moves
   Entry rowType;               // the type text handed to CreateUdbRowOfType
   uint32_t rowTypeNumber = 0;  // the type number rowType.string was made from
+  // Time stamps by value: a slot per hash of the time, the last time that
+  // hashed there kept.
+  struct TimeSlot {
+    jstring string = nullptr;  // local reference of the rows frame; null while none is kept
+    uint32_t seconds = 0;
+    int32_t microsec = 0;
+  };
+  static constexpr size_t kTimeSlots = 256;  // a power of two
+  std::vector<TimeSlot> times;               // kTimeSlots once a time stamp was stored
 };
 
 // The JNI environment and object of the current call, the flags that govern

@@ -567,8 +567,9 @@ void WriteLeanApplications(const std::string& path, uint32_t apps) {
 }
 
 TEST(JvmRows, RepeatedTextsAndTimesArriveWithTheirOwnValues) {
-  // A String field given the same text or time stamp as the row before gets
-  // the String made for it then; each row must still carry its own values.
+  // A text field given the same text as the row before, and a time stamp
+  // field given a time handed over before, get the String made then; each
+  // row must still carry its own values.
   // Application a takes row kCases[a % 10]; the rows frame (256 rows, two an
   // application) closes between applications 127 and 128, which repeat one text.
   struct Case {

@@ -11,8 +11,9 @@ bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j"$(nproc)")
 bash scripts/build.sh build-asan -DDBPROBE_SANITIZE=ON -DDBPROBE_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$(nproc)")
-# Concurrent calls under ThreadSanitizer: only the test binary, only those tests.
+# Concurrent calls and the output file's writer thread under ThreadSanitizer:
+# only the test binary, only those tests.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBPROBE_TSAN=ON -DDBPROBE_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$(nproc)" --target dbprobe_tests
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/dbprobe_tests --gtest_filter='InDir.*'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/dbprobe_tests --gtest_filter='InDir.*:LineWriter.*:OutFileTest.*'
 bash scripts/fuzz.sh all 20

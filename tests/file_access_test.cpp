@@ -10,6 +10,7 @@
 #include "output/file_errors.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"
+#include "output/out_line.h"
 #include "output/snap_save_file.h"
 #include "run/parms.h"
 #include "run/run_options.h"
@@ -225,6 +226,22 @@ TEST_F(OutFileTest, WriteFailureIsReportedOnceAndFailsTheClose) {
   // The next run starts sound.
   EXPECT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
   EXPECT_FALSE(OutputFailed());
+}
+
+TEST_F(OutFileTest, FailedWritesOfTheWriterThreadAreReportedOnceAndFailTheClose) {
+  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", "/dev/full");
+  ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 3; ++i) {
+    g_outLine.Begin(g_output.stream);
+    g_outLine.Put("line", 4);
+    g_outLine.End();
+  }
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), kRunOutputFailed);
+  std::string out = testing::internal::GetCapturedStdout();
+  size_t first = out.find("Error writing file /dev/full");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("Error writing file", first + 1), std::string::npos) << out;
 }
 
 class SaveFileTest : public testing::Test {

@@ -641,7 +641,10 @@ TEST(TimeText, TimestampIntervalFileTime) {
   char buf[kTimeTextSize];
   EXPECT_STREQ(FmtTimestamp(buf, 0, 123), "");
   EXPECT_STREQ(FmtTimestamp(buf, 1, 0), "1970-01-01-02.00.01.000000");
+  EXPECT_STREQ(FmtTimestamp(buf, 1700000000, 999998), "2023-11-15-00.13.20.999998");
   EXPECT_STREQ(FmtTimestamp(buf, 1700000000, 999999), "2023-11-15-00.13.20.999999");
+  EXPECT_STREQ(FmtTimestamp(buf, 1700000000, 1000000), "2023-11-15-00.13.20.1000000");
+  EXPECT_STREQ(FmtTimestamp(buf, 1700000000, 1002), "2023-11-15-00.13.20.001002");
   EXPECT_STREQ(FmtTimestamp(buf, 1700000000, -5), "2023-11-15-00.13.20");
   EXPECT_STREQ(FmtTimestamp(buf, UINT32_MAX, 2147483647), "2106-02-07-08.28.15.2147483647");
   EXPECT_STREQ(FmtInterval(buf, 0), "00.00.00");

@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "output/file_access.h"
 #include "output/file_errors.h"
 #include "output/line_printer.h"
+#include "output/line_writer.h"
 #include "output/output_options.h"
 #include "base/diag.h"
 
@@ -19,6 +21,11 @@ int OutputLockWaitMs() {
   long ms = std::strtol(text, &end, 10);
   if (*end != '\0' || ms < 0 || ms > 3600 * 1000) return kOutputLockWaitMs;
   return static_cast<int>(ms);
+}
+
+bool WriterThreadWanted() {
+  const char* text = std::getenv("DBPROBE_WRITER_THREAD");
+  return text == nullptr || std::strcmp(text, "0") != 0;
 }
 
 int openOutFile(const OutputOptions& opts) {
@@ -54,6 +61,10 @@ int openOutFile(const OutputOptions& opts) {
   }
   g_output.stream = stream;
   g_output.open = 1;
+  // Lines go out on a writer thread, so formatting overlaps the write calls;
+  // without one (DBPROBE_WRITER_THREAD=0, or no thread to be had) the line
+  // printer writes them itself.
+  if (WriterThreadWanted()) g_lineWriter.Start(stream);
   // The file starts empty: its first record follows no other, so it gets its
   // heading even when the previous run of the process ended with its type.
   g_linePrinter.lastType = 0;
@@ -70,12 +81,21 @@ int closeOutFile(const OutputOptions& opts) {
   FILE* stream = g_output.stream;
   g_output.stream = nullptr;  // no stale stream survives the run
   g_output.open = 0;
+  const int writeError = g_lineWriter.Stop();
+  if (writeError != 0) NoteOutputFailure(nullptr, writeError);
   errno = 0;
   if (FileClose(stream) != 0) NoteOutputFailure(nullptr, errno);
   return rt.Exit(g_output.failed ? kRunOutputFailed : 0);
 }
 
-bool OutputFailed() { return g_output.failed; }
+bool OutputFailed() {
+  // A failure on the writer thread is reported here, on the run's own thread.
+  if (!g_output.failed && g_output.open != 0) {
+    const int err = g_lineWriter.Error();
+    if (err != 0) NoteOutputFailure(nullptr, err);
+  }
+  return g_output.failed;
+}
 
 void NoteOutputFailure(FILE* stream, int err) {
   if (stream != nullptr) std::clearerr(stream);

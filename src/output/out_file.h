@@ -7,7 +7,8 @@
 //     failure is already reported, and the main run must then end with that
 //     status WITHOUT opening or reading the source, so nothing is consumed and lost.
 //   After every LinePrtEventRec the main run checks OutputFailed(); once true
-//     (a write or flush failed, e.g. a full disk; reported once) it stops reading
+//     (a write or flush failed, e.g. a full disk; reported once; with the writer
+//     thread the failure shows within the queue's 256 KiB of lines) it stops reading
 //     the source, calls closeOutFile and ends with kRunOutputFailed.
 //   closeOutFile(g_outputOptions) returns kRunOutputFailed when the output failed at
 //     any point of the run (the final close included), else 0.
@@ -33,6 +34,10 @@ struct OutputState {
   char name[256] = {};     // name of the output in use, for messages
 };
 extern OutputState g_output;
+
+// False when DBPROBE_WRITER_THREAD is "0": the output file's lines are then
+// written by the run's own thread.
+bool WriterThreadWanted();
 
 // Opens the options' Output File (mode "w") and keeps its stream in
 // g_output.stream; 0 or kRunOutputFailed (see above).

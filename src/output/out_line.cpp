@@ -2,12 +2,18 @@
 
 #include <cerrno>
 
+#include "output/line_writer.h"
 #include "output/out_file.h"
 
 OutLine g_outLine;
 
 void OutLine::Spill() {
   if (out_ != nullptr && !OutputFailed() && len_ != 0) {
+    if (g_lineWriter.Active(out_)) {
+      g_lineWriter.Push(buf_, len_, false);
+      len_ = 0;
+      return;
+    }
     errno = 0;
     if (std::fwrite(buf_, len_, 1, out_) != 1) NoteOutputFailure(out_, errno);
   }
@@ -33,7 +39,9 @@ bool OutLine::End() {
     return out_ != nullptr && !OutputFailed();
   }
   bool ok = out_ != nullptr && !OutputFailed();
-  if (ok) {
+  if (ok && g_lineWriter.Active(out_)) {
+    g_lineWriter.Push(buf_, len_, true);
+  } else if (ok) {
     errno = 0;
     if (std::fwrite(buf_, len_, 1, out_) != 1 || std::fflush(out_) != 0) {
       NoteOutputFailure(out_, errno);

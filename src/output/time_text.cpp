@@ -24,6 +24,7 @@ struct TimeTextCache {
   ZoneBlock blocks[kBlocks];
   long zone = 0;             // `timezone` when the blocks were filled
   char names[2][16] = {};    // `tzname` when the blocks were filled
+  const char* namesAt[2] = {};  // where those names were last found equal
 };
 TimeTextCache g_timeCache;
 
@@ -58,8 +59,20 @@ std::tm CivilTime(int64_t seconds) {
 }
 
 bool SameZoneSettings() {
-  return g_timeCache.zone == timezone && std::strncmp(g_timeCache.names[0], tzname[0], 15) == 0 &&
-         std::strncmp(g_timeCache.names[1], tzname[1], 15) == 0;
+  // The C library keeps each zone name it has seen in one place, so the same
+  // name pointers mean the same names and the texts need no comparing.
+  if (g_timeCache.zone == timezone && g_timeCache.namesAt[0] == tzname[0] &&
+      g_timeCache.namesAt[1] == tzname[1]) {
+    return true;
+  }
+  const bool same = g_timeCache.zone == timezone &&
+                    std::strncmp(g_timeCache.names[0], tzname[0], 15) == 0 &&
+                    std::strncmp(g_timeCache.names[1], tzname[1], 15) == 0;
+  if (same) {
+    g_timeCache.namesAt[0] = tzname[0];
+    g_timeCache.namesAt[1] = tzname[1];
+  }
+  return same;
 }
 
 // Seconds since 1970 in the local time zone; the time of second 0 when the
@@ -77,6 +90,8 @@ std::tm LocalTime(int64_t seconds) {
     g_timeCache.zone = timezone;
     std::snprintf(g_timeCache.names[0], sizeof g_timeCache.names[0], "%s", tzname[0]);
     std::snprintf(g_timeCache.names[1], sizeof g_timeCache.names[1], "%s", tzname[1]);
+    g_timeCache.namesAt[0] = tzname[0];
+    g_timeCache.namesAt[1] = tzname[1];
   }
   if (first.tm_gmtoff == last.tm_gmtoff && tm.tm_gmtoff == first.tm_gmtoff) {
     slot.block = block;
@@ -158,7 +173,10 @@ char* FmtTimestamp(char* buffer, uint32_t seconds, int32_t microsec) {
     }
     std::memcpy(p, last.text, last.length);
     p += last.length;
-    if (microsec >= 0) {
+    if (microsec >= 0 && microsec <= 999999) {
+      *p++ = '.';
+      p = Two(Two(Two(p, microsec / 10000), microsec / 100 % 100), microsec % 100);
+    } else if (microsec >= 0) {
       *p++ = '.';
       p = ZeroFilled(p, end, static_cast<uint64_t>(microsec), 6);
     }

@@ -1,9 +1,9 @@
 // The generic field mapping of the row builder.
 #include "jni/field_mapping.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>

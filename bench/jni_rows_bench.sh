@@ -4,7 +4,7 @@
 # rows) read by the library inside a JVM whose host (tests/jvm/RowHost.java,
 # count mode) implements CreateUdbRowOfType and AddUdbRow. With
 # DBPROBE_JNI_ROWS=1 every row goes through JNI; without it (the default) no
-# call into Java is made. Each JVM makes 5 calls; the best call counts (the
+# call into Java is made. Each JVM makes 12 calls (CALLS=n for another count); the best call counts (the
 # first warms the JVM up). Rates are given per wall-clock second and per
 # second of the calling thread's processor time (the figure that holds on a
 # busy machine). The last line is the cost of the rows alone: the best call
@@ -20,9 +20,11 @@ javac -d "$work/classes" "$root/tests/jvm/DataExtern.java" "$root/tests/jvm/RowH
   "$build/java/UdbData.java"
 cd "$work"
 call="-SNAPSHOT applications -CFG apps.snp -M 40000"
+calls=()
+for ((i = 0; i < ${CALLS:-12}; i++)); do calls+=("$call"); done
 run() {
   java -Xshare:off -Djava.library.path="$build" -cp classes RowHost -count \
-    "$call" "$call" "$call" "$call" "$call" 2>/dev/null | grep -o 'rows=.*' |
+    "${calls[@]}" 2>/dev/null | grep -o 'rows=.*' |
     sort -t= -k4 -n | head -1
 }
 report() {

@@ -1,6 +1,7 @@
 #include "output/line_writer.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -11,6 +12,12 @@ namespace {
 // Checks of an empty queue before the writer sleeps: the next line usually
 // follows within a few microseconds, sooner than a sleep and a wake-up take.
 constexpr int kSpins = 2000;
+// A sleeping writer is woken once this much is queued, and otherwise looks
+// for lines every kLookAfter: a run that formats lines slower than they are
+// written wakes it once per batch rather than once per line, and no line
+// waits longer than that to be written.
+constexpr size_t kWakeBytes = 32 * 1024;
+constexpr auto kLookAfter = std::chrono::milliseconds(1);
 }  // namespace
 
 bool LineWriter::Start(FILE* stream) {
@@ -59,7 +66,8 @@ void LineWriter::Push(const char* data, size_t n, bool flush) {
   std::memcpy(ring + pos, &piece, kHeader);
   if (n != 0) std::memcpy(ring + pos + kHeader, data, n);
   head_.store(head + need, std::memory_order_seq_cst);
-  if (writerWaits_.load(std::memory_order_seq_cst)) {
+  if (writerWaits_.load(std::memory_order_seq_cst) &&
+      head + need - tail_.load(std::memory_order_relaxed) >= kWakeBytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     dataReady_.notify_one();
   }
@@ -101,6 +109,8 @@ void LineWriter::WaitForRoom(uint64_t head, size_t need) {
   if (room() >= need) return;
   const size_t wanted = need > kQueueBytes / 4 ? need : kQueueBytes / 4;
   std::unique_lock<std::mutex> lock(mutex_);
+  // A sleeping writer may have less than a wake-up's worth queued.
+  if (writerWaits_.load(std::memory_order_seq_cst)) dataReady_.notify_one();
   roomWanted_.store(wanted, std::memory_order_relaxed);
   producerWaits_.store(true, std::memory_order_seq_cst);
   while (room() < wanted) roomReady_.wait(lock);
@@ -119,7 +129,7 @@ bool LineWriter::WaitForData(uint64_t tail, uint64_t* head) {
   for (;;) {
     *head = head_.load(std::memory_order_seq_cst);
     if (*head != tail || stopping_) break;
-    dataReady_.wait(lock);
+    dataReady_.wait_for(lock, kLookAfter);
   }
   writerWaits_.store(false, std::memory_order_relaxed);
   return *head != tail;

@@ -237,7 +237,9 @@ std::vector<RawCfgSeed> RawCfgSeeds() {
 }
 
 Bytes CfgBlock(const Bytes& raw) {
-  Bytes b(8, 0);
+  Bytes b;
+  b.reserve(8 + raw.size());  // one allocation (and no false array-bounds warning of GCC 12 at -O3)
+  b.resize(8);
   const uint32_t length = static_cast<uint32_t>(raw.size());
   std::memcpy(&b[0], &length, 4);
   if (raw.size() >= 8) std::memcpy(&b[4], &raw[4], 4);

@@ -35,9 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzharness::InScratch here;
   fuzztest::WriteBytes(kFile, copy.data.get(), copy.size);
   ResetSnapState();
-  g_monInfo.instanceInfo = {};
-  g_monInfo.dataVersion = 0;
-  ResetParmsDefault(&g_parms);
+  fuzztest::FreshSourceRun();
   std::strcpy(g_parms.cfgFile, kFile);
   const bool alert = (data[0] & 0x80) != 0;
   g_parms.type = alert ? SRC_ALERT_CFG : SRC_CONFIG;

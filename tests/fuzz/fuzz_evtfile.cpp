@@ -47,9 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     unlink(kSecond);
   }
-  g_monInfo.instanceInfo = {};
-  g_monInfo.dataVersion = 0;
-  ResetParmsDefault(&g_parms);
+  fuzztest::FreshSourceRun();
   std::strcpy(g_parms.path, kDir);
   g_parms.type = SRC_EVENT_FILES;
   g_monInfo.sourceName = g_parms.path;

@@ -60,9 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzharness::InScratch here;
   std::atomic<bool> connected{false};
   std::thread writer(WriteFifo, kFifo, copy.data.get(), copy.size, &connected);
-  g_monInfo.instanceInfo = {};
-  g_monInfo.dataVersion = 0;
-  ResetParmsDefault(&g_parms);
+  fuzztest::FreshSourceRun();
   std::strcpy(g_parms.path, kFifo);
   g_parms.type = SRC_EVENT_PIPE;
   g_monInfo.sourceName = g_parms.path;

@@ -206,9 +206,7 @@ bool SnapFileRead::Read(const uint8_t* bytes, size_t size, int32_t kind, uint32_
   }
   ResetSnapState();
   g_saveFile = SaveFileState{};
-  g_monInfo.instanceInfo = {};
-  g_monInfo.dataVersion = 0;
-  ResetParmsDefault(&g_parms);
+  FreshSourceRun();
   if (exactFirst && size >= 8) {
     uint32_t word;
     std::memcpy(&word, bytes, 4);
@@ -227,6 +225,12 @@ bool SnapFileRead::Read(const uint8_t* bytes, size_t size, int32_t kind, uint32_
   }
   g_parms.type = kind;
   return RunSource(out_, caseNo, size / 8 + 64, &records_, status);
+}
+
+void FreshSourceRun() {
+  g_monInfo.instanceInfo = {};
+  g_monInfo.dataVersion = 0;
+  ResetParmsDefault(&g_parms);
 }
 
 bool RunSource(FILE* out, uint32_t caseNo, size_t cap, long* records, int* status) {

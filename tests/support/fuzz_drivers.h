@@ -148,6 +148,11 @@ class SnapFileRead {
   long records_ = 0;
 };
 
+// Clears what one source run leaves for the next (the kept instance data and
+// data version) and resets the run options to their defaults, for a harness
+// to set the source it runs.
+void FreshSourceRun();
+
 // Runs the source the run options (g_parms) name the way the main run does,
 // every record printed into `out` (rewound first): case `caseNo` picks CSV
 // (odd), the input dump (every 11th) and the full trace (every 7th). False

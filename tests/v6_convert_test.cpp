@@ -1,6 +1,9 @@
 // The table-driven converter and the value readers: times, texts, characters,
 // switch lists, the sqlca group, configuration records, the dispatch.
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "stream_fixture.h"
 
@@ -330,6 +333,152 @@ TEST_F(StreamTest, SwitchListNodeNumberRange) {
     EXPECT_EQ(l.sw[kSwStatement].output_state, 2u);
     EXPECT_EQ(l.node_number, r.taken ? r.value : 0);
     EXPECT_EQ(l.status[kSwitchCount], r.taken ? kMarkSet : kMarkUnset);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What converting one group gave: the record's room and the result, and the
+// reports (the "***" lines of the diagnostics, without the trace lines).
+struct Converted {
+  std::vector<uint8_t> record;
+  std::string reports;
+  std::string all;  // every line
+  bool operator==(const Converted& o) const { return record == o.record && reports == o.reports; }
+};
+
+// Converts `bytes` (one group, in a block of exactly its length) into a record
+// of `room` bytes at trace level `level`, called `depth` routines deep (the
+// routine trace prints only routines less deep than the level).
+Converted ConvertAtLevel(const std::vector<uint8_t>& bytes, size_t room, int level, int depth = 0) {
+  const std::vector<uint8_t> exact(bytes);
+  RecordBuffer record(room);
+  std::memset(record.bytes(), 0xA5, room);
+  SetDebugLevel(level);
+  g_diag.depth = depth;
+  ResetStream();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();  // the input dumps of level 9
+  const int16_t rc = ReadStream(record.span(), exact.data(), exact.size());
+  const std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  g_diag.depth = 0;
+  SetDebugLevel(0);
+  Converted c{std::vector<uint8_t>(record.bytes(), record.bytes() + room), "", out};
+  c.record.push_back(static_cast<uint8_t>(rc));
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    end = end == std::string::npos ? out.size() : end + 1;
+    if (out.compare(at, 3, "***") == 0) c.reports.append(out, at, end - at);
+    at = end;
+  }
+  return c;
+}
+
+// The untraced walk takes shortcuts: numbers of their native type copied as
+// they are, plain time groups read in place, texts appended whole when they
+// fit, and each child checked against its group alone once the group is known
+// to lie in the buffer. Around the edge of each, it must fill the record as
+// the traced walk (levels 5, 8 and 9 take none of the time shortcut, and 9
+// none of the walk's) does.
+TEST(V6Convert, UntracedShortcutsConvertAsTheTracedWalk) {
+  const uint8_t three[] = {1, 2, 3};
+  const uint8_t five[] = {1, 2, 3, 4, 5};
+  const uint8_t four[] = {9, 0, 0, 0};
+  const size_t fixed = RecordRoomNeeded(*FindRecordDesc(4));  // its size word after initialising
+  struct Row {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int sizeDelta = 0;  // added to the outer group's size word
+    size_t room = 65536;
+    int lastDelta = 0;  // added to the last child's (the 5-byte text's) size word
+  };
+  auto appl = [](const std::function<void(StreamEncoder&)>& children) {
+    StreamEncoder e;
+    e.BeginGroup(4).U32(302, 17).U16(329, 18).I32(332, -9);
+    children(e);
+    e.Char(313, "db2bp").EndGroup();
+    return e.Take();
+  };
+  auto time = [&](const std::function<void(StreamEncoder&)>& children) {
+    return appl([&](StreamEncoder& e) {
+      e.BeginGroup(201);
+      children(e);
+      e.EndGroup();
+    });
+  };
+  std::vector<Row> rows = {
+      {"plain time", time([](StreamEncoder& e) { e.U32(300, 1700000000u).I32(301, 5); })},
+      {"time children reversed", time([](StreamEncoder& e) { e.I32(301, 5).U32(300, 7); })},
+      {"time with a third child", time([](StreamEncoder& e) { e.U32(300, 8).I32(301, 6).U32(302, 1); })},
+      {"time with one child", time([](StreamEncoder& e) { e.U32(300, 9); })},
+      {"time seconds of 8 bytes", time([](StreamEncoder& e) { e.U64(300, 0x0000000400000009ull).I32(301, 4); })},
+      {"time seconds of 3 bytes (group size 23)",
+       time([&](StreamEncoder& e) { e.Element(kTypeUint32, 300, three, 3).I32(301, 4); })},
+      {"time seconds of 5 bytes (group size 25)",
+       time([&](StreamEncoder& e) { e.Element(kTypeUint32, 300, five, 5).I32(301, 4); })},
+      {"time element that is no group", appl([](StreamEncoder& e) { e.U32(201, 3); })},
+      {"number of 3 bytes", appl([&](StreamEncoder& e) { e.Element(kTypeUint32, 310, three, 3); })},
+      {"number of 5 bytes", appl([&](StreamEncoder& e) { e.Element(kTypeUint32, 310, five, 5); })},
+      {"number of another type", appl([](StreamEncoder& e) { e.U16(310, 4); })},
+      {"character field", appl([&](StreamEncoder& e) { e.Element(kTypeChar, 371, four, 1); })},
+  };
+  StreamEncoder wide;
+  wide.BeginGroup(5).U32(419, 1).U64(420, 0x0102030405060708ull).I64(421, -2).EndGroup();
+  rows.push_back({"8-byte numbers", wide.Take()});
+  // The last child's header is not counted in its group's size: a size word a
+  // byte short cuts the last child off, and one longer runs past the buffer.
+  for (int delta : {-9, -8, -1, 1, 7, 8, 9}) {
+    rows.push_back({"outer size word changed", appl([](StreamEncoder&) {}), delta});
+  }
+  // ... and a last child that says it runs as far: past the buffer's end.
+  for (int delta : {7, 8, 9}) {
+    rows.push_back({"outer and last size words changed", appl([](StreamEncoder&) {}), delta, 65536, delta});
+  }
+  // A text of 5 bytes and its NUL into a record room one byte short, exact and one over.
+  for (size_t extra : {5u, 6u, 7u}) rows.push_back({"text at the record's room", appl([](StreamEncoder&) {}), 0, fixed + extra});
+
+  for (Row& row : rows) {
+    uint32_t size;
+    std::memcpy(&size, row.bytes.data(), 4);
+    size += static_cast<uint32_t>(row.sizeDelta);
+    std::memcpy(row.bytes.data(), &size, 4);
+    uint8_t* last = row.bytes.data() + row.bytes.size() - (kElemHeaderSize + 5);
+    std::memcpy(&size, last, 4);
+    size += static_cast<uint32_t>(row.lastDelta);
+    std::memcpy(last, &size, 4);
+    const Converted untraced = ConvertAtLevel(row.bytes, row.room, 0);
+    for (int level : {5, 8, 9}) {
+      for (int depth : {0, 8}) {
+        const Converted traced = ConvertAtLevel(row.bytes, row.room, level, depth);
+        EXPECT_TRUE(traced == untraced) << row.what << " (size word " << row.sizeDelta << ", room "
+                                        << row.room << ") at level " << level << ", depth " << depth
+                                        << ":\n" << untraced.reports << "against\n" << traced.reports;
+      }
+    }
+  }
+  // Levels 5 and 8 still write the time group's trace lines where the
+  // routine trace is silent.
+  for (int depth : {0, 8}) {
+    EXPECT_NE(ConvertAtLevel(rows[0].bytes, 65536, 5, depth).all.find("field: status_change_time"),
+              std::string::npos) << depth;
+    EXPECT_NE(ConvertAtLevel(rows[0].bytes, 65536, 8, depth).all.find("ElemFirst Header. size=24"),
+              std::string::npos) << depth;
+  }
+  // The shortcuts themselves: the plain time and the whole text were stored.
+  const std::vector<uint8_t> plain = ConvertAtLevel(rows[0].bytes, 65536, 0).record;
+  const auto* info = reinterpret_cast<const dxm_appl_info*>(plain.data());
+  EXPECT_EQ(info->status_change_time.seconds, 1700000000u);
+  EXPECT_EQ(info->status_change_time.microsec, 5);
+  EXPECT_STREQ(reinterpret_cast<const char*>(plain.data()) + info->appl_name, "db2bp");
+  const char* const texts[] = {"db2b", "db2bp", "db2bp"};  // cut by a warning, whole, whole
+  for (size_t i = 0; i < 3; ++i) {
+    const Row& row = rows[rows.size() - 3 + i];
+    const std::vector<uint8_t> r = ConvertAtLevel(row.bytes, row.room, 0).record;
+    const auto* text = reinterpret_cast<const dxm_appl_info*>(r.data());
+    EXPECT_STREQ(reinterpret_cast<const char*>(r.data()) + text->appl_name, texts[i]) << "room " << row.room;
   }
 }
 

@@ -73,14 +73,8 @@ AppendStatus Append(RecordSpan record, size_t fieldOffset, const FieldDesc* know
                       FieldName(rec, fieldOffset, known).text, size, limit);
     return AppendStatus::kRefused;
   }
+  if (AppendWhole(record, fieldOffset, data, n)) return AppendStatus::kWhole;
   const size_t room = limit - size;
-  if (n + 1 <= room) {
-    if (n > 0) std::memcpy(rec + size, data, n);
-    rec[size + n] = '\0';
-    PutOffset(rec, fieldOffset, size);
-    PutSize(rec, static_cast<uint32_t>(size + n + 1));
-    return AppendStatus::kWhole;
-  }
   if (room >= 1) {
     const size_t keep = room - 1;
     if (keep > 0) std::memcpy(rec + size, data, keep);

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "stream/record_desc.h"
 #include "stream/record_span.h"
@@ -23,6 +24,25 @@ enum class AppendStatus : uint8_t {
 // written. A text that would pass the record's room or kRecordMaxBytes is cut
 // to fit. Bytes are copied whole (a NUL inside the text cuts it for readers).
 AppendStatus AppendText(RecordSpan record, const FieldDesc& field, const char* data, size_t n);
+
+// The common case of AppendText, inline: appends the whole text and returns
+// true when the record's used length lies in its room and the field inside
+// it, and the text and its NUL fit; otherwise changes nothing and returns false.
+inline bool AppendWhole(RecordSpan record, size_t fieldOffset, const char* data, size_t n) {
+  if (!record.Holds(sizeof(dxm_header)) || (data == nullptr && n > 0)) return false;
+  unsigned char* rec = record.data;
+  uint32_t size;
+  std::memcpy(&size, rec + offsetof(dxm_header, size), sizeof size);
+  const size_t limit = record.UsableBytes();
+  if (size > limit || fieldOffset + sizeof(dxm_string) > size || n + 1 > limit - size) return false;
+  if (n > 0) std::memcpy(rec + size, data, n);
+  rec[size + n] = '\0';
+  const auto offset = static_cast<dxm_string>(size);
+  std::memcpy(rec + fieldOffset, &offset, sizeof offset);
+  const auto used = static_cast<uint32_t>(size + n + 1);
+  std::memcpy(rec + offsetof(dxm_header, size), &used, sizeof used);
+  return true;
+}
 
 // The same for the string field at byte offset `fieldOffset` of the record
 // (warnings name the field when the record's type has a descriptor).

@@ -36,12 +36,25 @@ struct WideEntry {
   uint8_t field;
 };
 
-// What the converter needs of a field on its common path, by field index + 1:
-// where it goes, and the data type (and width) whose value it takes as it is.
+// How the converter's common path fills a field from an element of its
+// native data type and at least its minimum size; every other element, and
+// every field of kind kRules, takes the conversion rules.
+enum SlotKind : uint8_t {
+  kRules,  // always the conversion rules
+  kCopy2,  // a 2-, 4- or 8-byte value taken as it is
+  kCopy4,
+  kCopy8,
+  kPlainTime,  // a time group: seconds and microseconds children of four bytes
+  kText,       // a text appended whole when it fits
+};
+
+// What the converter needs of a field on its common path, by field index + 1.
 struct Slot {
   uint16_t offset = 0;
-  uint16_t nativeType = 0;
-  uint8_t width = 0;  // 2, 4 or 8; 0: the field always takes the conversion rules
+  uint16_t nativeType = 0;  // data type of the elements the common path takes
+  uint16_t mark = 0;        // offset of the field's set/unset mark
+  uint8_t minSize = 0;      // their least data size
+  SlotKind kind = kRules;
 };
 
 // The lookup of one record type.
@@ -62,24 +75,35 @@ struct ElemMaps {
   int8_t byType[kDirectTypes];  // map index of types below kDirectTypes, -1 when none
 };
 
-// The data type whose value a number field of each storage kind takes as it
-// is (0: none), and that value's width; the common case skips the conversion rules.
-struct Native {
+// A time group as DB2 writes it: the group header and two children (seconds,
+// microseconds) of four data bytes each.
+constexpr uint32_t kTimeChild = kElemHeaderSize + 4;
+constexpr uint8_t kPlainTimeSize = 2 * kTimeChild;
+
+// The common path of each storage kind: its kind, and the data type and least
+// size of the elements it takes.
+struct Common {
+  SlotKind kind;
   uint16_t type;
-  uint8_t width;
+  uint8_t minSize;
 };
-constexpr Native kNative[] = {
-    {0, 0},                 // U8
-    {0, 0},                 // I8
-    {0, 0},                 // CHAR
-    {kTypeUint16, 2},       // U16
-    {kTypeInt16, 2},        // I16
-    {kTypeUint32, 4},       // U32
-    {kTypeInt32, 4},        // I32
-    {kTypeUint64, 8},       // U64
-    {kTypeInt64, 8},        // I64
-    {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
-static_assert(sizeof kNative / sizeof kNative[0] == static_cast<size_t>(StorageKind::SWITCHES) + 1,
+constexpr Common kCommon[] = {
+    {kRules, 0, 0},                          // U8
+    {kRules, 0, 0},                          // I8
+    {kRules, 0, 0},                          // CHAR
+    {kCopy2, kTypeUint16, 2},                // U16
+    {kCopy2, kTypeInt16, 2},                 // I16
+    {kCopy4, kTypeUint32, 4},                // U32
+    {kCopy4, kTypeInt32, 4},                 // I32
+    {kCopy8, kTypeUint64, 8},                // U64
+    {kCopy8, kTypeInt64, 8},                 // I64
+    {kPlainTime, kTypeGroup, kPlainTimeSize},  // TIME
+    {kPlainTime, kTypeGroup, kPlainTimeSize},  // ELAPSED
+    {kRules, 0, 0},                          // DOUBLE
+    {kText, kTypeChar, 0},                   // STRING
+    {kRules, 0, 0},                          // SQLCA
+    {kRules, 0, 0}};                         // SWITCHES
+static_assert(sizeof kCommon / sizeof kCommon[0] == static_cast<size_t>(StorageKind::SWITCHES) + 1,
               "one entry per storage kind");
 
 void Build(ElemMaps& m) {
@@ -96,8 +120,9 @@ void Build(ElemMaps& m) {
     for (uint16_t i = 0; i < desc->fieldCount; ++i) {
       const uint32_t id = desc->fields[i].element;
       if (id == 0) continue;
-      const Native n = kNative[static_cast<size_t>(desc->fields[i].storage)];
-      t.slots[i + 1] = Slot{desc->fields[i].offset, n.type, n.width};
+      const Common c = kCommon[static_cast<size_t>(desc->fields[i].storage)];
+      t.slots[i + 1] = Slot{desc->fields[i].offset, c.type, static_cast<uint16_t>(desc->statusOffset + i),
+                            c.minSize, c.kind};
       if (id < kDirectIds) {
         t.direct[id] = static_cast<uint8_t>(i + 1);
       } else {
@@ -150,7 +175,7 @@ inline void Store(uint8_t* rec, const FieldDesc& f, T v) {
 
 // A floating-point value: eight bytes of the machine's double (data type 59),
 // or an integer element converted.
-double DoubleOf(const uint8_t* element, const ElemHeader& h) {
+double DoubleOf(const uint8_t* element, ElemHeader h) {
   if (h.type == kTypeBlob && h.size >= sizeof(double)) {
     double d;
     std::memcpy(&d, element + kElemHeaderSize, sizeof d);
@@ -186,7 +211,7 @@ double DoubleOf(const uint8_t* element, const ElemHeader& h) {
 
 // Converts one element into field f of the record by the conversion rules
 // of its storage kind (the common copies are done by the caller).
-void ConvertField(const FieldDesc& f, RecordSpan record, const uint8_t* element, const ElemHeader& h) {
+void ConvertField(const FieldDesc& f, RecordSpan record, const uint8_t* element, ElemHeader h) {
   uint8_t* rec = record.data;
   switch (f.storage) {
     case StorageKind::U8: Store(rec, f, static_cast<uint8_t>(setNum_sqluint32(element))); break;
@@ -213,21 +238,114 @@ void ConvertField(const FieldDesc& f, RecordSpan record, const uint8_t* element,
   }
 }
 
-// Converts one child element into field `index` (its slot `s`) and marks it set.
-inline void ConvertChild(const RecordDesc& desc, const Slot& s, int index, RecordSpan record,
-                         const uint8_t* child, const ElemHeader& h) {
-  uint8_t* rec = record.data;
-  const uint8_t* data = child + kElemHeaderSize;
-  // Fixed-size copies of a value the field takes as it is: a variable-length
-  // memcpy costs more than the whole conversion.
-  const bool asItIs = h.type == s.nativeType && h.size >= s.width;
-  switch (asItIs ? s.width : 0) {
-    case 2: std::memcpy(rec + s.offset, data, 2); break;
-    case 4: std::memcpy(rec + s.offset, data, 4); break;
-    case 8: std::memcpy(rec + s.offset, data, 8); break;
-    default: ConvertField(desc.fields[index], record, child, h); break;
+// Reads a plain time group (the slot's common path checked its header) into
+// the time field at `at`; false when its children are not the plain ones.
+// Inside a group that lies in the buffer and without trace lines, this is what
+// ReadTime does with such a group.
+inline bool ReadPlainTime(uint8_t* at, const uint8_t* group, const StreamCursor& cursor) {
+  const ElemHeader h = ReadElemHeader(group);
+  if (cursor.collected && h.size > cursor.remaining) return false;  // ElemFirst refuses it
+  const ElemHeader seconds = ReadElemHeader(group + kElemHeaderSize);
+  const ElemHeader microsec = ReadElemHeader(group + kElemHeaderSize + kTimeChild);
+  if (seconds.size != 4 || microsec.size != 4) return false;
+  if (seconds.element == kElemSeconds) {
+    std::memcpy(at + offsetof(dxm_time, seconds), group + 2 * kElemHeaderSize, 4);
   }
-  rec[desc.statusOffset + index] = kMarkSet;
+  if (microsec.element == kElemMicrosec) {
+    std::memcpy(at + offsetof(dxm_time, microsec), group + 2 * kElemHeaderSize + kTimeChild, 4);
+  }
+  return true;
+}
+
+// Converts one child element into field `fi` - 1 of the record and marks it
+// set, for every slot kind but the copies: plain time groups (when `quiet`:
+// no trace line would be written) and texts that fit on the common path, the
+// rest by the conversion rules.
+[[gnu::noinline]] void ConvertOther(const TypeMap& t, int fi, uint8_t* rec, uint32_t capacity,
+                                    const uint8_t* child, ElemHeader h, SlotKind kind, bool quiet) {
+  const Slot& s = t.slots[fi];
+  const bool common =
+      (kind == kPlainTime && quiet && ReadPlainTime(rec + s.offset, child, g_stream)) ||
+      (kind == kText && AppendWhole(RecordSpan(rec, capacity), s.offset,
+                                    reinterpret_cast<const char*>(child + kElemHeaderSize), h.size));
+  if (!common) ConvertField(t.desc->fields[fi - 1], RecordSpan(rec, capacity), child, h);
+  rec[s.mark] = kMarkSet;
+}
+
+// Converts one child element into field `fi` - 1 of the record and marks it
+// set. Numbers the field takes as they are go in by a fixed-size copy (a
+// variable-length memcpy costs more than the whole conversion).
+inline void ConvertChild(const TypeMap& t, int fi, uint8_t* rec, uint32_t capacity, const uint8_t* child,
+                         ElemHeader h, bool quiet) {
+  const Slot& s = t.slots[fi];
+  const uint8_t* data = child + kElemHeaderSize;
+  const SlotKind kind = h.type == s.nativeType && h.size >= s.minSize ? s.kind : kRules;
+  switch (kind) {
+    case kCopy2: std::memcpy(rec + s.offset, data, 2); break;
+    case kCopy4: std::memcpy(rec + s.offset, data, 4); break;
+    case kCopy8: std::memcpy(rec + s.offset, data, 8); break;
+    default: ConvertOther(t, fi, rec, capacity, child, h, kind, quiet); return;
+  }
+  rec[s.mark] = kMarkSet;
+}
+
+// Converts the children of a group from `child` (handed out by ElemFirst,
+// `counter` the group's counter after it), every step through the element
+// cursor and its trace lines.
+void ConvertChildrenFrom(const TypeMap& t, RecordSpan record, const uint8_t* child, uint32_t counter) {
+  const bool traced = ElemNextTracing();
+  while (child != nullptr) {
+    const ElemHeader h = ReadElemHeader(child);
+    if (h.size > counter) {
+      // The child runs past the end of its group: not converted; ElemNext reports it.
+      ElemNext(child, counter);
+      break;
+    }
+    const int fi = FieldOf(t, h.element);
+    if (fi != 0) ConvertChild(t, fi, record.data, record.capacity, child, h, false);
+    child = ElemNextAfter(child, h, counter, traced);
+  }
+}
+
+// The same walk without trace lines. The counter says where the group's
+// children end; while that end lies inside the buffer, a child whose size
+// fits the counter lies inside the buffer too, so the walk checks each child
+// against the counter alone (a pointer to that end, kept in a register: the
+// record's stores could otherwise alias a counter in memory). The results and
+// reports are the element cursor's.
+void ConvertQuietChildren(const TypeMap& t, RecordSpan record, const uint8_t* group, uint32_t counter) {
+  bool failed;
+  const uint8_t* child = ElemFirstChecked(group, counter, failed);
+  if (child == nullptr) return;
+  // The last child's header is not counted in its group's size, so its data
+  // may reach kElemHeaderSize bytes past where the counter runs out.
+  if (uint64_t{counter} + kElemHeaderSize > static_cast<size_t>(g_stream.bufferEnd - child)) {
+    ConvertChildrenFrom(t, record, child, counter);
+    return;
+  }
+  const uint8_t* const stop = child + counter;  // where the counter runs out
+  const bool quiet = g_diag.debugLevel < 5;      // no element trace lines either
+  for (;;) {
+    const ElemHeader h = ReadElemHeader(child);
+    const size_t remaining = static_cast<size_t>(stop - child);
+    const size_t total = size_t{h.size} + kElemHeaderSize;
+    const int fi = FieldOf(t, h.element);
+    if (total > remaining) {
+      // The last child (its header is not counted in its group's size), or a
+      // child that runs past the end of its group (not converted).
+      const auto left = static_cast<uint32_t>(remaining);
+      if (h.size > left) {
+        ElemNextRefused(child, left);
+        return;
+      }
+      if (fi != 0) ConvertChild(t, fi, record.data, record.capacity, child, h, quiet);
+      if (h.size != left) ElemNextRefused(child, left);
+      return;
+    }
+    if (fi != 0) ConvertChild(t, fi, record.data, record.capacity, child, h, quiet);
+    child += total;
+    if (child == stop) return;
+  }
 }
 
 // Converts `group` into `record` through the lookup `t` of its type.
@@ -241,18 +359,13 @@ void ConvertWithMap(const TypeMap* t, RecordSpan record, const uint8_t* group) {
                       static_cast<size_t>(record.capacity));
     return;
   }
-  uint32_t counter = ReadElemHeader(group).size;
-  const bool traced = ElemNextTracing();
-  for (const uint8_t* child = ElemFirstFast(group, counter); child != nullptr;) {
-    const ElemHeader h = ReadElemHeader(child);
-    if (h.size > counter) {
-      // The child runs past the end of its group: not converted; ElemNext reports it.
-      ElemNext(child, counter);
-      break;
-    }
-    const int fi = FieldOf(*t, h.element);
-    if (fi != 0) ConvertChild(desc, t->slots[fi], fi - 1, record, child, h);
-    child = ElemNextAfter(child, h, counter, traced);
+  const uint32_t counter = ReadElemHeader(group).size;
+  if (ElemNextTracing()) {
+    uint32_t remaining = counter;
+    const uint8_t* first = ElemFirstFast(group, remaining);
+    ConvertChildrenFrom(*t, record, first, remaining);
+  } else {
+    ConvertQuietChildren(*t, record, group, counter);
   }
 }
 

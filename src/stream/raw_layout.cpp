@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "stream/byte_swap.h"
 #include "stream/record.h"
@@ -172,6 +173,13 @@ struct Step {
 // Highest data version a layout row may name in `since` for the plan's lengths.
 constexpr uint32_t kMaxSince = 15;
 
+// A number copied as it is (4 bytes) or widened (4 bytes to 8).
+struct Copy {
+  uint16_t position;  // input position
+  uint16_t offset;    // the field's offset in the record
+  uint16_t index;     // field index (and its mark)
+};
+
 // The copy plan of a layout: its steps and the input length each version needs.
 struct Plan {
   const RecordDesc* desc = nullptr;
@@ -179,6 +187,14 @@ struct Plan {
   uint16_t count = 0;
   uint8_t newestSince = 0;  // the highest `since` of its steps
   size_t needed[kMaxSince + 1] = {};
+  // The same steps for an input of the newest data version, where none is
+  // skipped, sorted by kind: the copies of 4 bytes and the widenings run in
+  // tight loops, the rest in their order. Empty (`split` false) when a field
+  // takes two steps, whose order then decides which one it keeps.
+  bool split = false;
+  std::vector<Copy> copy4;
+  std::vector<Copy> widen;
+  std::vector<Step> rest;
 };
 
 bool IsSignedKind(RawKind k) {
@@ -242,6 +258,20 @@ void BuildPlan(const RawLayout& l, Plan* plan) {
     st.offset = fd.offset;
     ++plan->count;
   }
+  std::vector<bool> taken(plan->desc != nullptr ? plan->desc->fieldCount : 0, false);
+  for (uint16_t i = 0; i < plan->count; ++i) {
+    const Step& st = plan->steps[i];
+    if (taken[st.index]) return;  // not split
+    taken[st.index] = true;
+    if (st.op == Op::kCopy4) {
+      plan->copy4.push_back(Copy{st.position, st.offset, st.index});
+    } else if (st.op == Op::kWiden4To8) {
+      plan->widen.push_back(Copy{st.position, st.offset, st.index});
+    } else {
+      plan->rest.push_back(st);
+    }
+  }
+  plan->split = true;
 }
 
 // The plan of layout number `i` of the table, built on first use.
@@ -323,8 +353,29 @@ RawOutcome ConvertRawRecord(const RawLayout& layout, RecordSpan record, const ui
   char* status = reinterpret_cast<char*>(rec + desc->statusOffset);
   // Inputs of the newest data version carry every field: no step is skipped.
   const bool every = dataVersion >= plan.newestSince;
-  for (uint16_t i = 0; i < plan.count; ++i) {
-    const Step& st = plan.steps[i];
+  // Plan pointers and counts are kept in locals: the record's stores could
+  // otherwise alias the plan and force a reload per step.
+  const Step* steps = plan.steps.get();
+  size_t count = plan.count;
+  if (every && plan.split) {
+    const Copy* const copy4 = plan.copy4.data();
+    for (size_t i = 0, n = plan.copy4.size(); i < n; ++i) {
+      std::memcpy(rec + copy4[i].offset, input + copy4[i].position, 4);
+      status[copy4[i].index] = kMarkSet;
+    }
+    const Copy* const widen = plan.widen.data();
+    for (size_t i = 0, n = plan.widen.size(); i < n; ++i) {
+      uint32_t v;
+      std::memcpy(&v, input + widen[i].position, 4);
+      const uint64_t w = v;
+      std::memcpy(rec + widen[i].offset, &w, 8);
+      status[widen[i].index] = kMarkSet;
+    }
+    steps = plan.rest.data();
+    count = plan.rest.size();
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const Step& st = steps[i];
     if (!every && dataVersion < st.since) continue;
     const uint8_t* p = input + st.position;
     // The two copies nearly every number of an event record takes.

@@ -132,14 +132,14 @@ bool InitRecordFields(const RecordDesc& desc, RecordSpan record) {
   // The copy keeps what initialising keeps: the type and next-type words of
   // the header, and the marks of the leading fields the type leaves alone.
   const size_t keptMarks = desc.untouchedLeading;
-  std::memcpy(kept, rec + desc.statusOffset, keptMarks);
+  if (keptMarks > 0) std::memcpy(kept, rec + desc.statusOffset, keptMarks);
   if (desc.hasHeader) {
     std::memcpy(rec + offsetof(dxm_header, size), image->data() + offsetof(dxm_header, size), 4);
     std::memcpy(rec + kHeaderBytes, image->data() + kHeaderBytes, image->size() - kHeaderBytes);
   } else {
     std::memcpy(rec, image->data(), image->size());
   }
-  std::memcpy(rec + desc.statusOffset, kept, keptMarks);
+  if (keptMarks > 0) std::memcpy(rec + desc.statusOffset, kept, keptMarks);
   return true;
 }
 

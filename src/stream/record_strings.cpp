@@ -137,6 +137,9 @@ AppendStatus AppendTrimmed(RecordSpan record, const FieldDesc& field, const char
   const void* nul = std::memchr(source, '\0', width);
   size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - source) : width;
   n = WithoutTrailingBlanks(source, n);
+  if (field.storage == StorageKind::STRING && AppendWhole(record, field.offset, source, n)) {
+    return AppendStatus::kWhole;
+  }
   return AppendText(record, field, source, n);
 }
 

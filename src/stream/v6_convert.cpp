@@ -291,7 +291,7 @@ inline void ConvertChild(const TypeMap& t, int fi, uint8_t* rec, uint32_t capaci
 
 // Converts the children of a group from `child` (handed out by ElemFirst,
 // `counter` the group's counter after it), every step through the element
-// cursor and its trace lines.
+// cursor (with its trace lines where they print).
 void ConvertChildrenFrom(const TypeMap& t, RecordSpan record, const uint8_t* child, uint32_t counter) {
   const bool traced = ElemNextTracing();
   while (child != nullptr) {

@@ -19,46 +19,26 @@ void ReportOutside(const char* routine, const uint8_t* p) {
 
 }  // namespace
 
-const uint8_t* ElemFirstChecked(const uint8_t* group, uint32_t& remaining, bool& failed) {
-  failed = true;
-  if (group == nullptr) {
-    ReportUnexpected("invalid entry (NULL)", "ElemFirst");
-    return nullptr;
+const uint8_t* ElemFirstRefused(const uint8_t* at, uint32_t remaining, ElemFirstFault fault) {
+  switch (fault) {
+    case ElemFirstFault::kNull: ReportUnexpected("invalid entry (NULL)", "ElemFirst"); break;
+    case ElemFirstFault::kOutside: ReportUnexpected("invalid entry (outside the buffer)", "ElemFirst"); break;
+    case ElemFirstFault::kTooLarge:
+      ReportUnexpectedF("ElemFirst", "Invalid record. element size:%lu for %lu left",
+                        static_cast<unsigned long>(ReadElemHeader(at).size), static_cast<unsigned long>(remaining));
+      break;
+    case ElemFirstFault::kNotGroup:
+      ReportUnexpectedF("ElemFirst", "Invalid entry for %hu", ReadElemHeader(at).type);
+      DumpStreamBytes(stderr, at, 256);
+      break;
+    case ElemFirstFault::kChildOutside: ReportOutside("ElemFirst", at); break;
   }
-  if (BytesLeft(group) < kElemHeaderSize) {
-    ReportUnexpected("invalid entry (outside the buffer)", "ElemFirst");
-    return nullptr;
-  }
-  const ElemHeader h = ReadElemHeader(group);
-  if (g_stream.collected && h.size > g_stream.remaining) {
-    ReportUnexpectedF("ElemFirst", "Invalid record. element size:%lu for %lu left",
-                      static_cast<unsigned long>(h.size), static_cast<unsigned long>(remaining));
-    return nullptr;
-  }
-  if (h.type != kTypeGroup) {
-    ReportUnexpectedF("ElemFirst", "Invalid entry for %hu", h.type);
-    DumpStreamBytes(stderr, group, 256);
-    return nullptr;
-  }
-  failed = false;
-  if (g_diag.debugLevel >= 8) {
-    TraceF(8, "ElemFirst", "Header. size=%lu",
-           static_cast<unsigned long>(remaining >= kElemHeaderSize ? remaining - kElemHeaderSize : 0));
-  }
-  // A counter that holds no more than the header leaves nothing to visit (and
-  // must not wrap below zero).
-  if (remaining <= kElemHeaderSize) {
-    remaining = 0;
-    return nullptr;
-  }
-  remaining -= kElemHeaderSize;
-  const uint8_t* child = group + kElemHeaderSize;
-  if (!ElemInBuffer(child)) {
-    failed = true;
-    ReportOutside("ElemFirst", child);
-    return nullptr;
-  }
-  return child;
+  return nullptr;
+}
+
+void ElemFirstTrace(uint32_t remaining) {
+  TraceF(8, "ElemFirst", "Header. size=%lu",
+         static_cast<unsigned long>(remaining >= kElemHeaderSize ? remaining - kElemHeaderSize : 0));
 }
 
 const uint8_t* ElemFirst(const uint8_t* group, uint32_t& remaining) {

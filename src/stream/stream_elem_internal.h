@@ -9,8 +9,42 @@
 #include "stream/stream_trace.h"
 #include "stream/stream_walker.h"
 
+// What ElemFirst found wrong with a group or its first child.
+enum class ElemFirstFault : uint8_t { kNull, kOutside, kTooLarge, kNotGroup, kChildOutside };
+
+// The reports of ElemFirst (`at`: the group, or for kChildOutside its first
+// child); each returns null.
+[[gnu::cold, gnu::noinline]] const uint8_t* ElemFirstRefused(const uint8_t* at, uint32_t remaining,
+                                                             ElemFirstFault fault);
+// ElemFirst's trace line of a group whose counter is `remaining`.
+[[gnu::noinline]] void ElemFirstTrace(uint32_t remaining);
+
 // ElemFirst that also tells whether it failed (as opposed to finding no child).
-const uint8_t* ElemFirstChecked(const uint8_t* group, uint32_t& remaining, bool& failed);
+inline const uint8_t* ElemFirstChecked(const uint8_t* group, uint32_t& remaining, bool& failed) {
+  failed = true;
+  if (group == nullptr) return ElemFirstRefused(group, remaining, ElemFirstFault::kNull);
+  if (BytesLeft(group) < kElemHeaderSize) return ElemFirstRefused(group, remaining, ElemFirstFault::kOutside);
+  const ElemHeader h = ReadElemHeader(group);
+  if (g_stream.collected && h.size > g_stream.remaining) {
+    return ElemFirstRefused(group, remaining, ElemFirstFault::kTooLarge);
+  }
+  if (h.type != kTypeGroup) return ElemFirstRefused(group, remaining, ElemFirstFault::kNotGroup);
+  failed = false;
+  if (g_diag.debugLevel >= 8) ElemFirstTrace(remaining);
+  // A counter that holds no more than the header leaves nothing to visit (and
+  // must not wrap below zero).
+  if (remaining <= kElemHeaderSize) {
+    remaining = 0;
+    return nullptr;
+  }
+  remaining -= kElemHeaderSize;
+  const uint8_t* child = group + kElemHeaderSize;
+  if (!ElemInBuffer(child)) {
+    failed = true;
+    return ElemFirstRefused(child, remaining, ElemFirstFault::kChildOutside);
+  }
+  return child;
+}
 
 // ElemFirst for the walker's loops: its routine trace only when it prints.
 inline const uint8_t* ElemFirstFast(const uint8_t* group, uint32_t& remaining) {

@@ -188,12 +188,13 @@ struct Plan {
   uint8_t newestSince = 0;  // the highest `since` of its steps
   size_t needed[kMaxSince + 1] = {};
   // The same steps for an input of the newest data version, where none is
-  // skipped, sorted by kind: the copies of 4 bytes and the widenings run in
-  // tight loops, the rest in their order. Empty (`split` false) when a field
-  // takes two steps, whose order then decides which one it keeps.
+  // skipped, sorted by kind: the copies of 4 bytes, the widenings and the
+  // times run in tight loops, the rest in their order. Empty (`split` false)
+  // when a field takes two steps, whose order then decides which one it keeps.
   bool split = false;
   std::vector<Copy> copy4;
   std::vector<Copy> widen;
+  std::vector<Copy> times;
   std::vector<Step> rest;
 };
 
@@ -267,6 +268,8 @@ void BuildPlan(const RawLayout& l, Plan* plan) {
       plan->copy4.push_back(Copy{st.position, st.offset, st.index});
     } else if (st.op == Op::kWiden4To8) {
       plan->widen.push_back(Copy{st.position, st.offset, st.index});
+    } else if (st.op == Op::kTime) {
+      plan->times.push_back(Copy{st.position, st.offset, st.index});
     } else {
       plan->rest.push_back(st);
     }
@@ -287,6 +290,14 @@ const Plan& PlanOf(const RawLayout& l) {
 
 // Whether `l` is one of the table's layouts (a plan exists for it).
 bool InTable(const RawLayout& l) { return &l >= kLayouts && &l < kLayouts + kLayoutCount; }
+
+// Copies a time (seconds, microseconds) from `p` into the time field at `at`.
+inline void CopyTime(uint8_t* at, const uint8_t* p) {
+  dxm_time t{};
+  std::memcpy(&t.seconds, p, 4);
+  std::memcpy(&t.microsec, p + 4, 4);
+  std::memcpy(at, &t, sizeof t);
+}
 
 // Writes the low `width` bytes' worth of `v` (1, 2, 4 or 8) at `p`.
 inline void StoreWidth(uint8_t* p, uint64_t v, size_t width) {
@@ -371,6 +382,8 @@ RawOutcome ConvertRawRecord(const RawLayout& layout, RecordSpan record, const ui
       std::memcpy(rec + widen[i].offset, &w, 8);
       status[widen[i].index] = kMarkSet;
     }
+    const Copy* const times = plan.times.data();
+    for (size_t i = 0, n = plan.times.size(); i < n; ++i) CopyTime(rec + times[i].offset, input + times[i].position);
     steps = plan.rest.data();
     count = plan.rest.size();
   }
@@ -400,13 +413,7 @@ RawOutcome ConvertRawRecord(const RawLayout& layout, RecordSpan record, const ui
         StoreWidth(rec + fd.offset, static_cast<uint64_t>(LoadSigned(p, st.srcWidth)), st.dstWidth);
         break;
       case Op::kNumber: StoreNumber(rec, fd, *st.raw, p); break;
-      case Op::kTime: {
-        dxm_time t{};
-        std::memcpy(&t.seconds, p, 4);
-        std::memcpy(&t.microsec, p + 4, 4);
-        std::memcpy(rec + fd.offset, &t, sizeof t);
-        continue;  // a time carries no mark of its own
-      }
+      case Op::kTime: CopyTime(rec + fd.offset, p); continue;  // a time carries no mark of its own
       case Op::kText: CopyTrimmed(record, fd, reinterpret_cast<const char*>(p), st.raw->width); break;
       case Op::kTextAt: {
         if (!CopyTextAt(record, fd, *st.raw, input, length)) {

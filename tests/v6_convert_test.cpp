@@ -414,7 +414,8 @@ TEST(V6Convert, UntracedShortcutsConvertAsTheTracedWalk) {
       {"time children reversed", time([](StreamEncoder& e) { e.I32(301, 5).U32(300, 7); })},
       {"time with a third child", time([](StreamEncoder& e) { e.U32(300, 8).I32(301, 6).U32(302, 1); })},
       {"time with one child", time([](StreamEncoder& e) { e.U32(300, 9); })},
-      {"time seconds of 8 bytes", time([](StreamEncoder& e) { e.U64(300, 0x0000000400000009ull).I32(301, 4); })},
+      {"time seconds of 8 bytes",
+       time([](StreamEncoder& e) { e.U64(300, 0x0000000400000009ull).I32(301, 4); })},
       {"time seconds of 3 bytes (group size 23)",
        time([&](StreamEncoder& e) { e.Element(kTypeUint32, 300, three, 3).I32(301, 4); })},
       {"time seconds of 5 bytes (group size 25)",
@@ -438,7 +439,9 @@ TEST(V6Convert, UntracedShortcutsConvertAsTheTracedWalk) {
     rows.push_back({"outer and last size words changed", appl([](StreamEncoder&) {}), delta, 65536, delta});
   }
   // A text of 5 bytes and its NUL into a record room one byte short, exact and one over.
-  for (size_t extra : {5u, 6u, 7u}) rows.push_back({"text at the record's room", appl([](StreamEncoder&) {}), 0, fixed + extra});
+  for (size_t extra : {5u, 6u, 7u}) {
+    rows.push_back({"text at the record's room", appl([](StreamEncoder&) {}), 0, fixed + extra});
+  }
 
   for (Row& row : rows) {
     uint32_t size;

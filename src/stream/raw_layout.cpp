@@ -173,7 +173,8 @@ struct Step {
 // Highest data version a layout row may name in `since` for the plan's lengths.
 constexpr uint32_t kMaxSince = 15;
 
-// A number copied as it is (4 bytes) or widened (4 bytes to 8).
+// A field filled by a fixed copy: a 4-byte number as it is or widened to 8
+// bytes, or a time's two words.
 struct Copy {
   uint16_t position;  // input position
   uint16_t offset;    // the field's offset in the record
@@ -383,7 +384,9 @@ RawOutcome ConvertRawRecord(const RawLayout& layout, RecordSpan record, const ui
       status[widen[i].index] = kMarkSet;
     }
     const Copy* const times = plan.times.data();
-    for (size_t i = 0, n = plan.times.size(); i < n; ++i) CopyTime(rec + times[i].offset, input + times[i].position);
+    for (size_t i = 0, n = plan.times.size(); i < n; ++i) {
+      CopyTime(rec + times[i].offset, input + times[i].position);
+    }
     steps = plan.rest.data();
     count = plan.rest.size();
   }

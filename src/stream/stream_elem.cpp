@@ -22,10 +22,13 @@ void ReportOutside(const char* routine, const uint8_t* p) {
 const uint8_t* ElemFirstRefused(const uint8_t* at, uint32_t remaining, ElemFirstFault fault) {
   switch (fault) {
     case ElemFirstFault::kNull: ReportUnexpected("invalid entry (NULL)", "ElemFirst"); break;
-    case ElemFirstFault::kOutside: ReportUnexpected("invalid entry (outside the buffer)", "ElemFirst"); break;
+    case ElemFirstFault::kOutside:
+      ReportUnexpected("invalid entry (outside the buffer)", "ElemFirst");
+      break;
     case ElemFirstFault::kTooLarge:
       ReportUnexpectedF("ElemFirst", "Invalid record. element size:%lu for %lu left",
-                        static_cast<unsigned long>(ReadElemHeader(at).size), static_cast<unsigned long>(remaining));
+                        static_cast<unsigned long>(ReadElemHeader(at).size),
+                        static_cast<unsigned long>(remaining));
       break;
     case ElemFirstFault::kNotGroup:
       ReportUnexpectedF("ElemFirst", "Invalid entry for %hu", ReadElemHeader(at).type);

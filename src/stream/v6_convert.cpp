@@ -258,25 +258,25 @@ inline bool ReadPlainTime(uint8_t* at, const uint8_t* group, const StreamCursor&
 }
 
 // Converts one child element into field `fi` - 1 of the record and marks it
-// set, for every slot kind but the copies: plain time groups (when `quiet`:
-// no trace line would be written) and texts that fit on the common path, the
-// rest by the conversion rules.
+// set, when the common path of ConvertChild did not take it: a text that
+// fits (`kind` kText) is appended whole, the rest goes by the conversion rules.
 [[gnu::noinline]] void ConvertOther(const TypeMap& t, int fi, uint8_t* rec, uint32_t capacity,
-                                    const uint8_t* child, ElemHeader h, SlotKind kind, bool quiet) {
+                                    const uint8_t* child, ElemHeader h, SlotKind kind) {
   const Slot& s = t.slots[fi];
-  const bool common =
-      (kind == kPlainTime && quiet && ReadPlainTime(rec + s.offset, child, g_stream)) ||
-      (kind == kText && AppendWhole(RecordSpan(rec, capacity), s.offset,
-                                    reinterpret_cast<const char*>(child + kElemHeaderSize), h.size));
-  if (!common) ConvertField(t.desc->fields[fi - 1], RecordSpan(rec, capacity), child, h);
+  const bool whole = kind == kText && AppendWhole(RecordSpan(rec, capacity), s.offset,
+                                                  reinterpret_cast<const char*>(child + kElemHeaderSize),
+                                                  h.size);
+  if (!whole) ConvertField(t.desc->fields[fi - 1], RecordSpan(rec, capacity), child, h);
   rec[s.mark] = kMarkSet;
 }
 
 // Converts one child element into field `fi` - 1 of the record and marks it
 // set. Numbers the field takes as they are go in by a fixed-size copy (a
-// variable-length memcpy costs more than the whole conversion).
-inline void ConvertChild(const TypeMap& t, int fi, uint8_t* rec, uint32_t capacity, const uint8_t* child,
-                         ElemHeader h, bool quiet) {
+// variable-length memcpy costs more than the whole conversion), and plain
+// time groups are read in place when `quiet` (no trace line would be written).
+// Inlined into the walks: their loops keep everything in registers.
+[[gnu::always_inline]] inline void ConvertChild(const TypeMap& t, int fi, uint8_t* rec, uint32_t capacity,
+                                                const uint8_t* child, ElemHeader h, bool quiet) {
   const Slot& s = t.slots[fi];
   const uint8_t* data = child + kElemHeaderSize;
   const SlotKind kind = h.type == s.nativeType && h.size >= s.minSize ? s.kind : kRules;
@@ -284,7 +284,11 @@ inline void ConvertChild(const TypeMap& t, int fi, uint8_t* rec, uint32_t capaci
     case kCopy2: std::memcpy(rec + s.offset, data, 2); break;
     case kCopy4: std::memcpy(rec + s.offset, data, 4); break;
     case kCopy8: std::memcpy(rec + s.offset, data, 8); break;
-    default: ConvertOther(t, fi, rec, capacity, child, h, kind, quiet); return;
+    case kPlainTime:
+      if (quiet && ReadPlainTime(rec + s.offset, child, g_stream)) break;
+      ConvertOther(t, fi, rec, capacity, child, h, kRules);
+      return;
+    default: ConvertOther(t, fi, rec, capacity, child, h, kind); return;
   }
   rec[s.mark] = kMarkSet;
 }

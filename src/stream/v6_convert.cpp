@@ -75,11 +75,6 @@ struct ElemMaps {
   int8_t byType[kDirectTypes];  // map index of types below kDirectTypes, -1 when none
 };
 
-// A time group as DB2 writes it: the group header and two children (seconds,
-// microseconds) of four data bytes each.
-constexpr uint32_t kTimeChild = kElemHeaderSize + 4;
-constexpr uint8_t kPlainTimeSize = 2 * kTimeChild;
-
 // The common path of each storage kind: its kind, and the data type and least
 // size of the elements it takes.
 struct Common {
@@ -88,21 +83,21 @@ struct Common {
   uint8_t minSize;
 };
 constexpr Common kCommon[] = {
-    {kRules, 0, 0},                          // U8
-    {kRules, 0, 0},                          // I8
-    {kRules, 0, 0},                          // CHAR
-    {kCopy2, kTypeUint16, 2},                // U16
-    {kCopy2, kTypeInt16, 2},                 // I16
-    {kCopy4, kTypeUint32, 4},                // U32
-    {kCopy4, kTypeInt32, 4},                 // I32
-    {kCopy8, kTypeUint64, 8},                // U64
-    {kCopy8, kTypeInt64, 8},                 // I64
-    {kPlainTime, kTypeGroup, kPlainTimeSize},  // TIME
-    {kPlainTime, kTypeGroup, kPlainTimeSize},  // ELAPSED
-    {kRules, 0, 0},                          // DOUBLE
-    {kText, kTypeChar, 0},                   // STRING
-    {kRules, 0, 0},                          // SQLCA
-    {kRules, 0, 0}};                         // SWITCHES
+    {kRules, 0, 0},                                       // U8
+    {kRules, 0, 0},                                       // I8
+    {kRules, 0, 0},                                       // CHAR
+    {kCopy2, kTypeUint16, 2},                             // U16
+    {kCopy2, kTypeInt16, 2},                              // I16
+    {kCopy4, kTypeUint32, 4},                             // U32
+    {kCopy4, kTypeInt32, 4},                              // I32
+    {kCopy8, kTypeUint64, 8},                             // U64
+    {kCopy8, kTypeInt64, 8},                              // I64
+    {kPlainTime, kTypeGroup, uint8_t{kPlainTimeSize}},    // TIME
+    {kPlainTime, kTypeGroup, uint8_t{kPlainTimeSize}},    // ELAPSED
+    {kRules, 0, 0},                                       // DOUBLE
+    {kText, kTypeChar, 0},                                // STRING
+    {kRules, 0, 0},                                       // SQLCA
+    {kRules, 0, 0}};                                      // SWITCHES
 static_assert(sizeof kCommon / sizeof kCommon[0] == static_cast<size_t>(StorageKind::SWITCHES) + 1,
               "one entry per storage kind");
 
@@ -238,25 +233,6 @@ void ConvertField(const FieldDesc& f, RecordSpan record, const uint8_t* element,
   }
 }
 
-// Reads a plain time group (the slot's common path checked its header) into
-// the time field at `at`; false when its children are not the plain ones.
-// Inside a group that lies in the buffer and without trace lines, this is what
-// ReadTime does with such a group.
-inline bool ReadPlainTime(uint8_t* at, const uint8_t* group, const StreamCursor& cursor) {
-  const ElemHeader h = ReadElemHeader(group);
-  if (cursor.collected && h.size > cursor.remaining) return false;  // ElemFirst refuses it
-  const ElemHeader seconds = ReadElemHeader(group + kElemHeaderSize);
-  const ElemHeader microsec = ReadElemHeader(group + kElemHeaderSize + kTimeChild);
-  if (seconds.size != 4 || microsec.size != 4) return false;
-  if (seconds.element == kElemSeconds) {
-    std::memcpy(at + offsetof(dxm_time, seconds), group + 2 * kElemHeaderSize, 4);
-  }
-  if (microsec.element == kElemMicrosec) {
-    std::memcpy(at + offsetof(dxm_time, microsec), group + 2 * kElemHeaderSize + kTimeChild, 4);
-  }
-  return true;
-}
-
 // Converts one child element into field `fi` - 1 of the record and marks it
 // set, when the common path of ConvertChild did not take it: a text that
 // fits (`kind` kText) is appended whole, the rest goes by the conversion rules.
@@ -285,7 +261,7 @@ inline bool ReadPlainTime(uint8_t* at, const uint8_t* group, const StreamCursor&
     case kCopy4: std::memcpy(rec + s.offset, data, 4); break;
     case kCopy8: std::memcpy(rec + s.offset, data, 8); break;
     case kPlainTime:
-      if (quiet && ReadPlainTime(rec + s.offset, child, g_stream)) break;
+      if (quiet && ReadPlainTimeGroup(rec + s.offset, child)) break;
       ConvertOther(t, fi, rec, capacity, child, h, kRules);
       return;
     default: ConvertOther(t, fi, rec, capacity, child, h, kind); return;

@@ -17,30 +17,13 @@ bool Word(const uint8_t* child, uint32_t* value) {
   return true;
 }
 
-// A time group as DB2 writes it: inside the buffer, two children of four
-// data bytes each and room for both. The element cursor would accept it
-// without a report or a trace line, so its two words are read directly.
-bool PlainTime(const uint8_t* element) {
-  if (g_diag.debugLevel >= 8 || StreamTracePrints() || !ElemInBuffer(element)) return false;
-  const ElemHeader h = ReadElemHeader(element);
-  constexpr uint32_t kChild = kElemHeaderSize + 4;
-  if (h.type != kTypeGroup || h.size < 2 * kChild || (g_stream.collected && h.size > g_stream.remaining)) {
-    return false;
-  }
-  return ReadElemHeader(element + kElemHeaderSize).size == 4 &&
-         ReadElemHeader(element + kElemHeaderSize + kChild).size == 4;
-}
-
 }  // namespace
 
 void ReadTime(dxm_time* target, const uint8_t* element) {
-  if (PlainTime(element)) {
-    const uint8_t* first = element + kElemHeaderSize;
-    const uint8_t* second = first + kElemHeaderSize + 4;
-    if (ReadElemHeader(first).element == kElemSeconds) std::memcpy(&target->seconds, first + kElemHeaderSize, 4);
-    if (ReadElemHeader(second).element == kElemMicrosec) {
-      std::memcpy(&target->microsec, second + kElemHeaderSize, 4);
-    }
+  // The element cursor would accept a plain time group without a report or a
+  // trace line, so its two words are read directly.
+  if (g_diag.debugLevel < 8 && !StreamTracePrints() && ElemInBuffer(element) &&
+      ReadPlainTimeGroup(reinterpret_cast<uint8_t*>(target), element)) {
     return;
   }
   const uint32_t size = ReadElemHeader(element).size;

@@ -12,11 +12,15 @@
 // buffer registered with the walker (see stream_walker.h); the data read is
 // bounded by the element's own size.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "stream/record.h"
 #include "stream/record_desc.h"
 #include "stream/record_span.h"
+#include "stream/stream_element.h"
+#include "stream/stream_walker.h"
 
 // Converts `group` into `record` (already initialised as `type`): 0 when a
 // converter exists for the type, 1 otherwise.
@@ -45,6 +49,32 @@ uint64_t setNum_sqluint64(const uint8_t* element);
 
 // Reads a time group (children 300 seconds, 301 microseconds, by position) into target.
 void ReadTime(dxm_time* target, const uint8_t* element);
+
+// A time group as DB2 writes it: the group header and two children (seconds,
+// microseconds) of four data bytes each.
+constexpr uint32_t kTimeChildSize = kElemHeaderSize + 4;
+constexpr uint32_t kPlainTimeSize = 2 * kTimeChildSize;
+
+// ReadTime's common case, for a caller that knows the group lies in the buffer
+// and that no trace line would be written: when the group is such a plain
+// time group that the element cursor would accept, copies the words of the
+// children whose ids say so into the time field at `at` and returns true;
+// otherwise copies nothing and returns false.
+inline bool ReadPlainTimeGroup(uint8_t* at, const uint8_t* group) {
+  const ElemHeader h = ReadElemHeader(group);
+  if (h.type != kTypeGroup || h.size < kPlainTimeSize) return false;
+  if (g_stream.collected && h.size > g_stream.remaining) return false;  // ElemFirst refuses it
+  const uint8_t* seconds = group + kElemHeaderSize;
+  const uint8_t* microsec = seconds + kTimeChildSize;
+  if (ReadElemHeader(seconds).size != 4 || ReadElemHeader(microsec).size != 4) return false;
+  if (ReadElemHeader(seconds).element == kElemSeconds) {
+    std::memcpy(at + offsetof(dxm_time, seconds), seconds + kElemHeaderSize, 4);
+  }
+  if (ReadElemHeader(microsec).element == kElemMicrosec) {
+    std::memcpy(at + offsetof(dxm_time, microsec), microsec + kElemHeaderSize, 4);
+  }
+  return true;
+}
 
 // Appends the element's data to the string area of the record being converted
 // (the walker's current record) and stores its offset in *field.

@@ -22,7 +22,7 @@ int32_t Take(uint32_t objType, std::vector<uint8_t>* buf) {
   d.piSqlmaData = &ma;
   d.poBuffer = buf->data();
   d.iBufferSize = static_cast<db2Int32>(buf->size());
-  d.iVersion = SQLM_DBMON_VERSION8;
+  d.iVersion = SQLM_DBMON_VERSION9;
   sqlca ca;
   return db2GetSnapshot(db2Version810, &d, &ca);
 }

@@ -210,7 +210,7 @@ TEST_F(Db2SimApi, AnswerTooLargeIsKeptForTheRetry) {
   std::vector<char> big(1 << 20), small(64);
   db2GetSnapshotData d{};
   d.piSqlmaData = &ma;
-  d.iVersion = SQLM_DBMON_VERSION8;
+  d.iVersion = SQLM_DBMON_VERSION9;
   sqlca ca;
   auto take = [&](std::vector<char>& buf) {
     d.poBuffer = buf.data();

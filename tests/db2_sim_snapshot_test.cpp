@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "acquire/snap_version.h"
 #include "platform/db2/db2api.h"
 #include "platform/db2/db2sim.h"
 #include "stream/stream_element.h"
@@ -41,7 +42,7 @@ bool Shape(const uint8_t* p, uint32_t n, std::string* out) {
 
 // Takes a snapshot of one object through db2GetSnapshot.
 int32_t Snap(uint32_t objType, const char* name, std::vector<uint8_t>* buf, bool health = false,
-             uint32_t version = SQLM_DBMON_VERSION8, int32_t size = 1 << 20) {
+             uint32_t version = SQLM_DBMON_VERSION9, int32_t size = 1 << 20) {
   simtest::SimRequest r(objType, name, static_cast<size_t>(size > 0 ? size : 0) + 8, health);
   sqlm_collected collected;
   db2Uint32 format = 99;
@@ -126,8 +127,9 @@ TEST_F(Db2SimSnapshot, AnswersAreDb2Faults) {
   EXPECT_EQ(Snap(SQLMA_DCS_DBASE, "NOSUCHDB", &buf), kSqlDbNotFound);
   EXPECT_EQ(Snap(99, "", &buf), kSqlBadMonParm);
   EXPECT_EQ(Snap(SQLMA_DBASE_LOCKS, "", &buf, true), kSqlBadMonParm);
-  EXPECT_EQ(Snap(SQLMA_DB2, "", &buf, false, 10), kSqlBadMonParm);
-  EXPECT_EQ(Snap(SQLMA_DB2, "", &buf, false, 9), 0);
+  // A DB2 9.1 server serves monitor data up to its own version (8).
+  EXPECT_EQ(Snap(SQLMA_DB2, "", &buf, false, 9), kSqlBadMonParm);
+  EXPECT_EQ(Snap(SQLMA_DB2, "", &buf, false, 8), 0);
 }
 
 TEST_F(Db2SimSnapshot, TooHighVersionNamesTheVersionToken) {
@@ -264,3 +266,34 @@ TEST_F(Db2SimSnapshot, MessageTextsCarryTheTokens) {
 }
 
 }  // namespace
+
+// DB2's sqlmon.h numbers the monitor data versions by release name; each
+// release the simulated instance can be (its product id) reports the version
+// the real release reports, and the library's version table asks each
+// release it knows for that version. Numbers are DB2's, written out.
+TEST_F(Db2SimSnapshot, EachReleaseReportsItsOwnServerVersion) {
+  const uint32_t names[] = {SQLM_DBMON_VERSION5, SQLM_DBMON_VERSION5_2, SQLM_DBMON_VERSION6,
+                            SQLM_DBMON_VERSION7, SQLM_DBMON_VERSION8, SQLM_DBMON_VERSION9,
+                            SQLM_DBMON_VERSION9_5};
+  for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(names[i], 3 + i);
+  struct Row {
+    const char* productId;
+    uint32_t version;
+  };
+  const Row rows[] = {{"SQL05000", 3}, {"SQL05020", 4}, {"SQL06010", 5}, {"SQL07010", 6},
+                      {"SQL07020", 6}, {"SQL08010", 7}, {"SQL08020", 7}, {"SQL09010", 8},
+                      {"SQL09012", 8}, {"SQL09050", 9}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.productId);
+    g_db2sim.inst.productId = r.productId;
+    simtest::SimRequest req(SQLMA_DB2, "", 65536);
+    sqlm_collected c;
+    sqlca ca;
+    ASSERT_EQ(req.TakeCollected(&c, &ca), 0);
+    EXPECT_EQ(c.server_version, r.version);
+    if (const SnapVersionRow* known = FindSnapVersion(r.productId)) {
+      EXPECT_EQ(known->monVersion, r.version);
+    }
+  }
+  EXPECT_EQ(HighestKnownMonVersion(), 8u);
+}

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "acquire/evt_state.h"
 #include "platform/db2/db2sim.h"
 #include "platform/db2/sim_evmon.h"
+#include "support/perf_fixture.h"
 #include "support/snap_fixture.h"
 #include "support/snap_run.h"
 #include "support/test_support.h"
@@ -183,9 +185,14 @@ TEST_F(EvtRun, DamagedFilesAreReportedAndReadingGoesOn) {
       {"v5 log header length 12", 4,
        [](std::vector<Bytes>* f, const std::vector<size_t>&) { Store32(&(*f)[0], 4, 12); },
        2, "Log Header of Event File ev/00000000.evt: 12 bytes, shorter than its layout (80)", 0},
-      {"stream log header beyond the buffer", 7,
-       [](std::vector<Bytes>* f, const std::vector<size_t>&) { Store32(&(*f)[0], 4, 0x2000B0 - 11); },
+      {"stream log header group beyond the buffer", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>&) {
+         Store32(&(*f)[0], 12, 0x2000B0 - 11 - 8);
+       },
        4, "has a log header length of 2097317 bytes", 0},
+      {"stream log header group cut short", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>&) { (*f)[0].resize(12 + 7); },
+       4, "Error reading Log Header from Event File ev/00000000.evt", 0},
       {"empty first file", 7, [](std::vector<Bytes>* f, const std::vector<size_t>&) { (*f)[0].clear(); },
        4, "No data read from Event File ev/00000000.evt", 0},
       {"no valid byte order word", 7,
@@ -434,3 +441,135 @@ TEST_F(EvtRun, LogHeaderLengthAgainstTheEventBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes `bytes` into the FIFO the pipe source makes at `fifo` once it exists.
+void WriteIntoFifo(const std::string& fifo, const Bytes& bytes) {
+  struct stat st;
+  for (int waited = 0; stat(fifo.c_str(), &st) != 0 && waited < 10000; waited += 5) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  FILE* out = std::fopen(fifo.c_str(), "wb");
+  if (out == nullptr) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+}
+
+// The value of column `name` of the first data line of record type `type`,
+// by the heading line before it ("" when there is none).
+std::string ColumnOf(const std::vector<std::string>& lines, unsigned type, const std::string& name) {
+  std::vector<std::string> heading;
+  for (const std::string& l : lines) {
+    if (!l.empty() && l[0] == '"') {
+      heading = perftest::Columns(l);
+      continue;
+    }
+    if (LineType(l) != type) continue;
+    const std::vector<std::string> cols = perftest::Columns(l);
+    for (size_t i = 0; i < heading.size() && i < cols.size(); ++i) {
+      if (heading[i] == "\"" + name + "\"") return cols[i];
+    }
+  }
+  return "";
+}
+
+uint32_t InOrder(uint32_t v, bool big) { return big ? __builtin_bswap32(v) : v; }
+
+class EvtPrefix : public EvtRun {
+ protected:
+  // Reads `f` from the pipe source, written by a thread of this process.
+  SourceRun ReadThroughPipe(const Bytes& f) {
+    const std::string fifo = dir().file("evpipe");
+    std::thread writer([&] { WriteIntoFifo(fifo, f); });
+    const SourceRun run = Read(fifo, SRC_EVENT_PIPE);
+    writer.join();
+    return run;
+  }
+};
+
+}  // namespace
+
+// DB2 writes a dummy (200) into the log prefix's length word of a stream
+// log: whatever it holds (200, 0, more than the whole file, the group's real
+// length), the same records are read, in both byte orders, from a file and
+// from the pipe.
+TEST_F(EvtPrefix, LengthWordOfTheLogPrefixIsNotUsed) {
+  for (int big = 0; big < 2; ++big) {
+    SimEvmonOptions o;
+    o.bigEndian = big != 0;
+    const SimEventMonitor mon(o);
+    Bytes f = mon.LogHeaderBytes();
+    uint32_t word;
+    std::memcpy(&word, f.data() + 4, 4);
+    EXPECT_EQ(InOrder(word, big != 0), 200u) << "the simulated monitor writes DB2's dummy";
+    const uint32_t real = static_cast<uint32_t>(f.size() - kLogPrefixSize);
+    Append(&f, mon.EventBytes(104, 1));
+    Append(&f, mon.EventBytes(102, 2));
+    for (uint32_t length : {200u, 0u, 0xFFFFFFF0u, real}) {
+      Store32(&f, 4, InOrder(length, big != 0));
+      for (bool pipe : {false, true}) {
+        SCOPED_TRACE(std::to_string(length) + (big ? " big" : " little") + (pipe ? " pipe" : " file"));
+        const SourceRun run = pipe ? ReadThroughPipe(f) : ReadOneFile(f);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+        const std::vector<std::string> data = DataLines(run.lines);
+        ASSERT_EQ(data.size(), 3u) << run.out;
+        EXPECT_EQ(LineType(data[0]), 114u);
+        EXPECT_EQ(LineType(data[1]), 104u);
+        EXPECT_EQ(LineType(data[2]), 102u);
+      }
+    }
+  }
+}
+
+// An event file written byte by byte from DB2's documentation of the event
+// monitor data stream (not by the simulated monitor): the 12-byte stream
+// header (byte order, the dummy 200, SQLM_DBMON_VERSION9 = 8), the log
+// header group (SQLM_TYPE_HEADER = 1, event_log_header = 114) holding
+// byte_order (u32bit = 56, element 520) and codepage_id (u16bit = 54,
+// element 311) = 850, then a database event (event_db = 100) holding
+// lock_waits (element 420) = 2. Read in both byte orders, with no warning;
+// the same file of a later version (9) is read with the warning.
+TEST_F(EvtPrefix, HandWrittenDb2EventFileInBothByteOrders) {
+  for (const uint32_t version : {8u, 9u})
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(std::to_string(version) + (big ? " big-endian" : " little-endian"));
+    Bytes f;
+    auto u32 = [&](uint32_t v) {
+      for (int i = 0; i < 4; ++i) f.push_back(static_cast<uint8_t>(v >> (big ? 24 - 8 * i : 8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+      f.push_back(static_cast<uint8_t>(big ? v >> 8 : v));
+      f.push_back(static_cast<uint8_t>(big ? v : v >> 8));
+    };
+    auto header = [&](uint32_t size, uint16_t type, uint16_t element) {
+      u32(size);
+      u16(type);
+      u16(element);
+    };
+    u32(big ? 0xFFFFFFFFu : 0u);  // byte order: 0 little-endian, -1 big-endian
+    u32(200);                     // "not used (for compatibility with previous releases)"
+    u32(version);                 // SQLM_DBMON_VERSION9 = 8
+    header(8 + 4 + 8 + 2, 1, 114);
+    header(4, 56, 520);
+    u32(big ? 0xFFFFFFFFu : 0u);
+    header(2, 54, 311);
+    u16(850);
+    header(8 + 4, 1, 100);
+    header(4, 56, 420);
+    u32(2);
+    for (bool pipe : {false, true}) {
+      SCOPED_TRACE(pipe ? "pipe" : "file");
+      const SourceRun run = pipe ? ReadThroughPipe(f) : ReadOneFile(f);
+      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find("Later version of Event Log") != std::string::npos, version > 8)
+          << run.out;
+      ASSERT_EQ(DataLines(run.lines).size(), 2u) << run.out;
+      EXPECT_EQ(ColumnOf(run.lines, 114, "codepage_id"), "850");
+      EXPECT_EQ(ColumnOf(run.lines, 114, "version"), std::to_string(version));
+      EXPECT_EQ(ColumnOf(run.lines, 100, "lock_waits"), "2");
+    }
+  }
+}

@@ -200,3 +200,81 @@ TEST(RawLayout, SwappedInputConvertsAlike) {
   EXPECT_EQ(swapped[204], in[205]);
   EXPECT_EQ(std::memcmp(swapped.data() + 206, in.data() + 206, 18), 0);
 }
+
+// A statement event written in big-endian order by hand (not by any swap
+// routine of ours), with a known value in each kind of fixed field: numbers,
+// times (both words), the SQLCA's words and the statement text's length and
+// offset. After the layout's byte-order conversion it reads as written.
+TEST(RawLayout, BigEndianInputReadsItsKnownValues) {
+  std::vector<uint8_t> in = Input(4, 340);  // header words stay native: the reader turns them
+  auto be = [&in](size_t pos, uint64_t v, size_t width) {
+    for (size_t i = 0; i < width; ++i) in[pos + i] = static_cast<uint8_t>(v >> (8 * (width - 1 - i)));
+  };
+  std::memcpy(in.data() + 8, "*LOCAL.DB2.000001", 17);
+  be(44, 2, 4);                               // stmt_type
+  be(52, 0x01020304, 4);                      // fetch_count
+  be(60, 1700000123, 4);                      // start_time seconds
+  be(64, 654321, 4);                          // start_time microseconds
+  be(136, 3, 4);                              // user_cpu_time seconds
+  be(140, 250000, 4);                         // user_cpu_time microseconds
+  std::memcpy(in.data() + 184, "SQLCA   ", 8);
+  be(184 + 8, 136, 4);                        // sqlcabc
+  be(184 + 12, static_cast<uint32_t>(-911), 4);  // sqlcode
+  be(184 + 16, 2, 2);                         // sqlerrml
+  std::memcpy(in.data() + 184 + 18, "68", 2);
+  be(184 + 96 + 4 * 2, 5, 4);                 // sqlerrd[2]
+  be(320, 77, 4);                             // agent_id
+  be(328, 8, 2);                              // stmt_text length
+  be(330, 332, 2);                            // stmt_text offset
+  std::memcpy(in.data() + 332, "SELECT 1", 8);
+  const RawLayout* l = FindRawLayout(4);
+  ASSERT_NE(l, nullptr);
+  SwapRawFields(*l, in.data(), in.size(), 4);
+  RecordBuffer buf(4096);
+  ASSERT_EQ(convertV5Rec(buf.span(), in.data(), in.size(), 4), 0);
+  const auto* s = static_cast<const dxm_event_stmt*>(buf.data());
+  EXPECT_EQ(s->stmt_type, 2u);
+  EXPECT_EQ(s->fetch_count, 0x01020304u);
+  EXPECT_EQ(s->start_time.seconds, 1700000123u);
+  EXPECT_EQ(s->start_time.microsec, 654321);
+  EXPECT_EQ(s->user_cpu_time.seconds, 3u);
+  EXPECT_EQ(s->user_cpu_time.microsec, 250000);
+  EXPECT_EQ(s->sqlca.sqlcabc, 136);
+  EXPECT_EQ(s->sqlca.sqlcode, -911);
+  EXPECT_EQ(s->sqlca.sqlerrml, 2);
+  EXPECT_EQ(s->sqlca.sqlerrd[2], 5);
+  EXPECT_EQ(s->agent_id, 77u);
+  EXPECT_STREQ(RecordText(buf.span(), s->appl_id), "*LOCAL.DB2.000001");
+  EXPECT_STREQ(RecordText(buf.span(), s->stmt_text), "SELECT 1");
+}
+
+// A converted record's size is its fixed part and its texts: a table event
+// with "MY TABLE" and "APP" takes both texts and nothing more; a statement
+// event whose layout lacks two of the record's texts gives them one shared
+// empty text after the input's texts.
+TEST(RawLayout, RecordSizeIsTheFixedPartAndItsTexts) {
+  RecordBuffer buf(4096);
+  std::vector<uint8_t> t = Input(3, 76);
+  std::memcpy(t.data() + 8, "MY TABLE", 8);
+  std::memcpy(t.data() + 28, "APP", 3);
+  ASSERT_EQ(convertV5Rec(buf.span(), t.data(), t.size(), 4), 0);
+  const auto* tab = static_cast<const dxm_event_table*>(buf.data());
+  EXPECT_EQ(sizeof(dxm_event_table), 160u);
+  EXPECT_EQ(tab->size, 160u + 9u + 4u);
+  EXPECT_STREQ(RecordText(buf.span(), tab->table_name), "MY TABLE");
+  EXPECT_STREQ(RecordText(buf.span(), tab->table_schema), "APP");
+
+  std::vector<uint8_t> in = Input(4, 340);
+  std::memcpy(in.data() + 8, "APPL", 4);
+  Put<uint16_t>(in, 328, 8);
+  Put<uint16_t>(in, 330, 332);
+  std::memcpy(in.data() + 332, "SELECT 1", 8);
+  ASSERT_EQ(convertV5Rec(buf.span(), in.data(), in.size(), 4), 0);
+  const auto* s = static_cast<const dxm_event_stmt*>(buf.data());
+  // appl_id "APPL", four empty blank texts, "SELECT 1", then the shared empty text.
+  EXPECT_EQ(s->size, sizeof(dxm_event_stmt) + 5u + 4u + 9u + 1u);
+  EXPECT_STREQ(RecordText(buf.span(), s->package_version_id), "");
+  EXPECT_STREQ(RecordText(buf.span(), s->consistency_token), "");
+  EXPECT_EQ(s->package_version_id, s->consistency_token);
+  EXPECT_EQ(s->package_version_id, s->size - 1u);
+}

@@ -135,14 +135,22 @@ TEST_F(SnapFileRun, SmallBufferGrowsUntilTheSnapshotFits) {
       << run.out;
 }
 
+// Version 8 is the newest the library asks for (DB2 9.1's): only a later
+// one is warned about.
 TEST_F(SnapFileRun, LaterStreamVersionIsWarnedAbout) {
-  UseFile(AppsSnapshot(1, "v", 9));
-  snaptest::SourceRun run = RunSnapSource(SRC_SNAPSHOT);
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("Later version of Snapshot or Event Monitor data"), std::string::npos);
-  EXPECT_NE(run.out.find("Some data from Snapshot or Event Monitor may be incorrectly processed"),
-            std::string::npos);
-  EXPECT_EQ(g_monInfo.dataVersion, 9u);
+  for (uint32_t version : {8u, 9u}) {
+    SCOPED_TRACE(version);
+    UseFile(AppsSnapshot(1, "v", version));
+    snaptest::SourceRun run = RunSnapSource(SRC_SNAPSHOT);
+    EXPECT_EQ(run.status, 0) << run.out;
+    const bool later = version > 8;
+    EXPECT_EQ(run.out.find("Later version of Snapshot or Event Monitor data") != std::string::npos,
+              later);
+    EXPECT_EQ(run.out.find("Some data from Snapshot or Event Monitor may be incorrectly processed") !=
+                  std::string::npos,
+              later);
+    EXPECT_EQ(g_monInfo.dataVersion, version);
+  }
 }
 
 TEST_F(SnapFileRun, HealthSnapshotFileUsesTheHealthCollectedType) {

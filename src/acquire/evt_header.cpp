@@ -6,6 +6,7 @@
 #include "acquire/evt_log_read.h"
 #include "acquire/evt_source.h"
 #include "acquire/evt_state.h"
+#include "acquire/snap_version.h"
 #include "base/diag.h"
 #include "base/status.h"
 #include "stream/byte_swap.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-// Highest data version this reader knows (DB2 version 8).
-constexpr uint32_t kLatestDataVersion = 7;
 // Data versions from here on are self-describing streams.
 constexpr uint32_t kFirstStreamVersion = 5;
 // Input type of the version 5 log header.
@@ -64,9 +63,9 @@ int32_t NativeOrder(const MonInfo* info, int32_t byteOrder) {
 }
 
 // Reports a header whose length cannot be read: status 4.
-int BadLength(const MonInfo* info, uint32_t length) {
-  ReportErrorF("LogHdrRead", "Event File %s has a log header length of %u bytes; not readable",
-               info->evtFileName, length);
+int BadLength(const MonInfo* info, uint64_t length) {
+  ReportErrorF("LogHdrRead", "Event File %s has a log header length of %llu bytes; not readable",
+               info->evtFileName, static_cast<unsigned long long>(length));
   return kStatusSourceError;
 }
 
@@ -97,7 +96,7 @@ int LogHdrRead(MonInfo* info, RecordSpan record) {
                   info->evtFileName);
     }
     info->dataVersion = version;
-    if (version > kLatestDataVersion) {
+    if (version > HighestKnownMonVersion()) {
       ReportWarning("Later version of Event Log", "LogHdrRead");
       ReportWarning("Some data from Event Log may be incorrectly processed", "LogHdrRead");
     }
@@ -140,12 +139,27 @@ int LogHdrRead(MonInfo* info, RecordSpan record) {
       if (status == 0) SetPrefixFields(record, NativeOrder(info, byteOrder), version);
     }
   } else {
-    // `length` bytes of stream follow the prefix.
-    if (length < kElemHeaderSize || length > kEvtBufferSize - kLogPrefixSize) {
-      return rt.Exit(BadLength(info, length));
-    }
+    // The log header group follows the prefix. DB2 writes a dummy value (200)
+    // into the prefix's length word and does not use it; the group's own
+    // element header tells where the first event record starts.
     uint8_t* stream = buf + kLogPrefixSize;
-    if (LogRead(info, stream, length) != 0) {
+    if (LogRead(info, stream, kElemHeaderSize) != 0) {
+      ReportErrorF("LogHdrRead", "Error reading Log Header from Event File %s", info->evtFileName);
+      return rt.Exit(kStatusSourceError);
+    }
+    uint32_t groupSize;
+    std::memcpy(&groupSize, stream, 4);
+    if (info->swapBytes != 0) groupSize = SwapU32(groupSize);
+    const uint64_t groupLength = uint64_t{kElemHeaderSize} + groupSize;
+    if (groupLength > kEvtBufferSize - kLogPrefixSize) {
+      return rt.Exit(BadLength(info, groupLength));
+    }
+    if (groupLength != length) {
+      TraceF(6, "LogHdrRead", "\"log prefix length word %u not used; log header group %u bytes\"",
+             length, static_cast<unsigned>(groupLength));
+    }
+    length = static_cast<uint32_t>(groupLength);
+    if (LogRead(info, stream + kElemHeaderSize, groupSize) != 0) {
       ReportErrorF("LogHdrRead", "Error reading Log Header from Event File %s", info->evtFileName);
       return rt.Exit(kStatusSourceError);
     }

@@ -94,12 +94,12 @@ void Getv6Snapshot(sqlma& request, uint32_t size, void* buffer, sqlca& ca) {
   data.iVersion = g_snap.monVersion;
   data.iBufferSize = static_cast<int32_t>(size);
   data.iStoreResult = 0;
-  data.iSnapshotClass = g_monInfo.sourceKind == SRC_HEALTH ? 1 : 0;
-  if (g_monInfo.dataVersion >= 6) {
-    data.iNodeNumber = -2;
+  data.iSnapshotClass = g_monInfo.sourceKind == SRC_HEALTH ? SQLM_CLASS_HEALTH : SQLM_CLASS_DEFAULT;
+  if (g_monInfo.dataVersion >= SQLM_DBMON_VERSION7) {
+    data.iNodeNumber = SQLM_ALL_NODES;
     data.poOutputFormat = &outputFormat;
   }
-  uint32_t api = g_monInfo.dataVersion >= 7 ? 8010000 : 6010000;
+  uint32_t api = g_monInfo.dataVersion >= SQLM_DBMON_VERSION8 ? db2Version810 : db2Version601;
   db2GetSnapshot(api, &data, &ca);
 
   while (VersionRejected(ca)) {
@@ -110,7 +110,7 @@ void Getv6Snapshot(sqlma& request, uint32_t size, void* buffer, sqlca& ca) {
     tokens[len] = '\0';
     ReportWarningF("Getv6Snapshot", "Unexpected version %s %s: %d (%d)", "SQL1610N", tokens,
                    static_cast<int>(g_snap.db2Version), static_cast<int>(g_snap.monVersion));
-    if (g_snap.monVersion <= 5) break;
+    if (g_snap.monVersion <= SQLM_DBMON_VERSION6) break;
     g_snap.monVersion -= 1;
     g_snap.db2Version = ApiVersionForMonVersion(g_snap.monVersion);
     TraceF(1, "Getv6Snapshot", "Trying with version: %d (%d)",

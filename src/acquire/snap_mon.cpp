@@ -55,7 +55,7 @@ void TakeCollected(MonInfo* info, RecordView record) {
   auto set = [&c](Field f) { return c.status[static_cast<int>(f)] == kMarkSet; };
   if (set(Field::server_version)) {
     info->dataVersion = c.server_version;
-    if (info->dataVersion > 7) {
+    if (info->dataVersion > HighestKnownMonVersion()) {
       ReportWarning("Later version of Snapshot or Event Monitor data", "SnapHdrRead");
       ReportWarning("Some data from Snapshot or Event Monitor may be incorrectly processed",
                     "SnapHdrRead");

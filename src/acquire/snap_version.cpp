@@ -1,15 +1,18 @@
 // Server product id to monitor and API versions.
 #include "acquire/snap_version.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "acquire/mon_info.h"
 #include "acquire/snap_state.h"
 #include "base/diag.h"
+#include "platform/db2/db2api.h"
 
 const SnapVersionRow kSnapVersionTable[] = {
-    {"SQL0601", 5, 6010000}, {"SQL0701", 6, 7010000}, {"SQL0702", 6, 7010000},
-    {"SQL0801", 7, 8010000}, {"SQL0802", 7, 8020000}, {"SQL0901", 8, 9010000},
+    {"SQL0601", SQLM_DBMON_VERSION6, db2Version601}, {"SQL0701", SQLM_DBMON_VERSION7, db2Version710},
+    {"SQL0702", SQLM_DBMON_VERSION7, db2Version710}, {"SQL0801", SQLM_DBMON_VERSION8, db2Version810},
+    {"SQL0802", SQLM_DBMON_VERSION8, db2Version820}, {"SQL0901", SQLM_DBMON_VERSION9, db2Version910},
 };
 const int kSnapVersionCount = sizeof(kSnapVersionTable) / sizeof(kSnapVersionTable[0]);
 
@@ -18,6 +21,12 @@ const SnapVersionRow* FindSnapVersion(const char* productId) {
     if (std::strncmp(productId, row.productId, 7) == 0) return &row;
   }
   return nullptr;
+}
+
+uint32_t HighestKnownMonVersion() {
+  uint32_t highest = 0;
+  for (const SnapVersionRow& row : kSnapVersionTable) highest = std::max(highest, row.monVersion);
+  return highest;
 }
 
 uint32_t ApiVersionForMonVersion(uint32_t monVersion) {

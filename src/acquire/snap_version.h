@@ -18,6 +18,11 @@ extern const int kSnapVersionCount;
 // null when the server is not in the table.
 const SnapVersionRow* FindSnapVersion(const char* productId);
 
+// The highest monitor data version of the table (the one the library asks
+// the newest server it knows for); data of a later version may hold what this
+// reader does not know.
+uint32_t HighestKnownMonVersion();
+
 // API version of the first row with monitor version `monVersion` (0 when none).
 uint32_t ApiVersionForMonVersion(uint32_t monVersion);
 

@@ -197,6 +197,10 @@ struct Plan {
   std::vector<Copy> widen;
   std::vector<Copy> times;
   std::vector<Step> rest;
+  // The record's text fields, when the layout initialises its record: the
+  // texts are appended from the end of the fixed part, and a text field the
+  // input did not fill gets an empty text after them.
+  std::vector<uint16_t> texts;
 };
 
 bool IsSignedKind(RawKind k) {
@@ -260,6 +264,11 @@ void BuildPlan(const RawLayout& l, Plan* plan) {
     st.offset = fd.offset;
     ++plan->count;
   }
+  if (plan->desc != nullptr && l.initialise && plan->desc->hasHeader) {
+    for (uint16_t i = 0; i < plan->desc->fieldCount; ++i) {
+      if (plan->desc->fields[i].storage == StorageKind::STRING) plan->texts.push_back(i);
+    }
+  }
   std::vector<bool> taken(plan->desc != nullptr ? plan->desc->fieldCount : 0, false);
   for (uint16_t i = 0; i < plan->count; ++i) {
     const Step& st = plan->steps[i];
@@ -307,6 +316,26 @@ inline void StoreWidth(uint8_t* p, uint64_t v, size_t width) {
     case 2: { const uint16_t x = static_cast<uint16_t>(v); std::memcpy(p, &x, 2); break; }
     case 4: { const uint32_t x = static_cast<uint32_t>(v); std::memcpy(p, &x, 4); break; }
     default: std::memcpy(p, &v, 8); break;
+  }
+}
+
+// Gives every text field of the plan the converter did not fill (its mark
+// unset) one shared empty text appended after the record's texts.
+void PointUnfilledTextsAtEmpty(const Plan& plan, RecordSpan record) {
+  const RecordDesc& desc = *plan.desc;
+  const char* status = reinterpret_cast<const char*>(record.data + desc.statusOffset);
+  bool appended = false;
+  uint16_t emptyAt = 0;
+  for (uint16_t index : plan.texts) {
+    if (status[index] == kMarkSet) continue;
+    const FieldDesc& fd = desc.fields[index];
+    if (!appended) {
+      AppendText(record, fd, "", 0);
+      std::memcpy(&emptyAt, record.data + fd.offset, sizeof emptyAt);
+      appended = true;
+    } else {
+      std::memcpy(record.data + fd.offset, &emptyAt, sizeof emptyAt);
+    }
   }
 }
 
@@ -363,6 +392,14 @@ RawOutcome ConvertRawRecord(const RawLayout& layout, RecordSpan record, const ui
   }
   uint8_t* rec = record.data;
   char* status = reinterpret_cast<char*>(rec + desc->statusOffset);
+  // The initialiser leaves a shared empty text after the fixed part; the
+  // input's texts start there instead, so the record's size is the fixed
+  // part and its texts, and text fields left unfilled are given an empty
+  // text at the end.
+  if (!plan.texts.empty()) {
+    const uint32_t fixed = desc->fixedSize;
+    std::memcpy(rec + offsetof(dxm_header, size), &fixed, 4);
+  }
   // Inputs of the newest data version carry every field: no step is skipped.
   const bool every = dataVersion >= plan.newestSince;
   // Plan pointers and counts are kept in locals: the record's stores could
@@ -431,6 +468,7 @@ RawOutcome ConvertRawRecord(const RawLayout& layout, RecordSpan record, const ui
     }
     status[st.index] = kMarkSet;
   }
+  PointUnfilledTextsAtEmpty(plan, record);
   if (desc->hasHeader) {
     const uint32_t type = layout.recordType;
     std::memcpy(rec + offsetof(dxm_header, type), &type, 4);

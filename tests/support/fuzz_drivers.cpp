@@ -74,7 +74,7 @@ Bytes SimSnapshotOf(uint32_t objType, const char* name, bool health, int* rc) {
   d.piSqlmaData = &ma;
   d.poBuffer = buf.data();
   d.iBufferSize = static_cast<db2Int32>(buf.size());
-  d.iVersion = SQLM_DBMON_VERSION8;
+  d.iVersion = SQLM_DBMON_VERSION9;
   d.iSnapshotClass = health ? SQLM_CLASS_HEALTH : SQLM_CLASS_DEFAULT;
   sqlca ca;
   const int r = db2GetSnapshot(db2Version810, &d, &ca);

@@ -26,7 +26,7 @@ struct SimRequest {
     data.piSqlmaData = &ma;
     data.poBuffer = buf.data();
     data.iBufferSize = static_cast<db2Int32>(size);
-    data.iVersion = SQLM_DBMON_VERSION8;
+    data.iVersion = SQLM_DBMON_VERSION9;
     data.iSnapshotClass = health ? SQLM_CLASS_HEALTH : SQLM_CLASS_DEFAULT;
   }
   SimRequest(const SimRequest&) = delete;

@@ -78,7 +78,7 @@ SQL_API_RC sqlmonss(sqluint32 version, char* reserved, struct sqlma* sqlma_ptr,
   SimSnapRequest req;
   std::string token;
   if (!ReadRequest(sqlma_ptr, &req, &token)) return SimSetSqlca(sqlca, kSqlBadMonParm, {token});
-  req.version = std::min<uint32_t>(SQLM_DBMON_VERSION8, g_db2sim.inst.faults.highestMonVersion);
+  req.version = std::min<uint32_t>(SQLM_DBMON_VERSION9, SimServerMonVersion(g_db2sim.inst));
   SimSnapSummary sum;
   uint32_t written = 0;
   int32_t rc = Answer(req, buffer_area, buffer_length, sqlca, &sum, &written);
@@ -100,7 +100,7 @@ SQL_API_RC sqlmonss(sqluint32 version, char* reserved, struct sqlma* sqlma_ptr,
     collected->node_number = in.nodeNumber;
     collected->time_zone_disp = in.timeZoneDisp;
     collected->num_top_level_structs = sum.topLevel;
-    collected->server_version = in.faults.highestMonVersion;
+    collected->server_version = SimServerMonVersion(in);
   }
   return rc;
 }
@@ -110,7 +110,8 @@ SQL_API_RC db2GetSnapshot(db2Uint32 versionNumber, void* pParmStruct, struct sql
   if (pParmStruct == nullptr) return SimSetSqlca(pSqlca, kSqlBadParameter, {"pParmStruct"});
   if (versionNumber < db2Version601) return SimSetSqlca(pSqlca, kSqlBadParameter, {"versionNumber"});
   db2GetSnapshotData* d = static_cast<db2GetSnapshotData*>(pParmStruct);
-  if (d->iVersion > g_db2sim.inst.faults.highestMonVersion || d->iVersion < SQLM_DBMON_VERSION5) {
+  // Streams begin with version 6's data; the server serves up to its own version.
+  if (d->iVersion > SimServerMonVersion(g_db2sim.inst) || d->iVersion < SQLM_DBMON_VERSION6) {
     return SimSetSqlca(pSqlca, kSqlBadMonParm, {"version"});
   }
   if (d->iSnapshotClass > SQLM_CLASS_HEALTH_WITH_DETAIL) {

@@ -33,15 +33,18 @@ typedef int SQL_API_RC;
 #define db2Version820 8020000
 #define db2Version910 9010000
 
-// Monitor stream versions (the iVersion of a snapshot request).
+// Monitor data versions (the iVersion of a snapshot request, the
+// server_version of a server, the version word of an event log), numbered as
+// DB2's sqlmon.h numbers them: each release's name, not the release number.
 #define SQLM_DBMON_VERSION1 1
 #define SQLM_DBMON_VERSION2 2
-#define SQLM_DBMON_VERSION5 5
-#define SQLM_DBMON_VERSION5_2 6
-#define SQLM_DBMON_VERSION6 6
-#define SQLM_DBMON_VERSION7 7
-#define SQLM_DBMON_VERSION8 8
-#define SQLM_DBMON_VERSION9 9
+#define SQLM_DBMON_VERSION5 3
+#define SQLM_DBMON_VERSION5_2 4
+#define SQLM_DBMON_VERSION6 5
+#define SQLM_DBMON_VERSION7 6
+#define SQLM_DBMON_VERSION8 7
+#define SQLM_DBMON_VERSION9 8
+#define SQLM_DBMON_VERSION9_5 9
 
 // Snapshot classes (db2GetSnapshotData.iSnapshotClass).
 #define SQLM_CLASS_DEFAULT 0

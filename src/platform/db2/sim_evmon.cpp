@@ -29,6 +29,9 @@ constexpr uint32_t kTypeDbHeader = 108;
 constexpr uint32_t kTypeStart = 109;
 constexpr uint32_t kTypeLogHeader = 114;
 constexpr uint32_t kFirstStreamVersion = 5;
+// What DB2 writes into the log prefix's length word of a stream log (its
+// documentation's example shows it): a value readers must not use.
+constexpr uint32_t kDummyLogLength = 200;
 constexpr uint32_t kDeadlockedConns = 2;
 // Time of the first event when the instance has no fixed clock.
 constexpr uint32_t kEventEpoch = 1700000000;
@@ -261,8 +264,9 @@ std::vector<uint8_t> SimEventMonitor::LogHeaderBytes() const {
     std::vector<uint8_t> body = StreamBytes(g);
     if (options_.bigEndian) SwapStream(body.data(), body.size(), true);
     out.resize(12);
-    const uint32_t words[3] = {static_cast<uint32_t>(order), static_cast<uint32_t>(body.size()),
-                               version};
+    // DB2 keeps the length word for old readers and writes a dummy into it;
+    // the log header group's own element header holds its length.
+    const uint32_t words[3] = {static_cast<uint32_t>(order), kDummyLogLength, version};
     std::memcpy(out.data(), words, sizeof words);
     out.insert(out.end(), body.begin(), body.end());
   } else {

@@ -233,3 +233,22 @@ void SimFillCounters(SimGroup* g, uint32_t seed) {
   uint32_t n = 0;
   for (SimGroup& c : g->children) SimFillCounters(&c, seed * 31u + (++n));
 }
+
+uint32_t SimServerMonVersion(const SimInstance& in) {
+  if (in.faults.highestMonVersion != 0) return in.faults.highestMonVersion;
+  struct Release {
+    const char* productId;  // the first 7 characters of a release's product ids
+    uint32_t monVersion;
+  };
+  static const Release kReleases[] = {
+      {"SQL0500", SQLM_DBMON_VERSION5}, {"SQL0502", SQLM_DBMON_VERSION5_2},
+      {"SQL0601", SQLM_DBMON_VERSION6}, {"SQL0701", SQLM_DBMON_VERSION7},
+      {"SQL0702", SQLM_DBMON_VERSION7}, {"SQL0801", SQLM_DBMON_VERSION8},
+      {"SQL0802", SQLM_DBMON_VERSION8}, {"SQL0901", SQLM_DBMON_VERSION9},
+      {"SQL0905", SQLM_DBMON_VERSION9_5},
+  };
+  for (const Release& r : kReleases) {
+    if (in.productId.compare(0, 7, r.productId) == 0) return r.monVersion;
+  }
+  return SQLM_DBMON_VERSION9;
+}

@@ -90,7 +90,8 @@ struct SimAlert {
 
 // Fault settings: answers the instance gives instead of data.
 struct SimFaults {
-  uint32_t highestMonVersion = SQLM_DBMON_VERSION9;  // above it: SQL1610N "version"
+  // Above it: SQL1610N "version"; 0: the version of the release the product id names.
+  uint32_t highestMonVersion = 0;
   std::map<std::string, int32_t> forced;             // call name -> SQL code it answers
   int dbmRejectLevel = -1;   // first level whose tokens give SQL5060N (-1: from the release)
   // Per level: the SQL code a token list holding a token of that level
@@ -143,3 +144,9 @@ bool SimSetTime(SimGroup* g, const char* name, uint32_t seconds, int32_t microse
 // Fills every 64-bit counter of `g` (and its nested groups) that has no value
 // yet with a plausible number derived from `seed`.
 void SimFillCounters(SimGroup* g, uint32_t seed);
+
+// The monitor data version the instance reports as its server_version and
+// serves at most: that of the DB2 release its product id names (DB2 5.0 to
+// 9.5, version 9.1's for an unknown id), or the scenario's
+// highest_monitor_version when one is set.
+uint32_t SimServerMonVersion(const SimInstance& in);

@@ -276,7 +276,7 @@ std::string Reader::Line(const std::vector<std::string>& w) {
     long long lo = 0, hi = 0xFFFFFFFFll;
     if (k == "node_number") hi = 0xFFFF;
     if (k == "time_zone_disp") { lo = -86400; hi = 86400; }
-    if (k == "highest_monitor_version") { lo = SQLM_DBMON_VERSION5; hi = SQLM_DBMON_VERSION9; }
+    if (k == "highest_monitor_version") { lo = SQLM_DBMON_VERSION6; hi = SQLM_DBMON_VERSION9_5; }
     if (!Int(w[1], lo, hi, &n)) {
       return k + " \"" + w[1] + "\" is not a number from " + std::to_string(lo) + " to " +
              std::to_string(hi);

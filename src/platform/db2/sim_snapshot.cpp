@@ -146,7 +146,7 @@ void PutCollectedValues(StreamEncoder& enc, const SimSnapRequest& req) {
       .Char(kElServerInstanceName, inst)
       .U16(kElNodeNumber, in.nodeNumber)
       .I32(kElTimeZoneDisp, in.timeZoneDisp)
-      .U32(kElServerVersion, std::min(req.version, in.faults.highestMonVersion));
+      .U32(kElServerVersion, std::min(req.version, SimServerMonVersion(in)));
 }
 
 // Identity values of a group in a health snapshot.

@@ -56,10 +56,10 @@ TEST_F(Db2SimStream, EveryObjectTypeHandsOutItsRecordsInStreamOrder) {
       {SQLMA_DBASE_REMOTE_ALL, "", false, "20,34"},
       {SQLMA_APPL_REMOTE_ALL, "", false, "20"},
       {SQLMA_DB2, "", true, "50020,50001,46,46,47,46"},
-      // Health database, table-space and container groups have no converter.
-      {SQLMA_DBASE, "TOOLSDB", true, "50020,50013!,46"},
+      // Health database, table-space and container groups name their objects.
+      {SQLMA_DBASE, "TOOLSDB", true, "50020,50013,46"},
       {SQLMA_DBASE_TABLESPACES, "SAMPLE", true,
-       "50020,50023!,50017!,46,50017!,50017!,46,46,47,50042!,46,50042!,46"},
+       "50020,50023,50017,46,50017,50017,46,46,47,50042,46,50042,46"},
   };
   for (const WalkCase& c : cases) {
     g_streamOptions.healthSource = c.health;

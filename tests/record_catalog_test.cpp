@@ -83,7 +83,11 @@ constexpr Counts kCounts[] = {
       {114, 6 + 2, 10},  // plus the two leading fields byte_order and version,
       {117, 36, 38},
       {50001, 4, 6},
+      {50013, 3, 5},
+      {50017, 1, 3},
       {50020, 8, 10},
+      {50023, 3, 5},
+      {50042, 1, 3},
 };
 
 }  // namespace
@@ -222,7 +226,7 @@ TEST(RecordCatalog, PerTypeProperties) {
       {117, STREAM_FORM, 117},
       {122, 0, 122},  // no row, at and above the unlisted limit
       {50001, STREAM_FORM, 50001},
-      {50013, 0, 50013},
+      {50013, STREAM_FORM, 50013},
       {65535, 0, 65535},
   };
   for (const Row& r : rows) {

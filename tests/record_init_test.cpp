@@ -123,7 +123,7 @@ TEST(RecordInit, TablesDescribeTheStructures) {
 }
 
 TEST(RecordInit, TypeWithoutInitialiserLeavesHeaderOnly) {
-  for (uint32_t type : {3u, 9u, 50013u}) {
+  for (uint32_t type : {3u, 9u, 115u}) {
     DirtyRecord dirty;
     unsigned char* rec = dirty.buf.bytes();
     testing::internal::CaptureStderr();

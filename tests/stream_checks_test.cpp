@@ -143,10 +143,10 @@ TEST_F(StreamTest, HealthRunsRenumberTheirGroups) {
   EXPECT_EQ(h[1].type, 50001u);
   EXPECT_EQ(h[1].rc, 0);
   EXPECT_EQ(h[2].type, 50013u);
-  EXPECT_EQ(h[2].rc, 1);
+  EXPECT_EQ(h[2].rc, 0);
   EXPECT_EQ(h[3].type, 46u);
   EXPECT_EQ(h[3].rc, 0);
-  EXPECT_TRUE(Has(c.err, " : unknown type 50013")) << c.err;
+  EXPECT_FALSE(Has(c.err, "unknown type")) << c.err;
 }
 
 TEST_F(StreamTest, HealthRenumberingOnlyInHealthRuns) {

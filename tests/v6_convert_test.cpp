@@ -242,7 +242,7 @@ TEST(V6Members, EveryMemberConvertsItsElements) {
     for (int i = 0; i < d->fieldCount; ++i) n += d->fields[i].element != 0;
     EXPECT_EQ(n, m.elements) << m.type;
   }
-  for (uint32_t t : {3u, 9u, 21u, 50013u, 81u, 85u}) EXPECT_FALSE(V6HasConverter(t)) << t;
+  for (uint32_t t : {3u, 9u, 21u, 115u, 81u, 85u}) EXPECT_FALSE(V6HasConverter(t)) << t;
 }
 
 TEST_F(StreamTest, TypeWithoutConverterIsRefused) {

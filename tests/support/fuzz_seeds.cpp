@@ -12,6 +12,7 @@
 #include "platform/db2/db2api.h"
 #include "platform/db2/db2sim.h"
 #include "platform/db2/sim_evmon.h"
+#include "stream/record_catalog.h"
 #include "stream/record_desc.h"
 #include "stream/stream_encoder.h"
 #include "stream/v6in.h"
@@ -137,7 +138,13 @@ std::vector<StreamSeed> StreamSeeds() {
     const uint32_t type = all[i].type;
     if (!V6HasConverter(type)) continue;
     const bool health = type >= 50000;
-    const uint16_t element = static_cast<uint16_t>(health ? type - 50000 : type);
+    // In a health run a group becomes the health type its row names.
+    uint16_t element = static_cast<uint16_t>(type);
+    int types = 0;
+    const RecordTypeInfo* rows = AllRecordTypes(&types);
+    for (int t = 0; health && t < types; ++t) {
+      if (rows[t].healthType == type) element = static_cast<uint16_t>(rows[t].type);
+    }
     StreamEncoder e;
     if (i % 2 == 1 && element != kElemCollected) {
       e.BeginGroup(kElemCollected);

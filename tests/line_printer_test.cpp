@@ -148,43 +148,65 @@ struct HlthCase {
   std::vector<std::string> plain, del, csv, quote;
 };
 
+// A one-byte hexadecimal column (a table space's type): two digits, one
+// digit below 16, quoted as a text in the DEL modes.
+TEST_F(PrinterTest, HexColumnInEveryMode) {
+  const uint32_t kT = 17;
+  struct Row {
+    uint8_t value;
+    const char* plain;
+    const char* del;
+    const char* quote;
+  };
+  const Row rows[] = {{0xab, " ab ", ", \"ab\", ", ", 'ab', "}, {5, " 5 ", ", \"5\", ", ", '5', "}};
+  for (const Row& r : rows) {
+    for (Mode m : {Mode::kPlain, Mode::kDel, Mode::kDelCsv, Mode::kDelQuote}) {
+      SetMode(m);
+      unsigned char* rec = Fresh(kT);
+      Set<uint8_t>(rec, kT, "tablespace_type", r.value);
+      const char* want = m == Mode::kPlain ? r.plain : m == Mode::kDelQuote ? r.quote : r.del;
+      EXPECT_NE(Print(rec).find(want), std::string::npos) << ModeName(m) << " " << int{r.value};
+    }
+  }
+}
+
 TEST_F(PrinterTest, HealthIndicatorColumnsInEveryMode) {
   const uint32_t kT = 46;
   const uint32_t kStamp = 86400 + 3600 + 61;  // 1970-01-02 01:01:01 UTC, 03:01:01 local
   const std::vector<HlthCase> cases = {
       {"all missing", [](PrinterTest*, unsigned char*) {},
-       {"", "20", "", "", "-"}, {"", "\"20\"", "\"\"", "", "\"\""}, {"", "\"20\"", "", "", "\"\""},
-       {"", "'20'", "''", "", "''"}},
+       {"", "", "", "", "-"}, {"", "", "\"\"", "", "\"\""}, {"", "", "", "", "\"\""},
+       {"", "", "''", "", "''"}},
       {"values set",
        [&](PrinterTest* t, unsigned char* r) {
          t->Set<uint32_t>(r, kT, "hi_number", 4000000000u);
-         t->Set<char>(r, kT, "hi_value", static_cast<char>(0xab));
+         t->Set<int64_t>(r, kT, "hi_value", -171);
          t->Set(r, kT, "hi_time_stamp", dxm_time{kStamp, 5, 0});
          t->Set<uint32_t>(r, kT, "hi_alert_state", 0);
          t->SetText(r, kT, "hi_formula", "x/y");
        },
-       {Pad("4000000000", 7), "ab", "1970-01-02-03.01.01.000005", Pad("0", 7), "x/y"},
-       {"4000000000", "\"ab\"", "\"1970-01-02-03.01.01.000005\"", "0", "\"x/y\""},
-       {"4000000000", "\"ab\"", "1970-01-02-03.01.01.000005", "0", "\"x/y\""},
-       {"4000000000", "'ab'", "'1970-01-02-03.01.01.000005'", "0", "'x/y'"}},
-      {"negative microseconds drop the fraction; one hex digit",
+       {Pad("4000000000", 7), Pad("-171", 7), "1970-01-02-03.01.01.000005", Pad("0", 7), "x/y"},
+       {"4000000000", "-171", "\"1970-01-02-03.01.01.000005\"", "0", "\"x/y\""},
+       {"4000000000", "-171", "1970-01-02-03.01.01.000005", "0", "\"x/y\""},
+       {"4000000000", "-171", "'1970-01-02-03.01.01.000005'", "0", "'x/y'"}},
+      {"negative microseconds drop the fraction",
        [&](PrinterTest* t, unsigned char* r) {
-         t->Set<char>(r, kT, "hi_value", 5);
+         t->Set<int64_t>(r, kT, "hi_value", 5);
          t->Set(r, kT, "hi_time_stamp", dxm_time{kStamp, -1, 0});
        },
-       {"", "5", "1970-01-02-03.01.01", "", "-"}, {"", "\"5\"", "\"1970-01-02-03.01.01\"", "", "\"\""},
-       {"", "\"5\"", "1970-01-02-03.01.01", "", "\"\""}, {"", "'5'", "'1970-01-02-03.01.01'", "", "''"}},
+       {"", Pad("5", 7), "1970-01-02-03.01.01", "", "-"}, {"", "5", "\"1970-01-02-03.01.01\"", "", "\"\""},
+       {"", "5", "1970-01-02-03.01.01", "", "\"\""}, {"", "5", "'1970-01-02-03.01.01'", "", "''"}},
       {"text with delimiters, blanks and unprintable bytes",
        [&](PrinterTest* t, unsigned char* r) { t->SetText(r, kT, "hi_formula", "a\"b c'\x01\xC3"); },
-       {"", "20", "", "", "a\"b-c'.."}, {"", "\"20\"", "\"\"", "", "\"a\"\"b c'..\""},
-       {"", "\"20\"", "", "", "\"a\"\"b c'..\""}, {"", "'20'", "''", "", "'a\"b c''..'"}},
+       {"", "", "", "", "a\"b-c'.."}, {"", "", "\"\"", "", "\"a\"\"b c'..\""},
+       {"", "", "", "", "\"a\"\"b c'..\""}, {"", "", "''", "", "'a\"b c''..'"}},
       {"empty text that is set", [&](PrinterTest* t, unsigned char* r) { t->SetText(r, kT, "hi_formula", ""); },
-       {"", "20", "", "", "-"}, {"", "\"20\"", "\"\"", "", "\"\""}, {"", "\"20\"", "", "", "\"\""},
-       {"", "'20'", "''", "", "''"}},
+       {"", "", "", "", "-"}, {"", "", "\"\"", "", "\"\""}, {"", "", "", "", "\"\""},
+       {"", "", "''", "", "''"}},
       {"text whose mark is not set is not printed",
        [&](PrinterTest* t, unsigned char* r) { t->SetText(r, kT, "hi_formula", "hidden", '-'); },
-       {"", "20", "", "", "-"}, {"", "\"20\"", "\"\"", "", "\"\""}, {"", "\"20\"", "", "", "\"\""},
-       {"", "'20'", "''", "", "''"}},
+       {"", "", "", "", "-"}, {"", "", "\"\"", "", "\"\""}, {"", "", "", "", "\"\""},
+       {"", "", "''", "", "''"}},
   };
   for (const HlthCase& c : cases) {
     for (Mode m : {Mode::kPlain, Mode::kDel, Mode::kDelCsv, Mode::kDelQuote}) {

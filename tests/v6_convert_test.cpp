@@ -210,12 +210,12 @@ TEST_F(StreamTest, ConfigurationRecordsUseTheirOwnElementIds) {
 
 TEST_F(StreamTest, HealthIndicatorUsesHealthElementIds) {
   StreamEncoder e;
-  e.BeginGroup(46).U32(55001, 7).Char(55002, "N").Time(245, 99, 1).U32(55003, 2)
+  e.BeginGroup(46).U32(55001, 7).I64(55002, -3).Time(245, 99, 1).U32(55003, 2)
       .Char(55101, "a+b").EndGroup();
   ASSERT_EQ(ConvertOne(e.Take()), 0);
   const auto* r = Rec<dxm_health_indicator>();
   EXPECT_EQ(r->hi_number, 7u);
-  EXPECT_EQ(r->hi_value, 'N');
+  EXPECT_EQ(r->hi_value, -3);
   EXPECT_EQ(r->hi_time_stamp.seconds, 99u);
   EXPECT_EQ(r->hi_alert_state, 2u);
   EXPECT_STREQ(Text(&dxm_health_indicator::hi_formula), "a+b");

@@ -5,6 +5,7 @@
 #ifdef DBPROBE_TABLES
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -167,6 +168,13 @@ TEST(TablesTool, EverySnapshotKindToCsvAndSqlite) {
   }
   EXPECT_EQ(Query(db, "SELECT count(*) FROM Stm_33 WHERE source_db IS NULL OR source_time IS NULL"), "0");
   EXPECT_EQ(Query(db, "SELECT typeof(rows_read) FROM App_5 LIMIT 1"), "integer");
+  // An application learns its database from the application information after it.
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM App_5 WHERE source_db IS NULL"), "0");
+  // Time stamps are ISO 8601, as SQLite's date functions read them.
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM App_5 WHERE datetime(source_time) IS NULL"), "0");
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM App_5 WHERE appl_con_time IS NOT NULL AND "
+                      "strftime('%s', appl_con_time) IS NULL"),
+            "0");
 
   // A second load appends under a new run id.
   ASSERT_EQ(RunProgram(DBPROBE_TABLES, {"--sqlite", db, files[2]}, dir.path()).status, 0);
@@ -217,3 +225,32 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
 
 }  // namespace
 #endif
+
+// Options: help and version answer; anything else starting with '-' is
+// refused in one line (never taken as a directory or file name).
+TEST(TablesTool, OptionsAndUsageMistakes) {
+  TempDir dir;
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // in standard output
+    const char* err;  // in standard error
+  };
+  const Row rows[] = {
+      {{"--help"}, 0, "Usage: dbprobe-tables", ""},
+      {{"--version"}, 0, "dbprobe-tables, part of dbprobe", ""},
+      {{"--csv", "out", "x.del"}, 2, "", "dbprobe-tables: unknown option '--csv'\nTry 'dbprobe-tables --help'"},
+      {{"out", "-x"}, 2, "", "unknown option '-x'"},
+      {{"--sqlite", "a.db"}, 2, "", "--sqlite needs a database and at least one file"},
+      {{"out"}, 2, "", "give an output directory and at least one file"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.args[0]);
+    const RunResult res = RunProgram(DBPROBE_TABLES, r.args, dir.path());
+    EXPECT_EQ(res.status, r.status);
+    EXPECT_NE(res.out.find(r.out), std::string::npos) << res.out;
+    EXPECT_NE(res.err.find(r.err), std::string::npos) << res.err;
+  }
+  struct stat st;
+  EXPECT_NE(stat(dir.file("--csv").c_str(), &st), 0) << "no directory named after an option";
+}

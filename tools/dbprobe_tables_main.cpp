@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "run/mainline.h"
 #include "tables/load_del_file.h"
 #include "tables/table_catalog.h"
 #include "tables/table_sink.h"
@@ -14,6 +15,7 @@ namespace {
 const char* const kUsage =
     "Usage: dbprobe-tables DIR FILE...\n"
     "       dbprobe-tables --sqlite DB FILE...\n"
+    "       dbprobe-tables --help | --version\n"
     "\n"
     "Reads dbprobe output files (dxcsv.del) and writes one table per record type:\n"
     "  DIR        one CSV file per record type, named by number and abbreviation\n"
@@ -22,10 +24,19 @@ const char* const kUsage =
     "             appended to under a new run_id (table dbprobe_runs)\n"
     "Every row starts with source_file, source_time (the time stamp of its\n"
     "snapshot), source_db (the database known from its enclosing records) and\n"
-    "parent_rec (the rec_num of the record that encloses it).\n"
+    "parent_rec (the rec_num of the record that encloses it). SQLite keeps time\n"
+    "stamps in ISO 8601 form (2026-12-07 19:48:06.534329), which its date and\n"
+    "time functions read; CSV files keep them as dbprobe wrote them.\n"
     "\n"
     "Exit status: 0 every line loaded; 1 a file, heading or line was reported and\n"
     "skipped; 2 bad arguments or the output could not be written.\n";
+
+// Reports a usage mistake in one line, points to --help, and gives status 2.
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "dbprobe-tables: %s\nTry 'dbprobe-tables --help' for more information.\n",
+               what.c_str());
+  return 2;
+}
 
 }  // namespace
 
@@ -34,11 +45,24 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  const bool sqlite = argc > 1 && std::strcmp(argv[1], "--sqlite") == 0;
-  const int first = sqlite ? 3 : 2;
-  if (argc <= first) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("dbprobe-tables, part of %s\n", kBannerText);
+    return 0;
+  }
+  if (argc < 2) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  const bool sqlite = std::strcmp(argv[1], "--sqlite") == 0;
+  const int first = sqlite ? 3 : 2;
+  // Every other word starting with '-' is an option this tool does not have
+  // (a file of such a name can be given as ./-name).
+  for (int i = sqlite ? 2 : 1; i < argc; ++i) {
+    if (argv[i][0] == '-') return UsageError("unknown option '" + std::string(argv[i]) + "'");
+  }
+  if (argc <= first) {
+    return UsageError(sqlite ? "--sqlite needs a database and at least one file"
+                             : "give an output directory and at least one file");
   }
   const std::string target = argv[first - 1];
   const TableCatalog catalog;

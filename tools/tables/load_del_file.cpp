@@ -65,6 +65,7 @@ class Loader {
       std::fprintf(stderr, "dbprobe-tables: %s: read error: %s\n", path_.c_str(), std::strerror(errno));
       ok = false;
     }
+    if (ok && held_.table != nullptr) ok = WriteHeld();
     result_.loaded = sink_->EndFile(ok && !notOutput_) && ok && !notOutput_;
     if (!result_.loaded) result_.rows = 0;
     return result_;
@@ -117,7 +118,46 @@ class Loader {
     const RecordTable* t = TableOfLine();
     if (t == nullptr) return !notOutput_;
     ContextOf(*t);
+    if (held_.table != nullptr && !WriteHeld()) return false;
+    if (context_.database.empty() && t->learnsDatabase) {
+      Hold(*t);
+      return true;
+    }
     if (!sink_->Row(*t, path_, context_, values_)) return false;
+    ++result_.rows;
+    return true;
+  }
+
+  // Keeps the row just read, whose database is not known yet: the record
+  // after it (an application's application information) may name it.
+  void Hold(const RecordTable& t) {
+    held_.table = &t;
+    held_.recNum.assign(values_[0].text);
+    held_.sourceTime.assign(context_.sourceTime);
+    held_.parentRec.assign(context_.parentRec);
+    held_.texts.resize(values_.size());
+    held_.quoted.resize(values_.size());
+    for (size_t i = 0; i < values_.size(); ++i) {
+      held_.texts[i].assign(values_[i].text);
+      held_.quoted[i] = values_[i].quoted;
+    }
+  }
+
+  // Writes the held row with the database the records after it told.
+  bool WriteHeld() {
+    const std::string database(tracker_.DatabaseOf(held_.recNum));
+    RecordContext c;
+    c.sourceTime = held_.sourceTime;
+    c.parentRec = held_.parentRec;
+    c.database = database;
+    heldValues_.resize(held_.texts.size());
+    for (size_t i = 0; i < held_.texts.size(); ++i) {
+      heldValues_[i].text = held_.texts[i];
+      heldValues_[i].quoted = held_.quoted[i];
+    }
+    const RecordTable& t = *held_.table;
+    held_.table = nullptr;
+    if (!sink_->Row(t, path_, c, heldValues_)) return false;
     ++result_.rows;
     return true;
   }
@@ -226,6 +266,14 @@ class Loader {
   std::string_view line_;  // the line being read
   ContextTracker tracker_;
   RecordContext context_;
+  // The row held back until its database is known (table nullptr: none).
+  struct HeldRow {
+    const RecordTable* table = nullptr;
+    std::string recNum, sourceTime, parentRec;
+    std::vector<std::string> texts;
+    std::vector<bool> quoted;
+  } held_;
+  std::vector<DelValue> heldValues_;
 };
 
 }  // namespace

@@ -7,6 +7,13 @@ void ContextTracker::Reset() {
   sourceTime_.clear();
 }
 
+std::string_view ContextTracker::DatabaseOf(std::string_view recNum) const {
+  for (size_t i = 0; i < depth_; ++i) {
+    if (open_[i].recNum == recNum) return open_[i].database;
+  }
+  return {};
+}
+
 RecordContext ContextTracker::Next(uint32_t type, std::string_view recNum,
                                    std::string_view timeStamp, std::string_view dbName) {
   size_t parent = 0;  // index + 1 of the enclosing record; 0: none

@@ -22,6 +22,9 @@ class ContextTracker {
   // until the next call or Reset.
   RecordContext Next(uint32_t type, std::string_view recNum, std::string_view timeStamp,
                      std::string_view dbName);
+  // The database known now for the open record numbered `recNum` ("" when
+  // none is known or the record is no longer open).
+  std::string_view DatabaseOf(std::string_view recNum) const;
   // Forgets every record (a new file).
   void Reset();
 

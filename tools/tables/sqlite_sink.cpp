@@ -27,11 +27,28 @@ const char* SqlType(ColumnType t) {
   }
 }
 
+// The ISO 8601 form SQLite's date and time functions read ("2026-12-07
+// 19:48:06.534329") of a time stamp as the library writes it
+// ("2026-12-07-19.48.06.534329"); any other text is kept as it is.
+std::string_view IsoTimeStamp(std::string_view text, std::string* scratch) {
+  const bool db2Form = text.size() >= 19 && text[4] == '-' && text[7] == '-' && text[10] == '-' &&
+                       text[13] == '.' && text[16] == '.';
+  if (!db2Form) return text;
+  scratch->assign(text);
+  (*scratch)[10] = ' ';
+  (*scratch)[13] = ':';
+  (*scratch)[16] = ':';
+  return *scratch;
+}
+
 // Binds a value: an empty unquoted value did not arrive (NULL); column
 // affinity turns the text of a number into a number.
-int BindText(sqlite3_stmt* st, int index, std::string_view text, bool isNull) {
+// A text of the input line stays put until the row is stepped; a converted
+// one (`copy`) is copied by SQLite, since its scratch is reused.
+int BindText(sqlite3_stmt* st, int index, std::string_view text, bool isNull, bool copy = false) {
   if (isNull) return sqlite3_bind_null(st, index);
-  return sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  return sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()),
+                           copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
 }
 
 class SqliteSink : public TableSink {
@@ -62,11 +79,15 @@ class SqliteSink : public TableSink {
     if (st == nullptr) return false;
     sqlite3_bind_int64(st, 1, runId_);
     BindText(st, 2, sourceFile, false);
-    BindText(st, 3, c.sourceTime, c.sourceTime.empty());
+    BindText(st, 3, IsoTimeStamp(c.sourceTime, &scratch_), c.sourceTime.empty(), true);
     BindText(st, 4, c.database, c.database.empty());
     BindText(st, 5, c.parentRec, c.parentRec.empty());
-    int index = 6;
-    for (const DelValue& v : values) BindText(st, index++, v.text, !v.quoted && v.text.empty());
+    for (size_t i = 0; i < values.size(); ++i) {
+      const DelValue& v = values[i];
+      const bool stamp = i < t.columnTypes.size() && t.columnTypes[i] == ColumnType::kTimeStamp;
+      BindText(st, static_cast<int>(6 + i), stamp ? IsoTimeStamp(v.text, &scratch_) : v.text,
+               !v.quoted && v.text.empty(), stamp);
+    }
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) return Fail("insert");
@@ -145,6 +166,7 @@ class SqliteSink : public TableSink {
   sqlite3* db_ = nullptr;
   sqlite3_int64 runId_ = 0;
   std::map<uint32_t, sqlite3_stmt*> inserts_;
+  std::string scratch_;  // a time stamp in ISO form
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tables/table_catalog.h"
 
+#include "stream/record_nesting.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,7 @@ ColumnType TypeOfColumn(ColumnKind kind) {
     case ColumnKind::U64:
     case ColumnKind::EL:  // seconds and six digits of microseconds: microseconds
     case ColumnKind::SC: return ColumnType::kInteger;
+    case ColumnKind::TS: return ColumnType::kTimeStamp;
     default: return ColumnType::kText;
   }
 }
@@ -128,6 +131,12 @@ TableCatalog::TableCatalog() {
     HeadingKey(t.columns, [](const std::string& n) -> std::string_view { return n; }, &key);
     byHeading_[key].push_back(t.type);
     tables_.push_back(std::move(t));
+  }
+  for (RecordTable& t : tables_) {
+    if (t.dbNameColumn >= 0) continue;
+    for (const RecordTable& inner : tables_) {
+      if (inner.dbNameColumn >= 0 && RecordNestsIn(inner.type, t.type)) t.learnsDatabase = true;
+    }
   }
 }
 

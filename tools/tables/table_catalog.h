@@ -9,7 +9,8 @@
 #include <vector>
 
 // Type of a column's values.
-enum class ColumnType : uint8_t { kInteger, kReal, kText };
+// kTimeStamp: a time stamp as the library writes it (yyyy-mm-dd-hh.mm.ss.uuuuuu).
+enum class ColumnType : uint8_t { kInteger, kReal, kText, kTimeStamp };
 
 // One record type as a table.
 struct RecordTable {
@@ -22,6 +23,8 @@ struct RecordTable {
   std::string sqlTable;                   // "App_5"
   int timeStampColumn = -1;               // the "time_stamp" column, or -1
   int dbNameColumn = -1;                  // the "db_name" column, or -1
+  bool learnsDatabase = false;            // without a db_name of its own, a record it
+                                          // encloses may name its database
 };
 
 // Appends the lookup key of a heading's column names to `key` (cleared first).

@@ -127,6 +127,28 @@ TEST(SnapCli, EmptyAndMissingFiles) {
   EXPECT_NE(r.status, 0);
 }
 
+// A snapshot asked for with monitor switches turns them on before it is
+// taken; an unknown switch keyword fails the call before anything is read.
+TEST(SnapCli, SnapshotWithMonitorSwitchesTurnsThemOnFirst) {
+  struct Row {
+    const char* keyword;
+    int status;
+    const char* on;  // a switch the trace shows on ("" when nothing is run)
+  };
+  const Row rows[] = {{"lock", 0, "LOCK Switch"}, {"all", 0, "UOW Switch"}, {"lok", 11, ""}};
+  for (const Row& r : rows) {
+    TempDir dir;
+    RunResult run = RunCli({"-SNAPSHOT", "database", "-MONITOR", r.keyword, "-D7"}, dir.path());
+    EXPECT_EQ(run.status, r.status) << r.keyword << run.out << run.err;
+    if (r.status != 0) continue;
+    const std::string name = r.on;
+    const size_t on = run.out.find(name + std::string(20 - name.size(), ' ') + " : ON");
+    EXPECT_NE(on, std::string::npos) << run.out;
+    EXPECT_LT(on, run.out.find("Getv6Snapshot")) << "switches first";
+    EXPECT_EQ(Types(Lines(dir)).count(13), 1u);
+  }
+}
+
 TEST(SnapCli, CommandsWithoutRecords) {
   const std::vector<std::vector<std::string>> cases = {
       {"-SNAPSHOT", "reset"}, {"-SNAPSHOT", "reset", "-DB", "SAMPLE"},

@@ -17,7 +17,6 @@
 
 namespace {
 constexpr const char* kRoutine = "getSnapshot.local";
-constexpr int kMonSwitchAll = 8;
 }  // namespace
 
 void SnapSourceText(char* out, unsigned size) {
@@ -42,7 +41,7 @@ int GetSnapshotLocal() {
       ReportErrorF(kRoutine, "No request to process in %s rc(%d)", kRoutine, 0);
       return rt.Exit(kStatusNotConverted);
     }
-    int rc = mon == kMonSwitchAll ? DBSetAllMonSwitch() : DBSetOneMonSwitch(mon);
+    int rc = DBSetRequestedMonSwitches(mon);
     return rt.Exit(rc == 0 ? -1 : rc);
   }
 

@@ -8,6 +8,7 @@
 #include "acquire/snap_file.h"
 #include "acquire/snap_local.h"
 #include "acquire/snap_state.h"
+#include "acquire/snap_switches.h"
 #include "acquire/snap_version.h"
 #include "output/time_text.h"
 #include "base/diag.h"
@@ -125,6 +126,11 @@ int initLocalSnapshot(unsigned char* buffer) {
     rc = GetFirstSnapshot(g_snap.buffer.get(), g_snap.bufferSize);
   }
   if (rc == 0) setDbVersion();
+  // A snapshot asked for together with monitor switches: the switches are
+  // turned on first, so the snapshot already counts what they collect.
+  if (rc == 0 && g_sourceOptions.snapType != 0 && g_sourceOptions.monType != 0) {
+    rc = DBSetRequestedMonSwitches(g_sourceOptions.monType);
+  }
   return rt.Exit(rc);
 }
 

@@ -41,6 +41,11 @@ int DBSetAllMonSwitch() {
   return rt.Exit(DBSetMonSwitches(groups));
 }
 
+int DBSetRequestedMonSwitches(int code) {
+  constexpr int kAll = 8;
+  return code == kAll ? DBSetAllMonSwitch() : DBSetOneMonSwitch(code);
+}
+
 int DBSetOneMonSwitch(int code) {
   RoutineTrace rt("DBSetOneMonSwitch");
   sqlm_recording_group groups[kMonSwitchGroups];

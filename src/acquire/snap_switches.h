@@ -17,5 +17,9 @@ int DBSetAllMonSwitch();
 // Turns on the switch of request code `code` (1 to 7) and leaves the others; 0 or 4.
 int DBSetOneMonSwitch(int code);
 
+// Turns on what a Monitor request code asks for: every switch for 8 ("all"),
+// else the one switch of `code`; 0 or 4.
+int DBSetRequestedMonSwitches(int code);
+
 // Sends the seven groups to DB2 and traces the states it returns; 0 or 4.
 int DBSetMonSwitches(sqlm_recording_group* groups);

@@ -47,6 +47,11 @@ int16_t ValidateRequest(Parms* p, MonInfo* info) {
     std::fflush(stderr);
     result = kRunNoRequest;
   }
+  // A snapshot may come with monitor switches to turn on before it.
+  if (result == 0 && p->snapshot[0] != '\0' && p->cfgFile[0] == '\0' && p->monitor[0] != '\0') {
+    p->monType = LookupMonitorType(p->monitor);
+    if (p->monType == 0) result = kRunBadMonitor;
+  }
   p->type = kind;
   info->sourceKind = kind;
   return result;

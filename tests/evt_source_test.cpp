@@ -317,9 +317,11 @@ TEST_F(EvtRun, NumberedFileThatCannotBeReadIsAnError) {
     }
     EXPECT_EQ(run.status, 4) << run.out;
     const std::vector<std::string> data = DataLines(run.lines);
-    ASSERT_EQ(data.size(), 5u) << run.out;  // the log header and four records
-    EXPECT_EQ(LineType(data[3]), 104u);
-    EXPECT_EQ(LineType(data[4]), 102u);
+    EXPECT_EQ(data.size(), 5u) << run.out;  // the log header and four records
+    if (data.size() == 5u) {
+      EXPECT_EQ(LineType(data[3]), 104u);
+      EXPECT_EQ(LineType(data[4]), 102u);
+    }
     EXPECT_NE(run.out.find("Process log: ev/00000002.evt"), std::string::npos) << run.out;
   }
 }

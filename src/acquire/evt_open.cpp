@@ -34,7 +34,7 @@ const char* FileKind(mode_t mode) {
   if (S_ISBLK(mode)) return "a block device";
   if (S_ISDIR(mode)) return "a directory";
   if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+  return "of another kind";
 }
 
 // Opens event file g_evt.fileNumber into info->evtFile. The open never waits

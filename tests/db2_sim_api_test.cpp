@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -283,6 +285,70 @@ TEST_F(Db2SimApi, MalformedScenariosNameFileAndLine) {
             std::string::npos);
   std::string missing = Db2SimUseScenario(dir.file("absent.scenario"));
   EXPECT_NE(missing.find("cannot open the scenario file"), std::string::npos) << missing;
+}
+
+// Every scenario input has a bound: a line, the whole file and the directory
+// entries, each at its limit - 1, limit and limit + 1, and files without line
+// ends or without end. The excess names the file and line; memory stays bounded.
+TEST_F(Db2SimApi, ScenarioLinesFileSizeAndDirectoryAreBounded) {
+  // A text of `bytes` bytes made of comment lines of at most `line` characters.
+  auto comments = [](uint64_t bytes, size_t line) {
+    std::string text;
+    text.reserve(static_cast<size_t>(bytes));
+    while (text.size() < bytes) {
+      const size_t room = static_cast<size_t>(bytes - text.size());
+      if (room == 1) {
+        text += "\n";
+        break;
+      }
+      const size_t n = std::min(line, room - 1);
+      text += "#" + std::string(n - 1, 'x') + "\n";
+    }
+    return text;
+  };
+  auto directory = [](size_t entries) {
+    std::string text;
+    for (size_t i = 0; i < entries; ++i) text += "directory A" + std::to_string(i) + " D\n";
+    return text;
+  };
+  const size_t lineMax = kSimScenarioLineMax;
+  const uint64_t fileMax = kSimScenarioMaxBytes;
+  const size_t dirMax = kSimMaxDirectoryEntries;
+  struct Case {
+    std::string what;
+    std::function<std::string()> text;
+    std::string error;  // "" when read
+  };
+  const Case cases[] = {
+      {"line limit - 1", [&] { return "#" + std::string(lineMax - 2, 'x') + "\n"; }, ""},
+      {"line at the limit", [&] { return "#" + std::string(lineMax - 1, 'x') + "\n"; }, ""},
+      {"line limit + 1", [&] { return "#\n#" + std::string(lineMax, 'x') + "\n"; },
+       ":2: line longer than 1048576 characters"},
+      {"no line end at all", [&] { return std::string(3 * lineMax, 'x'); },
+       ":1: line longer than 1048576 characters"},
+      {"file limit - 1", [&] { return comments(fileMax - 1, 1000000); }, ""},
+      {"file at the limit", [&] { return comments(fileMax, 1000000); }, ""},
+      {"file limit + 1", [&] { return comments(fileMax + 1, 1000000); },
+       ":17: scenario file larger than 16777216 bytes"},
+      {"directory limit - 1", [&] { return directory(dirMax - 1); }, ""},
+      {"directory at the limit", [&] { return directory(dirMax); }, ""},
+      {"directory limit + 1", [&] { return directory(dirMax + 1); },
+       ":65536: more than 65535 directory entries"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::istringstream in(c.text());
+    SimInstance inst;
+    const std::string err = SimReadScenarioText(in, "big.scenario", &inst);
+    if (c.error.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(err.rfind("big.scenario" + c.error, 0), 0u) << err;
+    }
+  }
+  // A file without end: the line bound stops it at once.
+  const std::string zero = Db2SimUseScenario("/dev/zero");
+  EXPECT_EQ(zero, "/dev/zero:1: line longer than 1048576 characters");
 }
 
 TEST_F(Db2SimApi, UnreadableScenarioMakesEveryCallAnswerNotStarted) {

@@ -60,14 +60,17 @@ TEST(CommandLineHost, StatusesAndMessages) {
       {{"-MONITOR", "all", "-SNAPSHOT", "bogus"}, 10, kAbout, "", true},
       {{"-HEALTH", "db2", "-CONFIGURATION", "bogus"}, 12, kAbout, "", true},
       {{"-ALERT", "db2", "-HEALTH", "bogus"}, 13, kAbout, "", true},
-      // Parser errors: the about text is reported as an error; nothing is opened.
+      // Parser errors: the about text is reported as an error; nothing is
+      // opened; what is wrong is said on standard error, -P or not.
       {{"?"}, 1, "", "*** Error. " + kAbout, false},
-      {{"-SNAP", "applications"}, 2, "", "*** Error. " + kAbout, false},
-      {{"-P", "-SNAP", "applications"}, 2, "", "*** Error. illegal option <SNAP>\nProgram Run Options: yes\n*** Error. " + kAbout, false},
-      {{"-D"}, 3, "", "*** Error. " + kAbout, false},
-      {{"-SNAPSHOT"}, 4, "", "*** Error. " + kAbout, false},
-      {{"applications"}, 5, "", "*** Error. " + kAbout, false},
-      {{"-SNAPSHOT", std::string(34, 'a')}, 6, "", "*** Error. " + kAbout, false},
+      {{"-SNAP", "applications"}, 2, "dbprobe: illegal option <SNAP>\n", "*** Error. " + kAbout, false},
+      {{"-P", "-SNAP", "applications"}, 2, "dbprobe: illegal option <SNAP>\n", "*** Error. illegal option <SNAP>\nProgram Run Options: yes\n*** Error. " + kAbout, false},
+      {{"-D"}, 3, "dbprobe: invalid value for option <D>\n", "*** Error. " + kAbout, false},
+      {{"-SNAPSHOT"}, 4, "dbprobe: missing value for option <SNAPSHOT>\n", "*** Error. " + kAbout, false},
+      {{"applications"}, 5, "dbprobe: illegal parameter <applications>\n", "*** Error. " + kAbout, false},
+      {{"-SNAPSHOT", std::string(34, 'a')}, 6,
+       "dbprobe: parameter value too long for option <SNAPSHOT> (at most 33 characters)\n",
+       "*** Error. " + kAbout, false},
   };
   for (const CliCase& c : cases) {
     TempDir dir;
@@ -122,7 +125,7 @@ TEST(CommandLineHost, HelpVersionAndPostedErrorsOnStderr) {
       {{"--help"}, 0, "Usage: dbprobe REQUEST [OPTION...]\n", "", "-"},
       {{"--version"}, 0, std::string(kBannerText) + "\n", "", "-"},
       // Anything else goes to the library unchanged.
-      {{"--help", "-SNAPSHOT"}, 2, "", "", "-"},
+      {{"--help", "-SNAPSHOT"}, 2, "", "dbprobe: illegal option <-HELP>\n", "-"},
       {{"-SNAPSHOT", "applications", "-CFG", "cut.snp"}, 1, "",
        "dbprobe: Snapshot file cut.snp ends inside snapshot 1 (" + announced +
            " bytes announced)\ndbprobe: *** Error encountered (4)\n",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -141,24 +142,24 @@ TEST_F(EvtRun, DamagedFilesAreReportedAndReadingGoesOn) {
     std::function<void(std::vector<Bytes>*, const std::vector<size_t>&)> damage;
     int status;            // of the run
     const char* message;   // in the diagnostics
-    int lostRecords;       // records of the well-formed files not printed
+    int lostRecords;       // records of the well-formed files not printed (8: the run failed at open)
   };
   // Files: 0 holds the log header and records 2..6 (record n at at[n]), file 1 records 7..8.
   const Row rows[] = {
       {"v5 length one below the header", 4,
        [](std::vector<Bytes>* f, const std::vector<size_t>& at) { Store32(&(*f)[0], at[4], 7); },
-       0, "record 4 of Event File ev/00000000.evt has length 7, shorter than its header", 3},
+       4, "record 4 of Event File ev/00000000.evt has length 7, shorter than its header", 3},
       {"v5 length of the header alone", 4,
        [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
          (*f)[0].erase((*f)[0].begin() + at[4] + 8, (*f)[0].begin() + at[5]);
          Store32(&(*f)[0], at[4], 8);
        },
-       0, "record 4 of Event File ev/00000000.evt: 8 bytes, shorter than its layout", 1},
+       4, "record 4 of Event File ev/00000000.evt: 8 bytes, shorter than its layout", 1},
       {"v5 length one past the end of the file", 4,
        [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
          Store32(&(*f)[0], at[6], static_cast<uint32_t>((*f)[0].size() - at[6] + 1));
        },
-       0, "Unexpected EOF reading record 6 detail from Event File ev/00000000.evt", 1},
+       4, "Unexpected EOF reading record 6 detail from Event File ev/00000000.evt", 1},
       {"v5 length exactly to the end of the file", 4,
        [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
          (*f)[0].resize((*f)[0].size() + 4, 0);
@@ -173,31 +174,42 @@ TEST_F(EvtRun, DamagedFilesAreReportedAndReadingGoesOn) {
        0, "record 5 of Event File ev/00000000.evt: statement text outside the record", 0},
       {"file ends inside a record header", 7,
        [](std::vector<Bytes>* f, const std::vector<size_t>&) { (*f)[0].resize((*f)[0].size() + 5, 1); },
-       0, "Unexpected EOF reading record 7 detail from Event File ev/00000000.evt", 0},
+       4, "Unexpected EOF reading record 7 detail from Event File ev/00000000.evt", 0},
       {"stream record one byte past the file", 7,
        [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
          Store32(&(*f)[0], at[6], static_cast<uint32_t>((*f)[0].size() - at[6] - 8 + 1));
        },
-       0, "Unexpected EOF reading record 6 detail from Event File ev/00000000.evt", 1},
+       4, "Unexpected EOF reading record 6 detail from Event File ev/00000000.evt", 1},
+      {"stream record of eight zero bytes (not a group)", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
+         (*f)[0].insert((*f)[0].begin() + at[5], 8, 0);
+       },
+       4, "record 5 of Event File ev/00000000.evt: element 0 of data type 0 is not a logical data group", 0},
+      {"stream record of a plain element", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
+         const Bytes counter = {4, 0, 0, 0, 4, 0, 0x21, 0, 9, 0, 0, 0};  // a 32-bit element 33
+         (*f)[0].insert((*f)[0].begin() + at[5], counter.begin(), counter.end());
+       },
+       4, "record 5 of Event File ev/00000000.evt: element 33 of data type 4 is not a logical data group", 0},
       {"v5 log header length 11", 4,
        [](std::vector<Bytes>* f, const std::vector<size_t>&) { Store32(&(*f)[0], 4, 11); },
-       4, "has a log header length of 11 bytes", 0},
+       4, "has a log header length of 11 bytes", 8},
       {"v5 log header length 12", 4,
        [](std::vector<Bytes>* f, const std::vector<size_t>&) { Store32(&(*f)[0], 4, 12); },
-       2, "Log Header of Event File ev/00000000.evt: 12 bytes, shorter than its layout (80)", 0},
+       2, "Log Header of Event File ev/00000000.evt: 12 bytes, shorter than its layout (80)", 8},
       {"stream log header group beyond the buffer", 7,
        [](std::vector<Bytes>* f, const std::vector<size_t>&) {
          Store32(&(*f)[0], 12, 0x2000B0 - 11 - 8);
        },
-       4, "has a log header length of 2097317 bytes", 0},
+       4, "has a log header length of 2097317 bytes", 8},
       {"stream log header group cut short", 7,
        [](std::vector<Bytes>* f, const std::vector<size_t>&) { (*f)[0].resize(12 + 7); },
-       4, "Error reading Log Header from Event File ev/00000000.evt", 0},
+       4, "Error reading Log Header from Event File ev/00000000.evt", 8},
       {"empty first file", 7, [](std::vector<Bytes>* f, const std::vector<size_t>&) { (*f)[0].clear(); },
-       4, "No data read from Event File ev/00000000.evt", 0},
+       4, "No data read from Event File ev/00000000.evt", 8},
       {"no valid byte order word", 7,
        [](std::vector<Bytes>* f, const std::vector<size_t>&) { Store32(&(*f)[0], 0, 5); },
-       4, "Detected invalid Event File. Try Snapshot processing)", 0},
+       4, "Detected invalid Event File. Try Snapshot processing)", 8},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -221,8 +233,11 @@ TEST_F(EvtRun, DamagedFilesAreReportedAndReadingGoesOn) {
     const SourceRun run = Read("ev");
     EXPECT_EQ(run.status, r.status) << run.out;
     EXPECT_NE(run.out.find(r.message), std::string::npos) << run.out;
-    if (r.status == 0) {
-      EXPECT_EQ(static_cast<int>(DataLines(run.lines).size()), 8 - r.lostRecords) << run.out;
+    // The run reads on past damage: every other record, each exactly once;
+    // damaged data ends the run with the closing error.
+    EXPECT_EQ(static_cast<int>(DataLines(run.lines).size()), 8 - r.lostRecords) << run.out;
+    if (r.lostRecords < 8) {
+      EXPECT_EQ(run.out.find("Error encountered (4)") != std::string::npos, r.status == 4) << run.out;
     }
   }
 }
@@ -256,10 +271,74 @@ TEST_F(EvtRun, OverLongRecordIsTruncatedAndFramingKept) {
   EXPECT_EQ(LineType(data[2]), 104u);
 }
 
+// A numbered file that is there but cannot be read, or is no regular file,
+// is an error of that file (never the normal end, never waited on or read
+// endlessly): reported with the reason, the files after it still read, and
+// the run ends with the source status. As the first file it fails the run.
+TEST_F(EvtRun, NumberedFileThatCannotBeReadIsAnError) {
+  struct Row {
+    const char* what;
+    int position;  // which numbered file is the bad one (0 or 1)
+    std::function<bool(const char*)> make;  // false: the row cannot be made here
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"a directory", 1, [](const char* n) { return mkdir(n, 0755) == 0; }, "a directory, not a regular file"},
+      {"a symlink loop", 1, [](const char* n) { return symlink(std::strrchr(n, '/') + 1, n) == 0; }, "Too many levels of symbolic links"},
+      {"a FIFO without a writer", 1, [](const char* n) { return mkfifo(n, 0600) == 0; }, "a FIFO, not a regular file"},
+      {"a symlink to /dev/zero", 1, [](const char* n) { return symlink("/dev/zero", n) == 0; },
+       "a character device, not a regular file"},
+      {"unreadable", 1,
+       [](const char* n) {
+         testsupport::WriteFile(n, "x");
+         return geteuid() != 0 && chmod(n, 0) == 0;  // root reads it all the same
+       },
+       "Permission denied"},
+      {"first file a FIFO", 0, [](const char* n) { return mkfifo(n, 0600) == 0; }, "a FIFO, not a regular file"},
+      {"first file a symlink to /dev/zero", 0, [](const char* n) { return symlink("/dev/zero", n) == 0; },
+       "a character device, not a regular file"},
+  };
+  SimEvmonOptions o;
+  o.dataVersion = 7;
+  const SimEventMonitor mon(o);
+  Bytes first = mon.LogHeaderBytes();
+  Append(&first, mon.EventBytes(108, 1));
+  Append(&first, mon.EventBytes(109, 2));
+  Bytes third = mon.EventBytes(104, 3);
+  Append(&third, mon.EventBytes(102, 4));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::system("rm -rf ev");
+    WriteFiles({first, first, third});
+    char bad[32];
+    std::snprintf(bad, sizeof bad, "ev/%08d.evt", r.position);
+    std::remove(bad);
+    if (!r.make(bad)) continue;
+    const SourceRun run = Read("ev");
+    const std::string message = std::string("Error opening file: ") + bad + ": " + r.reason;
+    EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
+    if (r.position == 0) {
+      EXPECT_EQ(run.status, 8) << run.out;
+      EXPECT_TRUE(DataLines(run.lines).empty());
+      continue;
+    }
+    EXPECT_EQ(run.status, 4) << run.out;
+    const std::vector<std::string> data = DataLines(run.lines);
+    EXPECT_EQ(data.size(), 5u) << run.out;  // the log header and four records
+    if (data.size() == 5u) {
+      EXPECT_EQ(LineType(data[3]), 104u);
+      EXPECT_EQ(LineType(data[4]), 102u);
+    }
+    EXPECT_NE(run.out.find("Process log: ev/00000002.evt"), std::string::npos) << run.out;
+  }
+}
+
 TEST_F(EvtRun, MissingFirstFileFails) {
   const SourceRun run = Read("nowhere");
   EXPECT_EQ(run.status, 8);
-  EXPECT_NE(run.out.find("Error opening file: nowhere/00000000.evt"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Error opening file: nowhere/00000000.evt: No such file or directory"),
+            std::string::npos)
+      << run.out;
 }
 
 // The pipe source with a real writer process: a clean end, a writer that
@@ -280,7 +359,7 @@ TEST_F(EvtRun, PipeReadsARealWriterProcess) {
     const SourceRun run = Read(fifo, SRC_EVENT_PIPE);
     t.join();
     EXPECT_EQ(writer.status, 0) << writer.err;
-    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.status, r.reported ? 4 : 0) << run.out;
     EXPECT_EQ(DataLines(run.lines).size(), 3u + 12u + 2u) << run.out;  // one deadlock: two connections
     EXPECT_NE(run.out.find("Begin listening to named pipe: " + fifo), std::string::npos);
     EXPECT_NE(run.out.find("Stop listening to named pipe " + fifo + "."), std::string::npos);
@@ -363,7 +442,7 @@ TEST_F(EvtRun, FileCutOneToEightBytesShort) {
     for (size_t cut = 1; cut <= 8; ++cut) {
       SCOPED_TRACE(std::to_string(version) + " cut " + std::to_string(cut));
       SourceRun run = ReadOneFile(Bytes(whole.begin(), whole.end() - cut));
-      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_EQ(run.status, 4) << run.out;
       EXPECT_NE(run.out.find("Unexpected EOF reading record 4 detail from Event File ev/00000000.evt"),
                 std::string::npos)
           << run.out;

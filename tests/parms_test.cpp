@@ -9,6 +9,7 @@
 
 #include "base/diag.h"
 #include "run/parms.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -60,20 +61,25 @@ TEST_F(ParmsTest, CodesAndMessagesWithP) {
       {{"-P", "-SNAPSHOT", "", "applications"}, 5, "*** Error. illegal parameter <applications>\n"},
       {{"-P", "-SNAP", "applications"}, 2, "*** Error. illegal option <SNAP>\n"},
       {{"-P", "-SNAPSHOT"}, 4, "*** Error. missing value for option <SNAPSHOT>\n"},
-      {{"-P", "-SNAPSHOT", a34}, 6, "*** Error. parameter value too long\n"},
+      {{"-P", "-SNAPSHOT", a34}, 6, "*** Error. parameter value too long for option <SNAPSHOT> (at most 33 characters)\n"},
       {{"-P", "-SNAPSHOT", a33}, 0, ""},
       {{"-P", "-NOHDR"}, 2, "*** Error. illegal option <NOHDR>\n"},
       {{"-P", "-Q"}, 2, "*** Error. illegal option <Q>\n"},
       {{"-P", "-X"}, 2, "*** Error. illegal option <X>\n"},
       {{"-P", "-D"}, 3, "*** Error. invalid value for option <D>\n"},
       {{"-P", "-Dx"}, 3, "*** Error. invalid value for option <DX>\n"},
+      {{"-P", "-D9"}, 0, ""},                                                 // one digit: the level
+      {{"-P", "-D10"}, 3, "*** Error. invalid value for option <D10>\n"},  // never level 1
+      {{"-P", "-D09"}, 3, "*** Error. invalid value for option <D09>\n"},
+      // Control characters from a value are shown escaped.
+      {{"-P", "x\x1b[2J\r\n"}, 5, "*** Error. illegal parameter <x\\x1b[2J\\x0d\\x0a>\n"},
       {{"-P", "-DEL"}, 2, "*** Error. illegal option <DEL>\n"},
       {{"-P", "-M", "6k"}, 3, "*** Error. invalid value for option <M>\n"},
       {{"-P", "-M", ""}, 3, "*** Error. invalid value for option <M>\n"},
       {{"-P", "-M", "99999999999"}, 3, "*** Error. invalid value for option <M>\n"},
       {{"-P", "-M"}, 4, "*** Error. missing value for option <M>\n"},
       {{"-P", "applications"}, 5, "*** Error. illegal parameter <applications>\n"},
-      {{"-P", "-DB", "ABCDEFGHI"}, 6, "*** Error. parameter value too long\n"},
+      {{"-P", "-DB", "ABCDEFGHI"}, 6, "*** Error. parameter value too long for option <DB> (at most 8 characters)\n"},
       {{"?"}, 1, ""},
       {{"?", "-P"}, 1, ""},  // parsing stops at the first failure
       {{"-SNAP", "x"}, 2, ""},        // no -P: no message
@@ -196,7 +202,7 @@ TEST_F(ParmsTest, DebugOption) {
     int code;
     int level;
   };
-  const Case cases[] = {{"-D7", 0, 7}, {"-d3", 0, 3}, {"-D75", 0, 7}, {"/D0", 0, 0}, {"-D", 3, -1}, {"-Dz", 3, -1}};
+  const Case cases[] = {{"-D7", 0, 7}, {"-d3", 0, 3}, {"-D75", 3, -1}, {"-D10", 3, -1}, {"/D0", 0, 0}, {"-D", 3, -1}, {"-Dz", 3, -1}};
   for (const Case& c : cases) {
     SetDebugLevel(5);
     ParseRun r = Parse({c.arg});
@@ -226,6 +232,37 @@ TEST_F(ParmsTest, VerboseEchoAndPrintParms) {
   EXPECT_EQ(r.out.find("secret"), std::string::npos) << r.out;
   // Options not given are not printed.
   EXPECT_EQ(r.out.find("Memory Size"), std::string::npos) << r.out;
+}
+
+// The command-line host says every parameter error on standard error, -P or
+// not, with control characters from the values escaped.
+TEST_F(ParmsTest, CommandLineHostSaysParameterErrorsOnStandardError) {
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    const char* message;  // on standard error
+  };
+  const Row rows[] = {
+      {{"-SNAP", "x"}, 2, "dbprobe: illegal option <SNAP>\n"},
+      {{"-D10", "-PERFMON"}, 3, "dbprobe: invalid value for option <D10>\n"},
+      {{"-SNAPSHOT"}, 4, "dbprobe: missing value for option <SNAPSHOT>\n"},
+      {{"applications"}, 5, "dbprobe: illegal parameter <applications>\n"},
+      {{"-DB", "ABCDEFGHI", "-PERFMON"}, 6,
+       "dbprobe: parameter value too long for option <DB> (at most 8 characters)\n"},
+      {{"-P", "-SNAP", "x"}, 2, "dbprobe: illegal option <SNAP>\n"},
+      {{"-V", "\x1b]0;title\x07"}, 5, "dbprobe: illegal parameter <\\x1b]0;title\\x07>\n"},
+  };
+  testsupport::TempDir dir;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.args[0]);
+    const testsupport::RunResult run = testsupport::RunProgram(DBPROBE_CLI, r.args, dir.path());
+    EXPECT_EQ(run.status, r.status) << run.err;
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+    for (const std::string* text : {&run.out, &run.err}) {
+      EXPECT_EQ(text->find('\x1b'), std::string::npos) << *text;
+      EXPECT_EQ(text->find('\x07'), std::string::npos) << *text;
+    }
+  }
 }
 
 TEST_F(ParmsTest, PrintParmsTexts) {

@@ -170,6 +170,54 @@ TEST_F(PerfSource, CounterListLinesAtAndPastTheLimitAreReportedOnce) {
   }
 }
 
+// The counter list as a whole is bounded: a list of the limit - 1 and the
+// limit in bytes is read, one byte more (or /dev/zero, which never ends) is
+// reported with its line and fails the run; a line holding a byte 0 is skipped.
+TEST_F(PerfSource, CounterListSizeIsBounded) {
+  const std::string counter = "\\Memory\\Committed Bytes\n";
+  // The counter, then comment lines up to `bytes` bytes in all.
+  auto list = [&](uint64_t bytes) {
+    std::string text = counter;
+    while (text.size() < bytes) {
+      const size_t room = static_cast<size_t>(bytes - text.size());
+      const size_t n = std::min<size_t>(200, room);
+      text += n == 1 ? std::string("\n") : "#" + std::string(n - 2, 'x') + "\n";
+    }
+    return text;
+  };
+  const uint64_t limit = kCounterListMaxBytes;
+  struct Row {
+    const char* what;
+    std::string text;  // "": /dev/zero is the list
+    int status;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"limit - 1", list(limit - 1), 0, nullptr},
+      {"at the limit", list(limit), 0, nullptr},
+      {"limit + 1", list(limit + 1), 8, "counter list counters.txt is larger than 1048576 bytes (at line 5244); not read"},
+      {"/dev/zero", "", 8, "counter list /dev/zero is larger than 1048576 bytes (at line 1); not read"},
+      {"a byte 0", std::string("\\Processor(_Total)\\% User Time") + '\0' + "x\n" + counter, 0,
+       "line 1 of counters.txt holds a byte 0; skipped"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ResetPerfState();
+    testsupport::WriteFile(dir().file("counters.txt"), r.text);
+    std::snprintf(g_parms.cfgFile, sizeof g_parms.cfgFile, "%s", r.text.empty() ? "/dev/zero" : "counters.txt");
+    BuildSourceOptions(g_parms);
+    const SourceRun run = Run();
+    EXPECT_EQ(run.status, r.status) << run.out;
+    if (r.message != nullptr) {
+      EXPECT_NE(run.out.find(r.message), std::string::npos) << run.out;
+    }
+    if (r.status == 0) {
+      EXPECT_EQ(Groups(run), (std::vector<std::pair<unsigned, std::string>>{{81, "\"\""}})) << run.out;
+      EXPECT_EQ(run.out.find("% User Time"), std::string::npos) << run.out;
+    }
+  }
+}
+
 TEST_F(PerfSource, ExpansionBufferDoublesUpToItsLimit) {
   Machine("cpu64", "s1");
   const char* path = "\\\\TESTBOX\\Processor(*)\\% Processor Time";

@@ -1,5 +1,6 @@
 // Validity checks of the walker: malformed sizes and headers, oversized
 // children, buffers shorter than their headers claim, health renumbering, DUMP.
+#include <functional>
 #include <string>
 
 #include "stream_fixture.h"
@@ -66,6 +67,39 @@ TEST_F(StreamTest, HeaderThatIsNotAGroupIsReportedAndDumped) {
   EXPECT_TRUE(Has(c.out, "Invalid entry for 50")) << c.out;
   EXPECT_FALSE(c.err.empty());  // the 256-byte dump (cut at the buffer's end)
   (void)rc;
+}
+
+// A top element that is not a logical data group (a plain number or text
+// whose id starts a record) has no record type: it is reported and refused,
+// never converted as the previous record again, and the next group follows.
+TEST_F(StreamTest, TopElementThatIsNotAGroupIsRefusedNotHandedOutAgain) {
+  struct Row {
+    const char* what;
+    std::function<void(StreamEncoder&)> put;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"a number with a record group's id", [](StreamEncoder& e) { e.U32(5, 7); },
+       "element 5 of data type 56 is not a logical data group"},
+      {"a text with a record group's id", [](StreamEncoder& e) { e.Char(13, "db"); },
+       "element 13 of data type 50 is not a logical data group"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    StreamEncoder e;
+    e.BeginGroup(20).U32(303, 1);
+    e.BeginGroup(4).U32(302, 5).EndGroup();
+    r.put(e);
+    e.BeginGroup(13).Char(321, "AFTER").EndGroup().EndGroup();
+    std::vector<Handed> h;
+    Captured c = Capture([&] { h = HandOutAll(e.Take()); });
+    ASSERT_EQ(h.size(), 4u) << c.out;
+    EXPECT_EQ(h[1].type, 4u);
+    EXPECT_EQ(h[2].rc, 1) << "the plain element is refused";
+    EXPECT_EQ(h[3].rc, 0);
+    EXPECT_EQ(h[3].type, 13u);
+    EXPECT_TRUE(Has(c.out, r.message)) << c.out;
+  }
 }
 
 TEST_F(StreamTest, OversizedFirstChildIsRejectedAndTheStreamGoesOn) {

@@ -4,6 +4,7 @@
 // standard error as it happens; "--help" and "--version" are its own.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/diag.h"
 #include "run/mainline.h"
@@ -51,24 +52,24 @@ const char* const kUsage =
     "  0   the run completed\n"
     "  1   the source could not be opened or failed while being read\n"
     "  2-6 parameter error (unknown option, invalid value, missing value, bare\n"
-    "      parameter, value too long)\n"
+    "      parameter, value too long), said on standard error\n"
     "  9   no request given\n"
     "  10-14 unknown keyword for -SNAPSHOT, -MONITOR, -CONFIGURATION, -HEALTH, -ALERT\n"
     "  15  the output file could not be opened or written\n";
 
-// Shows one posted error on standard error, prefixed with the program name
-// unless the text already carries it, without the text's trailing newlines.
+// Shows one posted error (and every parameter error) on standard error,
+// prefixed with the program name unless the text already carries it, without
+// the text's trailing newlines; control characters a value brought along are
+// shown escaped, never sent raw to the terminal.
 void ShowPostedError(int /*level*/, const char* text) {
   const char* prog = ProgramName();
   const size_t progLen = std::strlen(prog);
-  size_t len = std::strlen(text);
-  while (len > 0 && text[len - 1] == '\n') --len;
+  std::string line(text);
+  while (!line.empty() && line.back() == '\n') line.pop_back();
   const bool named = std::strncmp(text, prog, progLen) == 0 && text[progLen] == ':';
-  if (named) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(len), text);
-  } else {
-    std::fprintf(stderr, "%s: %.*s\n", prog, static_cast<int>(len), text);
-  }
+  if (!named) std::fprintf(stderr, "%s: ", prog);
+  WriteShown(stderr, line.c_str());
+  std::fputc('\n', stderr);
   std::fflush(stderr);
 }
 

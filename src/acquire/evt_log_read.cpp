@@ -33,6 +33,7 @@ int LogRead(MonInfo* info, void* dest, size_t length) {
     if (length > LONG_MAX) return -1;
     const long n = PipeRead(dest, static_cast<long>(length), &g_evt.pipe);
     if (n < 0) {
+      NoteEvtDamage(info);
       errno = g_evt.pipe.lastErrno;
       FileError1(g_evt.pipe.name.c_str(), "reading", 0, "pipe");
       return -1;
@@ -54,6 +55,7 @@ int LogRead(MonInfo* info, void* dest, size_t length) {
     g_evt.endOfData = true;
     return -1;
   }
+  NoteEvtDamage(info);
   FileError(info->evtFileName, "reading", rc);
   return -1;
 }
@@ -67,6 +69,7 @@ int LogSkip(MonInfo* info, uint64_t length) {
   if (length > LONG_MAX) return -1;
   const int rc = FileSeek(info->evtFile, static_cast<long>(length));
   if (rc != 0) {
+    NoteEvtDamage(info);
     FileError(info->evtFileName, "seeking", rc);
     return -1;
   }

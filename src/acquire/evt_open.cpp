@@ -1,8 +1,11 @@
 // OpenEvtFile and CloseEvtSource: event files and the named pipe.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "acquire/evt_log_read.h"
@@ -17,21 +20,82 @@ EvtState g_evt;
 
 namespace {
 
-// Opens event file g_evt.fileNumber into info->evtFile: true when it is open.
-bool OpenNumberedFile(MonInfo* info) {
+// How opening a numbered event file went.
+enum class NumberedOpen {
+  kOpen,     // info->evtFile is open on a regular file
+  kMissing,  // no file of that name: the end of the sequence
+  kFailed,   // the file is there but cannot be read (reported)
+};
+
+// What is at a path that is not a regular file, for the report.
+const char* FileKind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "of another kind";
+}
+
+// Opens event file g_evt.fileNumber into info->evtFile. The open never waits
+// (a FIFO at the name would block until some writer came) and only a regular
+// file is read: a FIFO, a device such as /dev/zero (endless zero records), a
+// directory or a socket is refused. Any failure but a missing file is
+// reported with the file's name and the reason.
+NumberedOpen OpenNumberedFile(MonInfo* info) {
   g_evt.offset = 0;
   g_evt.fileSize = -1;
   if (!BuildEvmFileName(info->sourceName, g_evt.fileNumber, info->evtFileName,
                         sizeof info->evtFileName)) {
-    return false;
+    ReportErrorF("OpenEvtFile", "Error opening file: %s: the event file name is too long",
+                 info->sourceName);
+    return NumberedOpen::kFailed;
   }
-  info->evtFile = FileOpenMode(info->evtFileName, "rb");
-  if (info->evtFile == nullptr) return false;
+  const char* name = info->evtFileName;
+  int fd;
+  do {
+    fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) return NumberedOpen::kMissing;
+    ReportErrorF("OpenEvtFile", "Error opening file: %s: %s", name, std::strerror(err));
+    return NumberedOpen::kFailed;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ReportErrorF("OpenEvtFile", "Error opening file: %s: %s", name, std::strerror(err));
+    return NumberedOpen::kFailed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    ReportErrorF("OpenEvtFile", "Error opening file: %s: %s, not a regular file; not read", name,
+                 FileKind(st.st_mode));
+    return NumberedOpen::kFailed;
+  }
+  // Reads of a regular file wait for the disk as usual.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  info->evtFile = ::fdopen(fd, "rb");
+  if (info->evtFile == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    ReportErrorF("OpenEvtFile", "Error opening file: %s: %s", name, std::strerror(err));
+    return NumberedOpen::kFailed;
+  }
   if (!g_evt.readBuffer) g_evt.readBuffer.reset(new (std::nothrow) char[kEvtFileReadBuffer]);
   if (g_evt.readBuffer) std::setvbuf(info->evtFile, g_evt.readBuffer.get(), _IOFBF, kEvtFileReadBuffer);
-  struct stat st;
-  if (fstat(fileno(info->evtFile), &st) == 0 && S_ISREG(st.st_mode)) g_evt.fileSize = st.st_size;
-  return true;
+  g_evt.fileSize = st.st_size;
+  return NumberedOpen::kOpen;
+}
+
+// The end of the event data: a run whose data was damaged says so once more,
+// as the closing error of the run.
+int EndOfEvents(const MonInfo* info) {
+  if (info->deferredStatus != 0) TerminalError(info->deferredStatus);
+  return kStatusEnd;
 }
 
 int OpenPipe(MonInfo* info) {
@@ -70,9 +134,12 @@ int OpenEvtFile(MonInfo* info) {
   if (info->sourceName == nullptr) info->sourceName = "";
   if (IsPipeSource(info)) return rt.Exit(OpenPipe(info));
   g_evt.fileNumber = 0;
-  if (!OpenNumberedFile(info)) {
-    ReportErrorF("OpenEvtFile", "Error opening file: %s",
-                 info->evtFileName[0] != '\0' ? info->evtFileName : info->sourceName);
+  const NumberedOpen opened = OpenNumberedFile(info);
+  if (opened != NumberedOpen::kOpen) {
+    if (opened == NumberedOpen::kMissing) {
+      ReportErrorF("OpenEvtFile", "Error opening file: %s: %s", info->evtFileName,
+                   std::strerror(ENOENT));
+    }
     return rt.Exit(kStatusPlatform);
   }
   ReportNoteF("OpenEvtFile", "Process log: %s", info->evtFileName);
@@ -101,10 +168,19 @@ int ReadEvtSource(MonInfo* info, void* buffer, uint32_t capacity) {
     CloseEvtSource(info);
     if (IsPipeSource(info)) {
       ReportNoteF("MonRecRead", "Stop listening to named pipe %s.", info->sourceName);
-      return rt.Exit(kStatusEnd);
+      return rt.Exit(EndOfEvents(info));
     }
-    g_evt.fileNumber += 1;
-    if (!OpenNumberedFile(info)) return rt.Exit(kStatusEnd);  // a missing file: the normal end
+    // Only a missing file ends the sequence. A file that is there but cannot
+    // be read loses its records: that is reported, the run is marked as
+    // damaged, and the next numbered file is read.
+    NumberedOpen opened;
+    do {
+      g_evt.fileNumber += 1;
+      opened = OpenNumberedFile(info);
+      if (opened == NumberedOpen::kFailed) NoteEvtDamage(info);
+      // A number whose name cannot be built ends the sequence (reported).
+    } while (opened == NumberedOpen::kFailed && info->evtFileName[0] != '\0');
+    if (opened != NumberedOpen::kOpen) return rt.Exit(EndOfEvents(info));
     ReportNoteF("MonRecRead", "Process log: %s", info->evtFileName);
   }
 }

@@ -8,6 +8,7 @@
 #include "base/diag.h"
 #include "base/status.h"
 #include "stream/byte_swap.h"
+#include "stream/stream_element.h"
 #include "stream/raw_layout.h"
 #include "stream/stream_swap.h"
 #include "stream/stream_walker.h"
@@ -18,8 +19,10 @@ namespace {
 // Data versions from here on are self-describing streams.
 constexpr uint32_t kFirstStreamVersion = 5;
 
-// Reports a record the source ended inside: the partial record is dropped.
-void ReportCut(const MonInfo* info, uint32_t number) {
+// Reports a record the source ended inside: the partial record is dropped
+// and the run is marked as damaged.
+void ReportCut(MonInfo* info, uint32_t number) {
+  NoteEvtDamage(info);
   ReportErrorF("EvtRecRead", "Unexpected EOF reading record %u detail from Event File %s", number,
                info->evtFileName);
 }
@@ -42,6 +45,7 @@ int ConvertFixed(MonInfo* info, RecordSpan record, uint8_t* buf, uint32_t kept, 
   }
   const int16_t status = convertV5Rec(record, buf, kept, info->dataVersion);
   if (status == kV5Short) {
+    NoteEvtDamage(info);
     ReportErrorF("EvtRecRead",
                  "record %u of Event File %s: %u bytes, shorter than its layout (%u); not converted",
                  number, info->evtFileName, kept,
@@ -89,6 +93,7 @@ int EvtRecRead(MonInfo* info, RecordSpan record) {
     declared = word;
   } else {
     if (word < kEvtRecHeaderSize) {
+      NoteEvtDamage(info);
       ReportErrorF("EvtRecRead",
                    "record %u of Event File %s has length %u, shorter than its header; "
                    "the rest of the %s is skipped",
@@ -109,6 +114,7 @@ int EvtRecRead(MonInfo* info, RecordSpan record) {
     if (g_evt.endOfData) {
       ReportCut(info, number);
     } else {
+      NoteEvtDamage(info);
       ReportErrorF("EvtRecRead", "Error Reading record %u detail from Event File %s", number,
                    info->evtFileName);
     }
@@ -127,6 +133,20 @@ int EvtRecRead(MonInfo* info, RecordSpan record) {
   }
   const uint32_t total = kEvtRecHeaderSize + kept;
   if (!stream) return rt.Exit(ConvertFixed(info, record, buf, total, number));
+  uint16_t topType;
+  std::memcpy(&topType, buf + 4, sizeof topType);
+  if (topType != kTypeGroup) {
+    // Only a logical data group becomes a record; this one is lost, the
+    // record after it is read in step.
+    uint16_t element;
+    std::memcpy(&element, buf + 6, sizeof element);
+    NoteEvtDamage(info);
+    ReportErrorF("EvtRecRead",
+                 "record %u of Event File %s: element %hu of data type %hu is not a logical "
+                 "data group; skipped",
+                 number, info->evtFileName, element, topType);
+    return rt.Exit(kStatusNotConverted);
+  }
   if (info->swapBytes != 0) SwapStream(buf + kEvtRecHeaderSize, kept);
   ResetStream();
   return rt.Exit(static_cast<int>(ReadStream(record, buf, total)));

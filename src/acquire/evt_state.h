@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "acquire/mon_info.h"
+#include "base/status.h"
 #include "platform/pipe/named_pipe.h"
 
 // Size of the event buffer: every raw record, header first, is read into it;
@@ -41,3 +42,10 @@ extern EvtState g_evt;
 
 // True for the two event source kinds.
 inline bool IsPipeSource(const MonInfo* info) { return info->sourceKind == SRC_EVENT_PIPE; }
+
+// Marks the run's event data as damaged: a record lost to a read error, a cut
+// or a bad length, or a numbered file that could not be read. Reading goes on
+// as far as the framing allows; the run then ends with the source failure.
+inline void NoteEvtDamage(MonInfo* info) {
+  if (info->deferredStatus == 0) info->deferredStatus = kStatusSourceError;
+}

@@ -12,36 +12,81 @@
 
 namespace {
 
+// One line of the counter list as read.
+struct ListLine {
+  size_t length = 0;      // characters kept in the buffer
+  bool tooLong = false;   // the line had more characters than the buffer keeps
+  int error = 0;          // read error number (0: none)
+};
+
+// Reads one line of `file` into `line` (at most `size` - 1 characters kept,
+// terminated), dropping its line feed and counting every byte taken in
+// `*total`; reading stops once `*total` passes kCounterListMaxBytes. A longer
+// line is read to its end. false at the end of the file with nothing read.
+bool ReadListLine(FILE* file, char* line, size_t size, uint64_t* total, ListLine* got) {
+  *got = ListLine{};
+  size_t& n = got->length;
+  bool any = false;
+  for (;;) {
+    const int c = std::getc(file);
+    if (c == EOF) {
+      if (std::ferror(file)) got->error = errno != 0 ? errno : EIO;
+      break;
+    }
+    any = true;
+    *total += 1;
+    if (c == '\n') break;
+    if (*total > kCounterListMaxBytes) break;  // the caller reports the excess
+    if (n + 1 < size) {
+      line[n++] = static_cast<char>(c);
+    } else {
+      got->tooLong = true;
+    }
+  }
+  line[n] = '\0';
+  return any;
+}
+
 // Adds the counters of the lines of `name`: "#" lines are comments, blank
 // lines are skipped, a line longer than kCounterLineMax is reported and
 // skipped. Every other line is a path without its machine:
-// "\Processor(*)\% Processor Time".
+// "\Processor(*)\% Processor Time". A list larger than kCounterListMaxBytes
+// (a file without end such as /dev/zero, or one never meant as a list) is
+// reported with its line and fails the run; a byte 0 makes its line
+// malformed (reported, skipped).
 int ReadCounterList(const char* name) {
   FileHandle file(FileOpenMode(name, "r"));
   if (!file) {
     FileError(name, "open", errno);
     return kStatusPlatform;
   }
-  // One more character than a line may have: a text that fills the buffer
-  // had no line feed within the limit.
-  char line[kCounterLineMax + 2];
+  char line[kCounterLineMax + 1];
   int lineNo = 0;
+  uint64_t total = 0;
   for (;;) {
-    int rc = LineRead(line, sizeof line, file.get());
-    if (rc == -1) break;
-    if (rc != 0) {
-      FileError(name, "reading", rc);
+    ListLine got;
+    errno = 0;
+    const bool any = ReadListLine(file.get(), line, sizeof line, &total, &got);
+    if (got.error != 0) {
+      FileError(name, "reading", got.error);
       return kStatusPlatform;
     }
+    if (!any) break;
     ++lineNo;
-    size_t n = std::strlen(line);
-    if (n > static_cast<size_t>(kCounterLineMax)) {
+    if (total > kCounterListMaxBytes) {
+      ReportErrorF("initPerfMon",
+                   "counter list %s is larger than %llu bytes (at line %d); not read", name,
+                   static_cast<unsigned long long>(kCounterListMaxBytes), lineNo);
+      return kStatusPlatform;
+    }
+    if (got.tooLong) {
       ReportWarningF("initPerfMon", "line %d of %s is longer than %d characters; skipped", lineNo,
                      name, kCounterLineMax);
-      while (n == sizeof line - 1) {  // the rest of the same line
-        if (LineRead(line, sizeof line, file.get()) != 0) break;
-        n = std::strlen(line);
-      }
+      continue;
+    }
+    size_t n = got.length;
+    if (std::strlen(line) != n) {
+      ReportWarningF("initPerfMon", "line %d of %s holds a byte 0; skipped", lineNo, name);
       continue;
     }
     while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == ' ' || line[n - 1] == '\t')) line[--n] = '\0';

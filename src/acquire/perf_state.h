@@ -45,6 +45,10 @@ constexpr uint32_t kExpandLimit = 1u << 20;
 
 // Longest counter list line, without the NUL.
 constexpr int kCounterLineMax = 255;
+// Longest counter list file read: far more than every counter the layer knows,
+// one per line; a larger list (or a file without end, such as /dev/zero) fails
+// the run.
+constexpr uint64_t kCounterListMaxBytes = 1024 * 1024;
 
 struct PerfState {
   PDH_HQUERY query = nullptr;

@@ -20,6 +20,42 @@ void InstallDiagHooks(const char* programName, const int16_t* postErrors, ErrorS
 
 void InstallErrorObserver(ErrorSink observer) { g_diag.errorObserver = observer; }
 
+void ObserveError(const char* text) {
+  if (g_diag.errorObserver != nullptr && text != nullptr) g_diag.errorObserver(2, text);
+}
+
+// A byte a terminal would act on rather than show.
+static bool IsControl(unsigned char c) { return c < 32 || c == 127; }
+
+void EscapeControls(const char* text, char* out, size_t size) {
+  if (out == nullptr || size == 0) return;
+  size_t n = 0;
+  for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (!IsControl(c)) {
+      if (n + 1 >= size) break;
+      out[n++] = static_cast<char>(c);
+      continue;
+    }
+    if (n + 4 >= size) break;
+    std::snprintf(out + n, 5, "\\x%02x", c);
+    n += 4;
+  }
+  out[n] = '\0';
+}
+
+void WriteShown(FILE* out, const char* text) {
+  const char* run = text;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (!IsControl(c) || c == '\n' || c == '\t') continue;
+    std::fwrite(run, 1, static_cast<size_t>(p - run), out);
+    std::fprintf(out, "\\x%02x", c);
+    run = p + 1;
+  }
+  std::fputs(run, out);
+}
+
 // Whether reports go through PostError (once the parameters are parsed).
 static bool Posting() { return g_diag.postErrors != nullptr && *g_diag.postErrors != 0; }
 
@@ -64,14 +100,14 @@ static void WriteSubstituted(FILE* out, const char* format, const char* text) {
       std::fputc('%', out);
       ++p;
     } else if (!substituted && p[0] == '%' && p[1] == 's') {
-      std::fputs(text, out);
+      WriteShown(out, text);
       substituted = true;
       ++p;
     } else {
       std::fputc(*p, out);
     }
   }
-  if (!substituted) std::fputs(text, out);
+  if (!substituted) WriteShown(out, text);
 }
 
 void WriteDiag(const char* format, const char* text) {
@@ -213,7 +249,9 @@ void PostError(int level, const char* text) {
     if (g_diag.errorObserver != nullptr) g_diag.errorObserver(level, text);
     HandError(level, text);
   } else if (g_diag.debugLevel < 2) {
-    std::fprintf(stdout, "PostError(not): %s\n", text);
+    std::fputs("PostError(not): ", stdout);
+    WriteShown(stdout, text);
+    std::fputc('\n', stdout);
     std::fflush(stdout);
   }
   g_diag.postErrorGuard = 0;

@@ -97,6 +97,19 @@ void InstallDiagHooks(const char* programName, const int16_t* postErrors, ErrorS
 // 3), in order, before the sink handles it; null removes it. The command-line
 // host shows them on standard error with it. It must not report anything.
 void InstallErrorObserver(ErrorSink observer);
+// Hands an error that is printed only on request (a parameter error without
+// the print option) to the observer installed with InstallErrorObserver, so a
+// host watching errors still sees it; nothing else happens.
+void ObserveError(const char* text);
+
+// Copies `text` into `out` (`size` bytes, always terminated, cut to fit) with
+// every control character (below 32, and 127) written as \xNN: a value a
+// user gave is shown, never sent raw to a terminal.
+void EscapeControls(const char* text, char* out, size_t size);
+// Writes `text` to `out` as a message line's text: line feeds and tabs as
+// they are, every other control character as \xNN.
+void WriteShown(FILE* out, const char* text);
+
 // Says on standard output that a posted error goes nowhere else (it has been
 // printed): what PostError does for an error when no sink takes it.
 void NotePostedErrorPrinted();

@@ -111,18 +111,28 @@ struct Parser {
   char echo[kEchoLimit + 1];
 };
 
-// Reports a parser error when -P was already given.
+// Reports a parser error: printed when -P was already given, and always
+// handed to a host that watches errors (the command-line host shows it on
+// standard error). The value from the arguments is shown with its control
+// characters escaped.
 void ParseError(const Parms* p, const char* fmt, const char* arg) {
-  if (p->printParms == 0) return;
+  char shown[kMsgBufSize];
+  EscapeControls(arg != nullptr ? arg : "", shown, sizeof shown);
+  char text[kMsgBufSize];
   if (arg != nullptr) {
-    ReportErrorF("parms", fmt, arg);
+    FormatChecked(text, sizeof text, fmt, shown);
   } else {
-    ReportErrorF("parms", "%s", fmt);
+    FormatChecked(text, sizeof text, "%s", fmt);
   }
+  if (p->printParms != 0) ReportError(text, "parms");
+  ObserveError(text);
 }
 
-// Appends a blank and `text` to the echo while it stays below its limit.
-void EchoAppend(Parser& ps, const char* text) {
+// Appends a blank and `text` (control characters escaped) to the echo while
+// it stays below its limit.
+void EchoAppend(Parser& ps, const char* raw) {
+  char text[kEchoLimit + 1];
+  EscapeControls(raw, text, sizeof text);
   size_t have = std::strlen(ps.echo);
   size_t add = std::strlen(text);
   if (have + 1 + add < kEchoLimit) {
@@ -178,7 +188,10 @@ const char* TakeTextValue(Parser& ps, const OptionDef& def, int16_t* code) {
   size_t len = std::strlen(value);
   bool bad = def.kind == ValueKind::kTextExact ? len != def.maxLen : len > def.maxLen;
   if (bad) {
-    ParseError(ps.p, "parameter value too long", nullptr);
+    char what[kMsgBufSize];
+    std::snprintf(what, sizeof what, "parameter value too long for option <%s> (%s %zu characters)",
+                  ps.token, def.kind == ValueKind::kTextExact ? "exactly" : "at most", def.maxLen);
+    ParseError(ps.p, what, nullptr);
     *code = kParseTooLong;
     return nullptr;
   }
@@ -387,8 +400,9 @@ int16_t ApplyDebug(Parser& ps) {
     ParseError(ps.p, "illegal option <%s>", ps.token);
     return kParseIllegalOpt;
   }
+  // Exactly one digit: "-D10" is not level 1.
   char digit = ps.token[1];
-  if (!std::isdigit(static_cast<unsigned char>(digit))) {
+  if (!std::isdigit(static_cast<unsigned char>(digit)) || ps.token[2] != '\0') {
     ParseError(ps.p, "invalid value for option <%s>", ps.token);
     return kParseBadValue;
   }
@@ -467,6 +481,7 @@ int16_t parms(int count, char** args, Parms* p) {
   if (std::strcmp(p->outputFile, "-") == 0) p->outputFile[0] = '\0';
   if (p->path[0] != '\0' && std::strcmp(p->path, p->outputFile) == 0) {
     ReportError("same input and output file not allowed", "parms");
+    ObserveError("same input and output file not allowed");
     return kParseTooLong;
   }
   return result;

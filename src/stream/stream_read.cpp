@@ -153,6 +153,19 @@ int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
     }
   }
 
+  if (h.type != kTypeGroup) {
+    // Only a logical data group names a record type. Anything else has no
+    // record to become: converting it would leave the previous record in the
+    // buffer and hand that out a second time.
+    ReportErrorF("ReadStream",
+                 "Invalid record: element %hu of data type %hu is not a logical data group; skipped",
+                 h.element, h.type);
+    g_stream.next = next;
+    g_stream.remaining = remaining;
+    SetNextType(record, nextType);
+    return rt.Exit<int16_t>(1);
+  }
+
   g_stream.currentGroup = group;
   g_stream.currentRecord = record;
   int16_t initRc = 0;

@@ -9,6 +9,15 @@
 
 int32_t getLenToNextSnapHdr(const uint8_t* group, uint32_t length) {
   StreamTrace rt("getLenToNextSnapHdr");
+  if (length >= kElemHeaderSize && BytesLeft(group) >= kElemHeaderSize) {
+    // A plain element where a record should start is a stretch of its own, so
+    // that the walk steps over it (ReadStream refuses it) to the group after.
+    const ElemHeader top = ReadElemHeader(group);
+    const uint64_t whole = uint64_t{top.size} + kElemHeaderSize;
+    if (top.type != kTypeGroup && whole <= length && whole <= BytesLeft(group)) {
+      return rt.Exit(static_cast<int32_t>(whole));
+    }
+  }
   uint32_t counter = length;
   bool failed;
   const uint8_t* e = ElemFirstChecked(group, counter, failed);

@@ -58,9 +58,11 @@ int32_t getLenToNextSnapHdr(const uint8_t* group, uint32_t length);
 // and initialises it; returns the type the group is converted as (the record's
 // previous type when the header is not a group); *initResult, when given,
 // receives InitRecord's result (0 when the record was not initialised anew).
+// ReadStream refuses a header that is not a group before it gets here.
 uint32_t ConvHdrTodx(RecordSpan record, const uint8_t* group, int16_t* initResult = nullptr);
 
 // Converts the next group of `buffer` (`length` real bytes) into `record`
-// (written only within its room): 0 converted, 1 rejected or no converter,
+// (written only within its room): 0 converted, 1 rejected (a top element that
+// is not a logical data group among them, reported) or no converter,
 // 2 collected stream exhausted.
 int16_t ReadStream(RecordSpan record, const void* buffer, size_t length);

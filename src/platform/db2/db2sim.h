@@ -79,6 +79,14 @@ sqlm_timestamp Db2SimNow();
 // (empty unless the built-in description has a mistake).
 std::vector<std::string> SimBuildDefaultInstance(SimInstance* inst);
 
+// Bounds of a scenario file: the longest line (in characters, without its
+// line end), the largest file and the most directory entries (a directory
+// scan announces its number of entries in 16 bits). More is "file:line:
+// what is wrong", never memory without limit.
+constexpr size_t kSimScenarioLineMax = 1024 * 1024;
+constexpr uint64_t kSimScenarioMaxBytes = 16 * 1024 * 1024;
+constexpr size_t kSimMaxDirectoryEntries = 65535;
+
 // Reads a scenario file into *inst (which starts as an empty instance).
 // Returns "" or "file:line: what is wrong".
 std::string SimReadScenario(const std::string& path, SimInstance* inst);

@@ -167,6 +167,11 @@ std::string Args(const std::vector<std::string>& w, size_t n, const char* usage)
 
 std::string Reader::Directory(const std::vector<std::string>& w) {
   if (w.size() < 3) return "\"directory\" takes an alias, a database name and key=value settings";
+  // The directory scan tells its caller the number of entries in 16 bits.
+  if (in->directory.size() >= kSimMaxDirectoryEntries) {
+    return "more than " + std::to_string(kSimMaxDirectoryEntries) +
+           " directory entries (the most a directory scan can announce)";
+  }
   sqledinfo e;
   std::memset(&e, 0, sizeof e);
   Fixed(e.alias, SQL_ALIAS_SZ, w[1]);
@@ -410,13 +415,49 @@ std::string SimReadScenario(const std::string& path, SimInstance* inst) {
   return SimReadScenarioText(f, path, inst);
 }
 
+namespace {
+
+// How reading one scenario line went.
+enum class LineRead { kLine, kEnd, kTooLong, kFileTooLarge };
+
+// Reads one line of `f` into `line` without its line feed, counting every
+// byte taken in `*total`. Reading stops at kSimScenarioLineMax characters
+// (the line is too long) or once `*total` passes kSimScenarioMaxBytes, so a
+// file without line ends or without end (/dev/zero) never grows memory.
+LineRead ReadScenarioLine(std::istream& f, std::string* line, uint64_t* total) {
+  line->clear();
+  bool any = false;
+  for (;;) {
+    const int c = f.get();
+    if (c == std::char_traits<char>::eof()) break;
+    any = true;
+    if (++*total > kSimScenarioMaxBytes) return LineRead::kFileTooLarge;
+    if (c == '\n') break;
+    if (line->size() >= kSimScenarioLineMax) return LineRead::kTooLong;
+    line->push_back(static_cast<char>(c));
+  }
+  return any ? LineRead::kLine : LineRead::kEnd;
+}
+
+}  // namespace
+
 std::string SimReadScenarioText(std::istream& f, const std::string& path, SimInstance* inst) {
   Reader r;
   r.in = inst;
   std::string line;
   int lineNo = 0;
-  while (std::getline(f, line)) {
+  uint64_t total = 0;
+  for (;;) {
+    const LineRead got = ReadScenarioLine(f, &line, &total);
+    if (got == LineRead::kEnd) break;
     ++lineNo;
+    const std::string where = path + ":" + std::to_string(lineNo) + ": ";
+    if (got == LineRead::kTooLong) {
+      return where + "line longer than " + std::to_string(kSimScenarioLineMax) + " characters";
+    }
+    if (got == LineRead::kFileTooLarge) {
+      return where + "scenario file larger than " + std::to_string(kSimScenarioMaxBytes) + " bytes";
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::vector<std::string> words;
     std::string err = Split(line, &words);

@@ -49,33 +49,42 @@ struct CliCase {
 };
 
 TEST(CommandLineHost, StatusesAndMessages) {
+  const std::string help = "\nTry 'dbprobe --help' for more information.\n";
   const CliCase cases[] = {
-      {{"-SNAPSHOT", "bogus"}, 10, kAbout, "", true},
-      {{"-MONITOR", "bogus"}, 11, kAbout, "", true},
-      {{"-CONFIGURATION", "bogus"}, 12, kAbout, "", true},
-      {{"-HEALTH", "bogus"}, 13, kAbout, "", true},
-      {{"-ALERT", "bogus"}, 14, kAbout, "", true},
-      {{"-PATH", ""}, 9, kMissing + kAbout, "", true},
+      // Mistakes the host finds before it calls the library: one line naming
+      // the option and the mistake, and the output file is not touched.
+      {{"-SNAPSHOT", "bogus"}, 10, "dbprobe: -SNAPSHOT: unknown keyword 'bogus'" + help, "", false},
+      {{"-MONITOR", "bogus"}, 11, "dbprobe: -MONITOR: unknown keyword 'bogus'" + help, "", false},
+      {{"-CONFIGURATION", "bogus"}, 12, "dbprobe: -CONFIGURATION: unknown keyword 'bogus'" + help, "",
+       false},
+      {{"-HEALTH", "bogus"}, 13, "dbprobe: -HEALTH: unknown keyword 'bogus'" + help, "", false},
+      {{"-ALERT", "bogus"}, 14, "dbprobe: -ALERT: unknown keyword 'bogus'" + help, "", false},
+      {{"-SNAPSHOT", "aplications"}, 10,
+       "dbprobe: -SNAPSHOT: unknown keyword 'aplications' (did you mean 'applications'?)" + help, "",
+       false},
       // The first non-empty request text decides.
-      {{"-MONITOR", "all", "-SNAPSHOT", "bogus"}, 10, kAbout, "", true},
-      {{"-HEALTH", "db2", "-CONFIGURATION", "bogus"}, 12, kAbout, "", true},
-      {{"-ALERT", "db2", "-HEALTH", "bogus"}, 13, kAbout, "", true},
-      // Parser errors: the about text is reported as an error; nothing is
-      // opened; what is wrong is said on standard error, -P or not.
-      {{"?"}, 1, "", "*** Error. " + kAbout, false},
-      {{"-SNAP", "applications"}, 2, "dbprobe: illegal option <SNAP>\n", "*** Error. " + kAbout, false},
-      {{"-P", "-SNAP", "applications"}, 2, "dbprobe: illegal option <SNAP>\n", "*** Error. illegal option <SNAP>\nProgram Run Options: yes\n*** Error. " + kAbout, false},
-      {{"-D"}, 3, "dbprobe: invalid value for option <D>\n", "*** Error. " + kAbout, false},
-      {{"-SNAPSHOT"}, 4, "dbprobe: missing value for option <SNAPSHOT>\n", "*** Error. " + kAbout, false},
-      {{"applications"}, 5, "dbprobe: illegal parameter <applications>\n", "*** Error. " + kAbout, false},
+      {{"-MONITOR", "all", "-SNAPSHOT", "bogus"}, 10, "dbprobe: -SNAPSHOT: unknown keyword 'bogus'", "",
+       false},
+      {{"-HEALTH", "db2", "-CONFIGURATION", "bogus"}, 12, "dbprobe: -CONFIGURATION: unknown keyword", "",
+       false},
+      {{"-ALERT", "db2", "-HEALTH", "bogus"}, 13, "dbprobe: -HEALTH: unknown keyword", "", false},
+      {{"-SNAP", "applications"}, 2, "dbprobe: -SNAP: unknown option" + help, "", false},
+      {{"-P", "-SNAP", "applications"}, 2, "dbprobe: -SNAP: unknown option" + help, "", false},
+      {{"-D"}, 3, "dbprobe: -D: invalid debug level (one digit, 0 to 9)" + help, "", false},
+      {{"-SNAPSHOT"}, 4, "dbprobe: -SNAPSHOT: missing value" + help, "", false},
+      {{"applications"}, 5, "dbprobe: 'applications': not an option (options start with - or /)" + help,
+       "", false},
       {{"-SNAPSHOT", std::string(34, 'a')}, 6,
-       "dbprobe: parameter value too long for option <SNAPSHOT> (at most 33 characters)\n",
-       "*** Error. " + kAbout, false},
+       "dbprobe: -SNAPSHOT: value too long (34 characters, at most 33)" + help, "", false},
+      {{}, 2, "Usage: dbprobe REQUEST", "", false},
+      // What only the library finds: its own messages.
+      {{"-PATH", ""}, 9, kMissing + kAbout, "", true},
+      {{"?"}, 1, "", "*** Error. " + kAbout, false},
   };
   for (const CliCase& c : cases) {
     TempDir dir;
     RunResult r = RunCli(c.args, dir.path());
-    std::string what = c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+    std::string what = c.args.empty() ? "(none)" : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
     EXPECT_EQ(r.status, c.status) << what << "\n" << r.out << r.err;
     if (c.errPrefix.empty()) {
       EXPECT_EQ(r.err, "") << what;
@@ -124,8 +133,9 @@ TEST(CommandLineHost, HelpVersionAndPostedErrorsOnStderr) {
   const Case cases[] = {
       {{"--help"}, 0, "Usage: dbprobe REQUEST [OPTION...]\n", "", "-"},
       {{"--version"}, 0, std::string(kBannerText) + "\n", "", "-"},
-      // Anything else goes to the library unchanged.
-      {{"--help", "-SNAPSHOT"}, 2, "", "dbprobe: illegal option <-HELP>\n", "-"},
+      // Anything else is an option of the library's.
+      {{"--help", "-SNAPSHOT"}, 2, "",
+       "dbprobe: --help: unknown option\nTry 'dbprobe --help' for more information.\n", "-"},
       {{"-SNAPSHOT", "applications", "-CFG", "cut.snp"}, 1, "",
        "dbprobe: Snapshot file cut.snp ends inside snapshot 1 (" + announced +
            " bytes announced)\ndbprobe: *** Error encountered (4)\n",

@@ -243,14 +243,15 @@ TEST_F(ParmsTest, CommandLineHostSaysParameterErrorsOnStandardError) {
     const char* message;  // on standard error
   };
   const Row rows[] = {
-      {{"-SNAP", "x"}, 2, "dbprobe: illegal option <SNAP>\n"},
-      {{"-D10", "-PERFMON"}, 3, "dbprobe: invalid value for option <D10>\n"},
-      {{"-SNAPSHOT"}, 4, "dbprobe: missing value for option <SNAPSHOT>\n"},
-      {{"applications"}, 5, "dbprobe: illegal parameter <applications>\n"},
-      {{"-DB", "ABCDEFGHI", "-PERFMON"}, 6,
-       "dbprobe: parameter value too long for option <DB> (at most 8 characters)\n"},
-      {{"-P", "-SNAP", "x"}, 2, "dbprobe: illegal option <SNAP>\n"},
-      {{"-V", "\x1b]0;title\x07"}, 5, "dbprobe: illegal parameter <\\x1b]0;title\\x07>\n"},
+      {{"-SNAP", "x"}, 2, "dbprobe: -SNAP: unknown option\n"},
+      {{"-D10", "-PERFMON"}, 3, "dbprobe: -D10: invalid debug level (one digit, 0 to 9)\n"},
+      {{"-SNAPSHOT"}, 4, "dbprobe: -SNAPSHOT: missing value\n"},
+      {{"applications"}, 5, "dbprobe: 'applications': not an option (options start with - or /)\n"},
+      {{"-DB", "ABCDEFGHI", "-PERFMON"}, 6, "dbprobe: -DB: value too long (9 characters, at most 8)\n"},
+      {{"-P", "-SNAP", "x"}, 2, "dbprobe: -SNAP: unknown option\n"},
+      {{"-V", "\x1b]0;title\x07"}, 5, "dbprobe: '\\x1b]0;title\\x07': not an option"},
+      {{"-DB", "A\x1b", "-SNAPSHOT", "databse\x07"}, 10,
+       "dbprobe: -SNAPSHOT: unknown keyword 'databse\\x07' (did you mean 'database'?)\n"},
   };
   testsupport::TempDir dir;
   for (const Row& r : rows) {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "base/diag.h"
+#include "base/status.h"
+#include "run/arg_check.h"
 #include "run/mainline.h"
 
 extern "C" int dbprobe(int count, char** args);
@@ -83,6 +85,18 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("%s\n", kBannerText);
     return 0;
+  }
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return kParseIllegalOpt;
+  }
+  // A mistake in the arguments is said in one line naming the option, and
+  // the library is not called: the output file of the last run stays as it is.
+  const ArgCheck check = CheckArguments(argc, argv);
+  if (check.status != 0) {
+    std::fprintf(stderr, "dbprobe: %s\nTry 'dbprobe --help' for more information.\n",
+                 check.message.c_str());
+    return check.status;
   }
   InstallErrorObserver(ShowPostedError);
   return dbprobe(argc, argv) & 0xff;

@@ -2,6 +2,7 @@
 // (0 not accepted, 1 accepted, 2 given). One process-wide instance, reset at
 // the start of every call and filled by the parser.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Options in the order of their status words.
@@ -111,6 +112,23 @@ void ResetParmsDefault(Parms* parms);
 // Parses args[1..count-1] into the record; returns 0 or the highest error
 // code met (1 to 6).
 int16_t parms(int count, char** args, Parms* parms);
+
+// The first mistake of a parse made for a host's own check of its arguments:
+// the parse status it gave, the option argument as given ("-DB", or a bare
+// parameter) and the value it took, and for a value too long its length and
+// the option's limit.
+struct ParseReport {
+  int16_t code = 0;
+  char option[80] = {};
+  char value[80] = {};
+  size_t length = 0;
+  size_t limit = 0;
+  bool exact = false;  // the option takes exactly `limit` characters
+};
+
+// The same parse without any effect beyond the record (no message printed or
+// posted, no debug level set), its first mistake in `report`.
+int16_t parms(int count, char** args, Parms* parms, ParseReport* report);
 // Reports one note per option that was given.
 void PrintParms(const Parms* parms);
 
@@ -124,3 +142,7 @@ int16_t LookupConfigType(const char* text);
 int16_t LookupHealthType(const char* text);
 // Alert configuration keyword (ALERT).
 int16_t LookupAlertType(const char* text);
+// The keyword of request option `opt` (SNAPSHOT, MONITOR, CONFIGURATION,
+// HEALTH, ALERT) within two edits of `text`, the nearest first; nullptr when
+// none is that near.
+const char* NearestKeyword(ParmOpt opt, const char* text);

@@ -109,13 +109,16 @@ struct Parser {
   int index;              // current argument
   char token[kTokenSize]; // upper-cased option name, prefix dropped
   char echo[kEchoLimit + 1];
+  ParseReport* report;    // a host's quiet check: nothing printed, posted or set
 };
 
 // Reports a parser error: printed when -P was already given, and always
 // handed to a host that watches errors (the command-line host shows it on
 // standard error). The value from the arguments is shown with its control
 // characters escaped.
-void ParseError(const Parms* p, const char* fmt, const char* arg) {
+void ParseError(const Parser& ps, const char* fmt, const char* arg) {
+  if (ps.report != nullptr) return;
+  const Parms* p = ps.p;
   char shown[kMsgBufSize];
   EscapeControls(arg != nullptr ? arg : "", shown, sizeof shown);
   char text[kMsgBufSize];
@@ -169,7 +172,7 @@ void SetSwitch(Parms* p, ParmOpt opt) {
 // (the password as "****").
 const char* TakeValue(Parser& ps, ParmOpt opt, int16_t* code) {
   if (ps.index + 1 >= ps.count || ps.args[ps.index + 1] == nullptr) {
-    ParseError(ps.p, "missing value for option <%s>", ps.token);
+    ParseError(ps, "missing value for option <%s>", ps.token);
     *code = kParseMissing;
     return nullptr;
   }
@@ -188,10 +191,15 @@ const char* TakeTextValue(Parser& ps, const OptionDef& def, int16_t* code) {
   size_t len = std::strlen(value);
   bool bad = def.kind == ValueKind::kTextExact ? len != def.maxLen : len > def.maxLen;
   if (bad) {
+    if (ps.report != nullptr) {
+      ps.report->length = len;
+      ps.report->limit = def.maxLen;
+      ps.report->exact = def.kind == ValueKind::kTextExact;
+    }
     char what[kMsgBufSize];
     std::snprintf(what, sizeof what, "parameter value too long for option <%s> (%s %zu characters)",
                   ps.token, def.kind == ValueKind::kTextExact ? "exactly" : "at most", def.maxLen);
-    ParseError(ps.p, what, nullptr);
+    ParseError(ps, what, nullptr);
     *code = kParseTooLong;
     return nullptr;
   }
@@ -232,7 +240,7 @@ bool ParseNumber(const char* begin, const char* end, long limit, long* out) {
 int16_t ParseMemory(Parser& ps, const char* value) {
   long kb = 0;
   if (!AllDigits(value) || !ParseNumber(value, value + std::strlen(value), INT32_MAX / 1024, &kb)) {
-    ParseError(ps.p, "invalid value for option <%s>", ps.token);
+    ParseError(ps, "invalid value for option <%s>", ps.token);
     return kParseBadValue;
   }
   ps.p->memorySize = static_cast<int32_t>(kb * 1024);
@@ -249,7 +257,7 @@ int16_t ParseExclusions(Parser& ps, const char* list) {
     long n = 0;
     bool ok = ParseNumber(item, end, 1000000, &n);
     if (!ok || (last && n >= kTypeMarks)) {
-      ParseError(ps.p, "invalid value for option <%s>", ps.token);
+      ParseError(ps, "invalid value for option <%s>", ps.token);
       return kParseBadValue;
     }
     if (n < kTypeMarks) ps.p->typeMarks[n] = 0;
@@ -266,7 +274,7 @@ int16_t ParseSleep(Parser& ps, const char* value) {
   bool ok = ParseNumber(value, end, INT32_MAX, &seconds);
   if (ok && comma != nullptr) ok = ParseNumber(comma + 1, comma + std::strlen(comma), INT32_MAX, &count);
   if (!ok) {
-    ParseError(ps.p, "parameter value too long", nullptr);
+    ParseError(ps, "parameter value too long", nullptr);
     return kParseTooLong;
   }
   ps.p->sleepSeconds = static_cast<int32_t>(seconds);
@@ -327,7 +335,7 @@ int16_t ApplySpecial(Parser& ps, const OptionDef& def) {
       } else if (std::strlen(value) == 4 && std::strcmp(upper, "FILE") == 0) {
         p->type = 1;
       } else {
-        ParseError(p, "invalid value for option <%s>", ps.token);
+        ParseError(ps, "invalid value for option <%s>", ps.token);
         return kParseBadValue;
       }
       return kParseOk;
@@ -336,7 +344,7 @@ int16_t ApplySpecial(Parser& ps, const OptionDef& def) {
       const char* value = TakeValue(ps, def.opt, &code);
       if (value == nullptr) return code;
       if (!(std::isdigit(static_cast<unsigned char>(value[0])) && value[1] == '\0')) {
-        ParseError(p, "parameter value too long", nullptr);
+        ParseError(ps, "parameter value too long", nullptr);
         return kParseTooLong;
       }
       p->version = static_cast<int16_t>(value[0] - '0');
@@ -397,16 +405,16 @@ const OptionDef* FindOption(const OptionDef (&table)[N], const char* name) {
 // The debug option "-Dn": n is the digit right after the D.
 int16_t ApplyDebug(Parser& ps) {
   if (ps.p->status[kOptD] == kParmRejected) {
-    ParseError(ps.p, "illegal option <%s>", ps.token);
+    ParseError(ps, "illegal option <%s>", ps.token);
     return kParseIllegalOpt;
   }
   // Exactly one digit: "-D10" is not level 1.
   char digit = ps.token[1];
   if (!std::isdigit(static_cast<unsigned char>(digit)) || ps.token[2] != '\0') {
-    ParseError(ps.p, "invalid value for option <%s>", ps.token);
+    ParseError(ps, "invalid value for option <%s>", ps.token);
     return kParseBadValue;
   }
-  SetDebugLevel(digit - '0');
+  if (ps.report == nullptr) SetDebugLevel(digit - '0');
   ps.p->debugLevel = digit - '0';
   ps.p->status[kOptD] = kParmGiven;
   return kParseOk;
@@ -417,7 +425,7 @@ int16_t ParseOption(Parser& ps, const char* arg) {
   UpperCopy(ps.token, sizeof ps.token, arg + 1);
   Parms* p = ps.p;
   if (ps.token[0] == '\0') {
-    ParseError(p, "illegal option <%s>", ps.token);
+    ParseError(ps, "illegal option <%s>", ps.token);
     return kParseIllegalOpt;
   }
   const OptionDef* def = FindOption(kKeywords, ps.token);
@@ -426,7 +434,7 @@ int16_t ParseOption(Parser& ps, const char* arg) {
   if (std::strncmp(ps.token, "CHARDEL", 7) == 0 && p->status[kOptCHARDEL] != kParmRejected) {
     size_t len = std::strlen(arg + 1);
     if (len < 8) {
-      ParseError(p, "missing value for option <%s>", ps.token);
+      ParseError(ps, "missing value for option <%s>", ps.token);
       return kParseMissing;
     }
     p->charDel = arg[8];
@@ -439,21 +447,33 @@ int16_t ParseOption(Parser& ps, const char* arg) {
     const OptionDef* letter = FindOption(kLetters, ps.token);
     if (letter != nullptr && p->status[letter->opt] != kParmRejected) return ApplyOption(ps, *letter);
   }
-  ParseError(p, "illegal option <%s>", ps.token);
+  ParseError(ps, "illegal option <%s>", ps.token);
   return kParseIllegalOpt;
+}
+
+// Records the first mistake of a quiet parse.
+void NoteMistake(ParseReport* report, int16_t code, const char* option, const char* value) {
+  if (report->code != 0) return;
+  report->code = code;
+  std::snprintf(report->option, sizeof report->option, "%.79s", option);
+  std::snprintf(report->value, sizeof report->value, "%.79s", value != nullptr ? value : "");
 }
 
 }  // namespace
 
-int16_t parms(int count, char** args, Parms* p) {
+int16_t parms(int count, char** args, Parms* p) { return parms(count, args, p, nullptr); }
+
+int16_t parms(int count, char** args, Parms* p, ParseReport* report) {
   Parser ps{};
   ps.count = count;
   ps.args = args;
   ps.p = p;
+  ps.report = report;
   std::snprintf(ps.echo, sizeof ps.echo, "%s", p->programName);
   int16_t result = kParseOk;
   for (ps.index = 1; ps.index < count; ++ps.index) {
     const char* arg = args[ps.index];
+    const int start = ps.index;
     if (arg == nullptr) break;
     char token[kTokenSize];
     std::snprintf(token, sizeof token, "%.79s", arg);
@@ -464,24 +484,31 @@ int16_t parms(int count, char** args, Parms* p) {
       if (arg[0] == '?') {
         code = kParseQuery;
       } else {
-        ParseError(p, "illegal parameter <%s>", token);
+        ParseError(ps, "illegal parameter <%s>", token);
         code = kParseIllegalParm;
       }
     } else {
       code = ParseOption(ps, arg);
     }
     if (code > result) result = code;
-    if (code != kParseOk) break;
+    if (code != kParseOk) {
+      if (report != nullptr) NoteMistake(report, code, arg, ps.index > start ? args[ps.index] : "");
+      break;
+    }
   }
-  if (p->verbose != 0) ReportNote(ps.echo, "parms");
-  if (p->status[kOptP] == kParmGiven) {
+  if (report == nullptr && p->verbose != 0) ReportNote(ps.echo, "parms");
+  if (report == nullptr && p->status[kOptP] == kParmGiven) {
     ReportNoteF("parms", "Program Run Options: %s", "yes");
     PrintParms(p);
   }
   if (std::strcmp(p->outputFile, "-") == 0) p->outputFile[0] = '\0';
   if (p->path[0] != '\0' && std::strcmp(p->path, p->outputFile) == 0) {
-    ReportError("same input and output file not allowed", "parms");
-    ObserveError("same input and output file not allowed");
+    if (report != nullptr) {
+      NoteMistake(report, kParseTooLong, "-O", p->outputFile);
+    } else {
+      ReportError("same input and output file not allowed", "parms");
+      ObserveError("same input and output file not allowed");
+    }
     return kParseTooLong;
   }
   return result;

@@ -1,5 +1,6 @@
 // Request keyword tables: the request texts of the five request options and
 // their numeric codes.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -53,7 +54,56 @@ int16_t Lookup(const Keyword (&table)[N], const char* text) {
   return 0;
 }
 
+// Edits (insertions, deletions, replacements) from `a` to `b`, both at most
+// kKeywordChars long.
+size_t EditDistance(const char* a, const char* b) {
+  size_t prev[kKeywordChars + 1], cur[kKeywordChars + 1];
+  const size_t m = std::strlen(b);
+  for (size_t j = 0; j <= m; ++j) prev[j] = j;
+  for (size_t i = 1; a[i - 1] != '\0'; ++i) {
+    cur[0] = i;
+    for (size_t j = 1; j <= m; ++j) {
+      const size_t replace = prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, replace});
+    }
+    std::memcpy(prev, cur, sizeof prev);
+  }
+  return prev[m];
+}
+
+template <size_t N>
+const char* Nearest(const Keyword (&table)[N], const char* text) {
+  if (text == nullptr) return nullptr;
+  char lower[kKeywordChars + 1];
+  size_t n = 0;
+  for (; n < kKeywordChars && text[n] != '\0'; ++n) {
+    lower[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[n])));
+  }
+  lower[n] = '\0';
+  const char* best = nullptr;
+  size_t bestDistance = 3;  // at most two edits
+  for (const Keyword& k : table) {
+    const size_t d = EditDistance(lower, k.text);
+    if (d < bestDistance) {
+      best = k.text;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
 }  // namespace
+
+const char* NearestKeyword(ParmOpt opt, const char* text) {
+  switch (opt) {
+    case kOptSNAPSHOT: return Nearest(kSnapshotKeywords, text);
+    case kOptMONITOR: return Nearest(kMonitorKeywords, text);
+    case kOptCONFIGURATION: return Nearest(kConfigKeywords, text);
+    case kOptHEALTH: return Nearest(kHealthKeywords, text);
+    case kOptALERT: return Nearest(kAlertKeywords, text);
+    default: return nullptr;
+  }
+}
 
 int16_t LookupSnapshotType(const char* text) { return Lookup(kSnapshotKeywords, text); }
 

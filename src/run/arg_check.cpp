@@ -1,0 +1,78 @@
+// The host's argument check: the parser's quiet run and the request keyword
+// lookup, with each mistake put in words that name the option.
+#include "run/arg_check.h"
+
+#include <cstring>
+
+#include "base/diag.h"
+#include "base/status.h"
+#include "run/parms.h"
+#include "run/request_check.h"
+
+namespace {
+
+// `text` with its control characters shown escaped, in single quotes.
+std::string Quoted(const char* text) {
+  char shown[kMsgBufSize];
+  EscapeControls(text, shown, sizeof shown);
+  return "'" + std::string(shown) + "'";
+}
+
+std::string Escaped(const char* text) {
+  char shown[kMsgBufSize];
+  EscapeControls(text, shown, sizeof shown);
+  return shown;
+}
+
+// The parser's first mistake in words.
+std::string ParseMistakeText(const ParseReport& r) {
+  const std::string option = Escaped(r.option);
+  switch (r.code) {
+    case kParseIllegalOpt:
+      return option + ": unknown option";
+    case kParseBadValue:
+      if (r.value[0] == '\0' && (r.option[1] == 'D' || r.option[1] == 'd')) {
+        return option + ": invalid debug level (one digit, 0 to 9)";
+      }
+      return option + ": invalid value " + Quoted(r.value);
+    case kParseMissing:
+      return option + ": missing value";
+    case kParseIllegalParm:
+      return Quoted(r.option) + ": not an option (options start with - or /)";
+    case kParseTooLong:
+      if (r.limit != 0) {
+        return option + ": value too long (" + std::to_string(r.length) + " characters, " +
+               (r.exact ? "exactly " : "at most ") + std::to_string(r.limit) + ")";
+      }
+      if (std::strcmp(r.option, "-O") == 0) return "-O: the output file may not be the input path";
+      return option + ": invalid value " + Quoted(r.value);
+    default:
+      return option + ": invalid";
+  }
+}
+
+}  // namespace
+
+ArgCheck CheckArguments(int count, char** args) {
+  ArgCheck check;
+  Parms p;
+  ResetParmsDefault(&p);
+  ParseReport report;
+  const int16_t rc = parms(count, args, &p, &report);
+  if (rc > kParseQuery) {
+    check.status = rc;
+    check.message = ParseMistakeText(report);
+    return check;
+  }
+  if (rc != kParseOk) return check;  // '?': the call answers it
+  const RequestKeywords k = CheckRequestKeywords(p);
+  if (k.status != 0) {
+    check.status = k.status;
+    check.message = std::string(RequestOptionName(k.badOption)) + ": unknown keyword " +
+                    Quoted(k.badText);
+    if (const char* near = NearestKeyword(k.badOption, k.badText)) {
+      check.message += " (did you mean '" + std::string(near) + "'?)";
+    }
+  }
+  return check;
+}

@@ -1,0 +1,14 @@
+// A host's own check of its argument list before it calls the library: what
+// the call would stop at before reading any source, said in one line that
+// names the option and the mistake. Nothing is printed, posted or changed.
+#pragma once
+#include <string>
+
+struct ArgCheck {
+  int status = 0;       // the status the call would return; 0 when it would go on
+  std::string message;  // "-DB: value too long (9 characters, at most 8)"
+};
+
+// Checks args[1..count-1] as a call parses them and looks up their request
+// keywords.
+ArgCheck CheckArguments(int count, char** args);

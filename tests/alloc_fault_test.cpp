@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,17 +66,39 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 
 namespace {
 
-// The lines with their time stamps blanked: a snapshot is stamped with the
-// time it was taken.
+// The lines with their time stamps (yyyy-mm-dd-hh.mm.ss.uuuuuu) blanked: a
+// snapshot is stamped with the time it was taken.
 std::string Untimed(const std::string& lines) {
-  static const std::regex stamp("[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{2}\\.[0-9]{2}\\.[0-9]{2}\\.[0-9]{6}");
-  return std::regex_replace(lines, stamp, "T");
+  static const char kShape[] = "dddd-dd-dd-dd.dd.dd.dddddd";
+  constexpr size_t kLength = sizeof kShape - 1;
+  auto stampAt = [&](size_t at) {
+    for (size_t i = 0; i < kLength; ++i) {
+      const char c = lines[at + i];
+      if (kShape[i] == 'd' ? (c < '0' || c > '9') : c != kShape[i]) return false;
+    }
+    return true;
+  };
+  std::string out;
+  for (size_t i = 0; i < lines.size();) {
+    if (lines.size() - i >= kLength && stampAt(i)) {
+      out += 'T';
+      i += kLength;
+    } else {
+      out += lines[i++];
+    }
+  }
+  return out;
 }
 
-// The messages of a failed allocation: the library's own, and the counter
-// layer's status text.
-const std::regex kNoMemory(
-    "Message:(malloc\\([0-9]+\\) failed|HeapAlloc\\( *[0-9]+\\) failed|.*Unable to allocate memory)");
+// True when `out` shows a failed allocation: the library's own message, or
+// the counter layer's status text.
+bool SaysNoMemory(const std::string& out) {
+  for (const char* text : {"Message:malloc(", "Message:HeapAlloc("}) {
+    const size_t at = out.find(text);
+    if (at != std::string::npos && out.find(") failed", at) != std::string::npos) return true;
+  }
+  return out.find("Unable to allocate memory") != std::string::npos;
+}
 
 using testsupport::ReadFile;
 using testsupport::RunProgram;
@@ -165,7 +186,7 @@ TEST(AllocationFaults, EveryAllocationOfEachRequestFailsCleanly) {
         // first record); one needed later with the allocation status.
         EXPECT_TRUE(r.status == 1 || r.status == kStatusNoMemory) << what << ": status " << r.status
                                                                    << "\n" << r.out;
-        EXPECT_TRUE(std::regex_search(r.out, kNoMemory))
+        EXPECT_TRUE(SaysNoMemory(r.out))
             << what << "\n" << r.out;
       }
     }

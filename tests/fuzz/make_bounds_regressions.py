@@ -67,6 +67,11 @@ def stream_inputs():
         'empty-element-at-end': resized(s, parents, HEADER) + struct.pack('<IHH', 0, 5, 1),
         # An empty element claiming one byte it does not have.
         'empty-element-past-end-by-1': resized(s, parents, HEADER + 1) + struct.pack('<IHH', 1, 5, 1),
+        # A group whose first child's header is cut one byte short, and one
+        # whose first child is whole (an empty element): nothing vouches for
+        # the child but the check of the group's first element.
+        'first-child-header-short-by-1': struct.pack('<IHH', 100, GROUP, 20) + bytes(7),
+        'first-child-at-end': struct.pack('<IHH', 8, GROUP, 20) + struct.pack('<IHH', 0, 5, 1),
     }
     # Case bytes: each record buffer (roomy, tight, small), DEL and not, and
     # the full trace (its own walk through the checked reads).
@@ -76,7 +81,8 @@ def stream_inputs():
 
 
 def snapfile_inputs():
-    with open(os.path.join(HERE, 'corpus', 'snapfile', 'two-small-snapshots'), 'rb') as f:
+    # A first snapshot of at least 1,024 bytes, the smallest buffer there is.
+    with open(os.path.join(HERE, 'corpus', 'snapfile', 'instance-snapshot'), 'rb') as f:
         s = f.read()[1:]
     (size,) = struct.unpack_from('<I', s, 0)
     first = s[:HEADER + size]

@@ -51,9 +51,11 @@ int openOutFile(const OutputOptions& opts) {
   bool foreignLink = false;
   FILE* stream = FileOpenLocked(opts.outputFile, OutputLockWaitMs(), &foreignLink);
   if (stream == nullptr && foreignLink) {
+    const int err = errno;  // for the open failure's report below
     ReportErrorF("openOutFile",
                  "Output file %s is a symbolic link of another user; it is not followed",
                  opts.outputFile);
+    errno = err;
   }
   if (stream == nullptr && errno == EWOULDBLOCK) {
     ReportErrorF("openOutFile",

@@ -1,8 +1,11 @@
 // The output file seen from the command-line host: a run whose output cannot
-// be opened fails with its own status and reads no source.
+// be opened fails with its own status and reads no source; a symbolic link of
+// another user at an output name is never followed; a disk that fills up
+// leaves the file ending at its last whole line.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +23,11 @@
 
 using testsupport::ReadFile;
 using testsupport::RunCli;
+using testsupport::RunCliLimited;
+using testsupport::RunProgram;
 using testsupport::RunResult;
 using testsupport::TempDir;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -56,6 +62,91 @@ TEST(OutputFileCli, FullDiskEndsTheRunWithItsStatus) {
   ASSERT_NE(first, std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Message:Error writing file", first + 1), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(dir.file("seterror.txt")), ": No space left on device");
+}
+
+// Every file a run writes in its directory (the output file, the snapshot
+// save file, the error file), with a symbolic link at its name: one of
+// another user is refused and its target left as it was (a dangling one is
+// not created); one of our own is followed.
+TEST(OutputFileCli, SymbolicLinksOfAnotherUserAreNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  constexpr uid_t kOther = 65534;  // nobody
+  struct Case {
+    const char* what;
+    const char* name;   // the name the link sits at
+    bool foreign;       // the link belongs to another user
+    bool dangling;      // its target does not exist
+    std::vector<std::string> args;
+    int status;
+    const char* report;  // on standard output or error
+  };
+  const std::vector<std::string> snapshot = {"-SNAPSHOT", "applications"};
+  const std::vector<std::string> failing = {"-SNAPSHOT", "applications", "-CFG", "missing.snp"};
+  const Case cases[] = {
+      {"output, another user's", "dxcsv.del", true, false, snapshot, kRunOutputFailed,
+       "Output file dxcsv.del is a symbolic link of another user"},
+      {"output, another user's, dangling", "dxcsv.del", true, true, snapshot, kRunOutputFailed,
+       "Output file dxcsv.del is a symbolic link of another user"},
+      {"output, our own", "dxcsv.del", false, false, snapshot, 0, ""},
+      {"save file, another user's", "dx.DB2.snp", true, false, snapshot, 1,
+       "Snapshot file dx.DB2.snp is a symbolic link of another user"},
+      {"save file, our own", "dx.DB2.snp", false, false, snapshot, 0, ""},
+      {"error file, another user's", "seterror.txt", true, false, failing, 1,
+       "File seterror.txt: open failed (a symbolic link of another user)"},
+      {"error file, our own", "seterror.txt", false, false, failing, 1, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string target = dir.file("target");
+    if (!c.dangling) WriteFile(target, "precious");
+    ASSERT_EQ(symlink(target.c_str(), dir.file(c.name).c_str()), 0) << c.what;
+    if (c.foreign) {
+      ASSERT_EQ(lchown(dir.file(c.name).c_str(), kOther, kOther), 0) << c.what;
+    }
+    RunResult r = RunCli(c.args, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.what << r.err;
+    EXPECT_NE((r.out + r.err).find(c.report), std::string::npos) << c.what << r.out << r.err;
+    struct stat st;
+    if (c.dangling) {
+      EXPECT_NE(lstat(target.c_str(), &st), 0) << c.what << ": the target was created";
+    } else if (c.foreign) {
+      EXPECT_EQ(ReadFile(target), "precious") << c.what;
+    } else {
+      EXPECT_NE(ReadFile(target), "precious") << c.what << ": our own link was not followed";
+      EXPECT_FALSE(ReadFile(target).empty()) << c.what;
+    }
+  }
+}
+
+// A disk that fills up inside the output: the limit just before, at and just
+// after the end of a data line, with and without the writer thread. The file
+// ends at its last whole line, the run ends with the output status, and the
+// failure is reported on standard error and in the error file.
+TEST(OutputFileCli, FullDiskLeavesTheLastWholeLine) {
+  TempDir dir;
+  RunResult made = RunProgram(DBPROBE_EVMON, {"-n", "30", "--kinds", "stmt", dir.file("ev")}, dir.path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(RunCli({"-PATH", dir.file("ev")}, dir.path()).status, 0);
+  const std::string full = ReadFile(dir.file("dxcsv.del"));
+  // The end of the 20th line: a statement line between two others.
+  size_t end = 0;
+  for (int i = 0; i < 20; ++i) end = full.find('\n', end) + 1;
+  ASSERT_LT(end, full.size());
+  ASSERT_NE(full[end], '"') << "the next line is a heading";
+  for (const char* thread : {"1", "0"}) {
+    for (long limit : {static_cast<long>(end) - 1, static_cast<long>(end), static_cast<long>(end) + 1}) {
+      TempDir run;
+      RunResult r = RunCliLimited({"-PATH", dir.file("ev")}, run.path(), limit,
+                                  {std::string("DBPROBE_WRITER_THREAD=") + thread});
+      const std::string what = std::string("thread ") + thread + ", limit " + std::to_string(limit);
+      EXPECT_EQ(r.status, kRunOutputFailed) << what << r.err;
+      const std::string text = ReadFile(run.file("dxcsv.del"));
+      const size_t whole = full.rfind('\n', static_cast<size_t>(limit) - 1) + 1;
+      EXPECT_EQ(text, full.substr(0, whole)) << what;
+      EXPECT_NE(r.err.find("Error writing file dxcsv.del"), std::string::npos) << what << r.err;
+      EXPECT_EQ(ReadFile(run.file("seterror.txt")), ": File too large") << what;
+    }
+  }
 }
 
 // Two runs in one process: each empties the file and starts it with a heading,

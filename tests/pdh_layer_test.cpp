@@ -290,6 +290,8 @@ TEST_F(PdhLayer, MissingTruncatedAndMalformedFilesAreReportedAndSkipped) {
                   {"proc/diskstats", "8 0 sda 1 0 2 3 4 0 5 6 0 7 8\n8 16 sdb 1 2\n8 32\n"},
                   {"sys/block/sda/device", ""},
                   {"sys/block/sdb/device", ""},
+                  // /data's device has no diskstats line: its I/O figures are missing.
+                  {"proc/self/mounts", "/dev/sda / ext4 rw 0 0\n/dev/sdz /data ext4 rw 0 0\n"},
                   {"proc/meminfo", "MemAvailable: lots kB\nCommitted_AS: 10 kB\n"},
                   {"proc/loadavg", "0.1 0.2 0.3 nothing\n"}});
   setenv(kPdhRootVariable, dir.path().c_str(), 1);
@@ -303,6 +305,10 @@ TEST_F(PdhLayer, MissingTruncatedAndMalformedFilesAreReportedAndSkipped) {
       {"\\Processor(2)\\% User Time", PDH_NO_DATA},  // too few fields
       {"\\PhysicalDisk(sda)\\Disk Bytes/sec", PDH_OK},
       {"\\PhysicalDisk(sdb)\\Disk Bytes/sec", PDH_NO_DATA},
+      {"\\LogicalDisk(/)\\Disk Bytes/sec", PDH_OK},
+      {"\\LogicalDisk(/data)\\Disk Bytes/sec", PDH_NO_DATA},
+      {"\\LogicalDisk(_Total)\\Disk Bytes/sec", PDH_NO_DATA},  // a member lacks the field
+      {"\\LogicalDisk(_Total)\\Free Megabytes", PDH_OK},       // every member has it
       {"\\Memory\\Committed Bytes", PDH_OK},
       {"\\Memory\\Available Bytes", PDH_NO_DATA},       // malformed value
       {"\\Memory\\Page Reads/sec", PDH_NO_DATA},        // no /proc/vmstat

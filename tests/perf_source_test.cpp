@@ -4,6 +4,8 @@
 // counter statuses and the record conversion.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -216,6 +218,46 @@ TEST_F(PerfSource, CounterListSizeIsBounded) {
       EXPECT_EQ(run.out.find("% User Time"), std::string::npos) << run.out;
     }
   }
+}
+
+// A counter list read the same whatever its line ends.
+TEST_F(PerfSource, CounterListLineEndsOfEitherKindGiveTheSameCounters) {
+  for (const char* end : {"\n", "\r\n", "\r\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    ResetPerfState();
+    testsupport::WriteFile(dir().file("counters.txt"), std::string("# comment") + end +
+                                                           "\\Processor(*)\\% User Time" + end + end +
+                                                           "\\Memory\\Committed Bytes" + end);
+    std::snprintf(g_parms.cfgFile, sizeof g_parms.cfgFile, "%s", "counters.txt");
+    BuildSourceOptions(g_parms);
+    const SourceRun run = Run();
+    EXPECT_EQ(Groups(run), (std::vector<std::pair<unsigned, std::string>>{
+                               {81, "\"\""}, {82, "\"1\""}, {82, "\"0\""}}))
+        << run.out;
+  }
+}
+
+// A counter that went down between two samples (a wrapped counter) is 0 and
+// reported to nobody: it is no failure of the counter source.
+TEST_F(PerfSource, CounterThatWentDownIsZeroWithoutAReport) {
+  testsupport::TempDir root;
+  auto sample = [&](const char* uptime, const char* user) {
+    mkdir(root.file("proc").c_str(), 0755);
+    testsupport::WriteFile(root.file("proc/uptime"), std::string(uptime) + " 5.00\n");
+    testsupport::WriteFile(root.file("proc/stat"), std::string("cpu0 ") + user + " 0 100 1000 0 0 0 0\n");
+  };
+  setenv(kPdhRootVariable, root.path().c_str(), 1);
+  CounterList({"\\Processor(0)\\% User Time"});
+  sample("100.00", "500");
+  Run();
+  sample("110.00", "400");
+  const SourceRun run = Run();
+  const std::vector<std::string> data = DataLines(run.lines);
+  ASSERT_EQ(data.size(), 1u) << run.out;
+  EXPECT_EQ(Columns(data[0])[4], "\"0\"");
+  EXPECT_EQ(Columns(data[0])[7], "0") << data[0];  // % User Time
+  EXPECT_EQ(run.out.find("PdhGetFormattedCounterValue"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 0);
 }
 
 TEST_F(PerfSource, ExpansionBufferDoublesUpToItsLimit) {

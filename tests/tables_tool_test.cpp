@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -194,7 +195,13 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
     std::string text;
     size_t rows;          // rows loaded from the file
     std::string report;   // on standard error
+    std::string check = "";  // a query on the file's Col_20 rows (FILE: its name) that gives "1"
   };
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  std::string crlf;
+  for (char ch : good) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   const Case cases[] = {
       {"good", good, goodRows, ""},
       {"notours", "a,b,c\n1,2,3\n", 0, "notours:1: not dbprobe output"},
@@ -206,6 +213,12 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
       {"unknown", heading + line + "\"rec num\", \"size\", \"type\", \"nosuch\"\n9, 1, 1, 1\n" + heading + line,
        2, "unknown:3: heading of an unknown record type"},
       {"quote", heading + line + "1, 2, \"open\n" + line, 2, "quote:3: not delimited text"},
+      {"afterquote", heading + line + replaced(line, "\"DBSRV01\"", "\"DBSRV01\"x") + line, 2,
+       "afterquote:3: not delimited text"},
+      {"crlf", crlf, goodRows, ""},
+      // An empty text is a text that arrived: stored as '', never as NULL.
+      {"emptytext", heading + replaced(line, "\"DBSRV01\"", "\"\""), 1, "",
+       "SELECT count(*) FROM Col_20 WHERE source_file = 'FILE' AND server_nname = ''"},
   };
   for (const Case& c : cases) {
     WriteFile(dir.file(c.name), c.text);
@@ -214,6 +227,9 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
     EXPECT_NE(r.err.find(c.report), std::string::npos) << c.name << r.err;
     EXPECT_NE(r.err.find(c.name + ": " + std::to_string(c.rows) + " rows"), std::string::npos)
         << c.name << r.err;
+    if (!c.check.empty()) {
+      EXPECT_EQ(Query(dir.file("t.db"), replaced(c.check, "FILE", c.name)), "1") << c.name;
+    }
     // The good file before it stays loaded whatever the damaged one holds.
     const std::string run = Query(dir.file("t.db"), "SELECT max(run_id) FROM dbprobe_runs");
     EXPECT_EQ(Query(dir.file("t.db"), "SELECT count(*) FROM Col_20 WHERE source_file = '" +
@@ -221,6 +237,19 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
               "1")
         << c.name;
   }
+}
+
+// A CSV file that cannot take its rows (a full disk: the failure shows when
+// the rows buffered are flushed) is reported, and the input is not loaded.
+TEST(TablesTool, AFailedCsvFlushIsReported) {
+  TempDir dir;
+  const std::string del = Output(dir, "db", {"-SNAPSHOT", "database"});
+  RunProgram("/bin/mkdir", {"-p", dir.file("tables")}, dir.path());
+  ASSERT_EQ(symlink("/dev/full", dir.file("tables/20-Col.csv").c_str()), 0);
+  RunResult r = RunProgram(DBPROBE_TABLES, {"tables", del}, dir.path());
+  EXPECT_NE(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("CSV file of record type 20: No space left on device"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("0 rows (file not loaded)"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 int AddCounter(const char* path) {
   RoutineTrace rt("AddCounter", path);
   std::unique_ptr<Cib> cib(new (std::nothrow) Cib());
+  // A counter lost for lack of memory fails the setup (kStatusNoMemory): the
+  // run must not report success with counters silently missing.
   if (!cib) {
     ReportWarningF("AddCounter", "HeapAlloc( %ld) failed", static_cast<long>(sizeof(Cib)));
-    return rt.Exit(kStatusPlatform);
+    return rt.Exit(kStatusNoMemory);
   }
   if (path == nullptr || path[0] == '\0') {
     ReportWarning("(Error) Zero length counter", "AddCounter");
@@ -22,10 +24,10 @@ int AddCounter(const char* path) {
   const PDH_STATUS status = PdhAddCounterA(g_perf.query, path, g_perf.counterIndex, &cib->counter);
   if (status != PDH_OK) {
     pdhError("PdhAddCounter", status, path);
-    return rt.Exit(kStatusPlatform);
+    return rt.Exit(status == PDH_MEMORY_ALLOCATION_FAILURE ? kStatusNoMemory : kStatusPlatform);
   }
   std::snprintf(cib->path, sizeof cib->path, "%s", path);  // the layer took it: it fits
-  getCounterInfo(cib.get());
+  if (getCounterInfo(cib.get()) == kStatusNoMemory) return rt.Exit(kStatusNoMemory);
   const PDH_COUNTER_INFO_A* info = cib->info;
   if (info != nullptr) {
     if (g_sourceOptions.verbose) {
@@ -44,7 +46,7 @@ int AddCounter(const char* path) {
     g_perf.cibs.push_back(std::move(cib));
   } catch (const std::bad_alloc&) {
     ReportWarningF("AddCounter", "HeapAlloc( %ld) failed", static_cast<long>(sizeof(Cib)));
-    return rt.Exit(kStatusPlatform);
+    return rt.Exit(kStatusNoMemory);
   }
   Cib* added = g_perf.cibs.back().get();
   added->next = g_perf.cibList;

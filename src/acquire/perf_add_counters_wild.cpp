@@ -43,7 +43,9 @@ int AddCountersWild(const char* path) {
     const size_t n = strnlen(p, static_cast<size_t>(end - p));
     if (n == 0 || n == static_cast<size_t>(end - p)) break;
     TraceF(6, "AddCountersWild", "ExpandedPath: <%s>", p);
-    AddCounter(p);
+    // A counter the layer refuses is reported and skipped; one lost for lack
+    // of memory ends the setup.
+    if (AddCounter(p) == kStatusNoMemory) return rt.Exit(kStatusNoMemory);
     p += n + 1;
   }
   return rt.Exit(0);

@@ -98,7 +98,7 @@ int ReadCounterList(const char* name) {
                      lineNo, name, kPdhMaxPath);
       continue;
     }
-    AddCountersWild(path);
+    if (AddCountersWild(path) == kStatusNoMemory) return kStatusNoMemory;
   }
   return 0;
 }
@@ -111,11 +111,16 @@ int initPerfMon(const char* listFile) {
   if (status != PDH_OK) {
     g_perf.query = nullptr;
     const int rc = pdhError("PdhOpenQuery", status, "");
+    if (status == PDH_MEMORY_ALLOCATION_FAILURE) return rt.Exit(kStatusNoMemory);
     return rt.Exit(rc != 0 ? rc : kStatusPlatform);
   }
   if (listFile != nullptr && listFile[0] != '\0') return rt.Exit(ReadCounterList(listFile));
   int count = 0;
   const char* const* paths = BuiltInCounterPaths(&count);
-  for (int i = 0; i < count; ++i) AddCountersWild(paths[i]);
+  // A path the layer refuses is reported and skipped; a counter lost for
+  // lack of memory fails the setup, which the next run tries again.
+  for (int i = 0; i < count; ++i) {
+    if (AddCountersWild(paths[i]) == kStatusNoMemory) return rt.Exit(kStatusNoMemory);
+  }
   return rt.Exit(0);
 }

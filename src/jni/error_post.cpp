@@ -9,6 +9,7 @@
 #include "jni/java_calls.h"
 #include "jni/jni_state.h"
 #include "base/diag.h"
+#include "output/file_access.h"
 
 void PostErrorToJNI(const char* text) {
   TraceF(9, "PostErrorToJNI", "\"entry. Message to post: %s\"", text);
@@ -40,10 +41,14 @@ void ReportErrorFileFailure(const char* what, int err, const char* text) {
 
 void setError(const char* text) {
   RoutineTrace rt("setError");
-  FILE* f = std::fopen(kErrorFileName, "w");
+  // A symbolic link of another user at the name is not followed: the text
+  // would overwrite whatever it points at.
+  bool foreignLink = false;
+  FILE* f = FileOpenTruncated(kErrorFileName, &foreignLink);
   if (f == nullptr) {
     int err = errno;
-    ReportErrorFileFailure("open failed", err, text);
+    ReportErrorFileFailure(foreignLink ? "open failed (a symbolic link of another user)" : "open failed",
+                           err, text);
     rt.Exit(err);
     return;
   }

@@ -23,7 +23,64 @@ bool IsStandardStream(FILE* stream) {
 // The error number of a failed stream call; EIO when the library left errno unset.
 int ErrorNumber() { return errno != 0 ? errno : EIO; }
 
+// Closes `fd` keeping errno (`err`), and gives nullptr.
+FILE* CloseFailed(int fd, int err) {
+  ::close(fd);
+  errno = err;
+  return nullptr;
+}
+
 }  // namespace
+
+int OpenForWriting(const char* name, int flags, bool* foreignLink) {
+  *foreignLink = false;
+  if (name == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  flags = (flags & ~(O_TRUNC | O_RDONLY | O_RDWR)) | O_WRONLY | O_CREAT | O_CLOEXEC;
+  // A regular file, a device or a new file: opened or created here, no link followed.
+  int fd = ::open(name, flags | O_NOFOLLOW, 0666);
+  if (fd >= 0 || errno != ELOOP) return fd;
+  // ELOOP: the name is a symbolic link. Followed only when it is our own.
+  struct stat before;
+  if (::lstat(name, &before) != 0) return -1;
+  if (!S_ISLNK(before.st_mode)) {
+    errno = ELOOP;
+    return -1;
+  }
+  if (before.st_uid != ::geteuid()) {
+    *foreignLink = true;
+    errno = EACCES;
+    return -1;
+  }
+  fd = ::open(name, flags, 0666);
+  if (fd < 0) return -1;
+  // The link may have been swapped between the look and the open: the one
+  // followed must still be the same link of ours. Nothing was emptied yet.
+  struct stat after;
+  if (::lstat(name, &after) != 0 || !S_ISLNK(after.st_mode) || after.st_ino != before.st_ino ||
+      after.st_dev != before.st_dev || after.st_uid != ::geteuid()) {
+    ::close(fd);
+    *foreignLink = true;
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+FILE* FileOpenTruncated(const char* name, bool* foreignLink) {
+  RoutineTrace rt("FileOpenTruncated", name ? name : "");
+  const int fd = OpenForWriting(name, 0, foreignLink);
+  if (fd < 0) return rt.ExitPtr<FILE>(nullptr, 1);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    return rt.ExitPtr<FILE>(CloseFailed(fd, errno), 1);
+  }
+  FILE* stream = ::fdopen(fd, "w");
+  if (stream == nullptr) CloseFailed(fd, errno);
+  return rt.ExitPtr(stream, stream ? 0 : 1);
+}
 
 FILE* FileOpenMode(const char* name, const char* mode) {
   RoutineTrace rt("FileOpenMode", name ? name : "");
@@ -37,13 +94,9 @@ FILE* FileOpenMode(const char* name, const char* mode) {
   return stream;
 }
 
-FILE* FileOpenLocked(const char* name, int waitMs) {
+FILE* FileOpenLocked(const char* name, int waitMs, bool* foreignLink) {
   RoutineTrace rt("FileOpenLocked", name ? name : "");
-  if (name == nullptr) {
-    errno = EINVAL;
-    return rt.ExitPtr<FILE>(nullptr, 1);
-  }
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = OpenForWriting(name, 0, foreignLink);
   if (fd < 0) return rt.ExitPtr<FILE>(nullptr, 1);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -72,16 +125,12 @@ FILE* FileOpenLocked(const char* name, int waitMs) {
   return rt.ExitPtr(stream, stream ? 0 : 1);
 }
 
-FILE* FileOpenNoFifo(const char* name, bool append, bool* refused) {
+FILE* FileOpenNoFifo(const char* name, bool append, bool* refused, bool* foreignLink) {
   RoutineTrace rt("FileOpenNoFifo", name ? name : "");
   *refused = false;
-  if (name == nullptr) {
-    errno = EINVAL;
-    return rt.ExitPtr<FILE>(nullptr, 1);
-  }
   // Non-blocking, so a FIFO without a reader answers at once instead of
   // blocking the open; emptied only once it is known to be a regular file.
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : 0), 0666);
+  const int fd = OpenForWriting(name, O_NONBLOCK | (append ? O_APPEND : 0), foreignLink);
   if (fd < 0) {
     if (errno == ENXIO) *refused = true;  // a FIFO with no reader
     return rt.ExitPtr<FILE>(nullptr, 1);

@@ -13,20 +13,37 @@
 // Opens `name` with a standard open mode ("w", "wt", "wb", "ab", "rb", ...).
 FILE* FileOpenMode(const char* name, const char* mode);
 
+// Opens `name` for writing (open(2) `flags` plus O_WRONLY, O_CREAT and O_CLOEXEC;
+// never O_TRUNC: callers empty the file once they hold it) without following
+// a symbolic link that belongs to another user: a link planted at the name in
+// a shared directory must not make us overwrite its target. A link of the
+// process's own user is followed (the rule Linux applies in sticky
+// directories); a new file is created without following any link. The
+// descriptor, or -1 with errno set; EACCES and `*foreignLink` set for a link
+// of another user.
+int OpenForWriting(const char* name, int flags, bool* foreignLink);
+
 // Opens `name` for writing under an exclusive advisory lock (flock), waiting
 // up to `waitMs` milliseconds for another process to release it, and only then
 // empties it: two processes writing the same file take turns instead of
 // splicing their lines. nullptr with errno set when it cannot be opened, or
 // with errno EWOULDBLOCK when the lock was not had in time. The lock goes with
-// the stream's close.
-FILE* FileOpenLocked(const char* name, int waitMs);
+// the stream's close. A symbolic link of another user at `name` is not
+// followed (OpenForWriting): nullptr with errno EACCES and `*foreignLink` set.
+FILE* FileOpenLocked(const char* name, int waitMs, bool* foreignLink);
 
 // Opens `name` for binary writing ("wb", or "ab" when `append`) only if it is
 // a regular file, a device such as /dev/null, or does not exist yet: a FIFO,
 // socket or directory at the path is never waited on nor written. nullptr when
 // it cannot be opened (errno set) or is none of those (`*refused` set,
-// nothing written or emptied).
-FILE* FileOpenNoFifo(const char* name, bool append, bool* refused);
+// nothing written or emptied). A symbolic link of another user at `name` is
+// not followed: nullptr with errno EACCES and `*foreignLink` set.
+FILE* FileOpenNoFifo(const char* name, bool append, bool* refused, bool* foreignLink);
+
+// Opens `name` for writing as mode "w" does (created or emptied), through
+// OpenForWriting: nullptr with errno set (EACCES and `*foreignLink` for a
+// symbolic link of another user), nothing emptied then.
+FILE* FileOpenTruncated(const char* name, bool* foreignLink);
 
 // Closes `stream`; a null stream gives 0. The process's standard streams are
 // flushed, never closed: a library must not close its host's stdin/stdout/stderr.

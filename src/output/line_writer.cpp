@@ -30,6 +30,8 @@ bool LineWriter::Start(FILE* stream) {
   head_.store(0, std::memory_order_relaxed);
   tail_.store(0, std::memory_order_relaxed);
   error_.store(0, std::memory_order_relaxed);
+  written_.store(0, std::memory_order_relaxed);
+  whole_.store(0, std::memory_order_relaxed);
   writerWaits_.store(false, std::memory_order_relaxed);
   producerWaits_.store(false, std::memory_order_relaxed);
   stopping_ = false;
@@ -94,7 +96,12 @@ int LineWriter::Stop() {
 void LineWriter::WriteOut(const char* data, size_t n, bool flush) {
   errno = 0;
   const bool written = n == 0 || std::fwrite(data, n, 1, stream_) == 1;
-  if (written && (!flush || std::fflush(stream_) == 0)) return;
+  if (written && (!flush || std::fflush(stream_) == 0)) {
+    const uint64_t total = written_.load(std::memory_order_relaxed) + n;
+    written_.store(total, std::memory_order_relaxed);
+    if (flush) whole_.store(total, std::memory_order_release);
+    return;
+  }
   error_.store(errno != 0 ? errno : EIO, std::memory_order_release);
   std::clearerr(stream_);
 }

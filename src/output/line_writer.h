@@ -52,6 +52,10 @@ class LineWriter {
   // none); 0 while every write succeeded.
   int Error() const { return error_.load(std::memory_order_acquire); }
 
+  // Bytes written since Start up to the end of the last piece that was
+  // flushed after a successful write: where the last whole line ends.
+  uint64_t WholeBytes() const { return whole_.load(std::memory_order_acquire); }
+
  private:
   struct PieceHeader {
     uint32_t length;
@@ -73,6 +77,8 @@ class LineWriter {
   std::atomic<uint64_t> head_{0};  // bytes queued so far (producer)
   std::atomic<uint64_t> tail_{0};  // bytes written or dropped so far (writer)
   std::atomic<int> error_{0};
+  std::atomic<uint64_t> written_{0};  // bytes written by WriteOut
+  std::atomic<uint64_t> whole_{0};    // of them, up to the last flushed line end
   std::atomic<bool> writerWaits_{false};
   std::atomic<bool> producerWaits_{false};
   std::atomic<size_t> roomWanted_{0};  // free bytes the sleeping producer waits for

@@ -1,5 +1,9 @@
 #include "output/out_file.h"
 
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +48,15 @@ int openOutFile(const OutputOptions& opts) {
   if (g_output.open) return rt.Exit(0);
   TraceF(1, "openOutFile", "\"Open output file:%s\"", opts.outputFile);
   std::snprintf(g_output.name, sizeof g_output.name, "%s", opts.outputFile);
-  FILE* stream = FileOpenLocked(opts.outputFile, OutputLockWaitMs());
+  bool foreignLink = false;
+  FILE* stream = FileOpenLocked(opts.outputFile, OutputLockWaitMs(), &foreignLink);
+  if (stream == nullptr && foreignLink) {
+    const int err = errno;  // for the open failure's report below
+    ReportErrorF("openOutFile",
+                 "Output file %s is a symbolic link of another user; it is not followed",
+                 opts.outputFile);
+    errno = err;
+  }
   if (stream == nullptr && errno == EWOULDBLOCK) {
     ReportErrorF("openOutFile",
                  "Output file %s is locked by another process; gave up after %d ms",
@@ -61,6 +73,8 @@ int openOutFile(const OutputOptions& opts) {
   }
   g_output.stream = stream;
   g_output.open = 1;
+  g_output.written = 0;
+  g_output.whole = 0;
   // Lines go out on a writer thread, so formatting overlaps the write calls;
   // without one (DBPROBE_WRITER_THREAD=0, or no thread to be had) the line
   // printer writes them itself.
@@ -79,13 +93,34 @@ int closeOutFile(const OutputOptions& opts) {
   }
   TraceF(4, "closeOutFile", "\"Close output file:%s\"", opts.outputFile);
   FILE* stream = g_output.stream;
-  g_output.stream = nullptr;  // no stale stream survives the run
-  g_output.open = 0;
+  const bool threaded = g_lineWriter.Active(stream);
   const int writeError = g_lineWriter.Stop();
   if (writeError != 0) NoteOutputFailure(nullptr, writeError);
+  // The last buffered bytes go out here, while a failure can still be cut back.
+  errno = 0;
+  if (!g_output.failed && std::fflush(stream) != 0) NoteOutputFailure(stream, errno);
+  if (g_output.failed) CutToWholeLines(stream, threaded ? g_lineWriter.WholeBytes() : g_output.whole);
+  g_output.stream = nullptr;  // no stale stream survives the run
+  g_output.open = 0;
   errno = 0;
   if (FileClose(stream) != 0) NoteOutputFailure(nullptr, errno);
   return rt.Exit(g_output.failed ? kRunOutputFailed : 0);
+}
+
+void CutToWholeLines(FILE* stream, uint64_t whole) {
+  // What the stream still buffers never reaches the file: a later flush (the
+  // close) would append it after the cut, or after the half line.
+  __fpurge(stream);
+  const int fd = ::fileno(stream);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (static_cast<uint64_t>(st.st_size) <= whole) return;
+  if (::ftruncate(fd, static_cast<off_t>(whole)) != 0) {
+    FileError(g_output.name, "cutting back to its last whole line", errno);
+    return;
+  }
+  TraceF(1, "closeOutFile", "\"%s cut back to its last whole line at %llu bytes\"", g_output.name,
+         static_cast<unsigned long long>(whole));
 }
 
 bool OutputFailed() {

@@ -11,9 +11,12 @@
 //     thread the failure shows within the queue's 256 KiB of lines) it stops reading
 //     the source, calls closeOutFile and ends with kRunOutputFailed.
 //   closeOutFile(g_outputOptions) returns kRunOutputFailed when the output failed at
-//     any point of the run (the final close included), else 0.
+//     any point of the run (the final close included), else 0. After a failure
+//     a regular output file is cut back to the end of its last whole line, so
+//     a full disk never leaves half a line behind.
 // An empty Output File name writes to standard output, which is flushed, not closed.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -32,8 +35,21 @@ struct OutputState {
   FILE* stream = nullptr;  // the output stream (null when none is open)
   bool failed = false;     // opening, writing or flushing failed in this run (reported)
   char name[256] = {};     // name of the output in use, for messages
+  // Bytes the run's own thread handed to the stream without a failure, and
+  // of those the bytes up to the end of the last line flushed whole: after a
+  // failed write the file is cut back to `whole`.
+  uint64_t written = 0;
+  uint64_t whole = 0;
 };
 extern OutputState g_output;
+
+// Counts `n` bytes written to `stream` by the run's own thread; `lineEnd` when
+// they end a line that was flushed.
+inline void NoteWritten(const FILE* stream, size_t n, bool lineEnd) {
+  if (stream != g_output.stream) return;
+  g_output.written += n;
+  if (lineEnd) g_output.whole = g_output.written;
+}
 
 // False when DBPROBE_WRITER_THREAD is "0": the output file's lines are then
 // written by the run's own thread.
@@ -45,6 +61,10 @@ int openOutFile(const OutputOptions& opts);
 
 // Closes the output file opened by openOutFile; 0 or kRunOutputFailed.
 int closeOutFile(const OutputOptions& opts);
+
+// Drops what `stream` still buffers and, when it is a regular file longer
+// than `whole` bytes, cuts it back to them (a failure to cut is reported).
+void CutToWholeLines(FILE* stream, uint64_t whole);
 
 // True once opening, writing or flushing the output failed in this run.
 bool OutputFailed();

@@ -15,7 +15,11 @@ void OutLine::Spill() {
       return;
     }
     errno = 0;
-    if (std::fwrite(buf_, len_, 1, out_) != 1) NoteOutputFailure(out_, errno);
+    if (std::fwrite(buf_, len_, 1, out_) != 1) {
+      NoteOutputFailure(out_, errno);
+    } else {
+      NoteWritten(out_, len_, false);
+    }
   }
   len_ = 0;
 }
@@ -46,6 +50,8 @@ bool OutLine::End() {
     if (std::fwrite(buf_, len_, 1, out_) != 1 || std::fflush(out_) != 0) {
       NoteOutputFailure(out_, errno);
       ok = false;
+    } else {
+      NoteWritten(out_, len_, true);
     }
   }
   len_ = 0;

@@ -32,9 +32,14 @@ int SnapFileOpenWrite(const char* name) {
   const bool append = g_saveFile.created != 0;
   g_saveFile.created = 1;
   bool refused = false;
-  FILE* stream = FileOpenNoFifo(name, append, &refused);
+  bool foreignLink = false;
+  FILE* stream = FileOpenNoFifo(name, append, &refused, &foreignLink);
   if (stream == nullptr) {
-    if (refused) {
+    if (foreignLink) {
+      ReportErrorF("SnapFileOpenWrite",
+                   "Snapshot file %s is a symbolic link of another user; nothing is saved to it",
+                   name);
+    } else if (refused) {
       ReportErrorF("SnapFileOpenWrite",
                    "Snapshot file %s is a pipe, socket or directory; nothing is saved to it",
                    name);

@@ -1,9 +1,11 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,13 +44,32 @@ void WriteFile(const std::string& path, const std::string& data) {
   out << data;
 }
 
+namespace {
+
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd, const std::vector<std::string>& env, long fileSizeLimit);
+
+}  // namespace
+
 RunResult RunCli(const std::vector<std::string>& args, const std::string& cwd,
                  const std::vector<std::string>& env) {
-  return RunProgram(DBPROBE_CLI, args, cwd, env);
+  return Run(DBPROBE_CLI, args, cwd, env, 0);
+}
+
+RunResult RunCliLimited(const std::vector<std::string>& args, const std::string& cwd,
+                        long fileSizeLimit, const std::vector<std::string>& env) {
+  return Run(DBPROBE_CLI, args, cwd, env, fileSizeLimit);
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& cwd, const std::vector<std::string>& env) {
+  return Run(program, args, cwd, env, 0);
+}
+
+namespace {
+
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd, const std::vector<std::string>& env, long fileSizeLimit) {
   TempDir io;
   std::string outPath = io.file("out"), errPath = io.file("err");
   RunResult r;
@@ -61,6 +82,13 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     dup2(o, 1);
     dup2(e, 2);
     for (const std::string& kv : env) putenv(strdup(kv.c_str()));
+    if (fileSizeLimit > 0) {
+      // The child's own standard output and error are files too: they are
+      // opened above, and stay short.
+      const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      std::signal(SIGXFSZ, SIG_IGN);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -75,5 +103,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   r.err = ReadFile(errPath);
   return r;
 }
+
+}  // namespace
 
 }  // namespace testsupport

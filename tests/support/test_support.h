@@ -38,6 +38,12 @@ RunResult RunCli(const std::vector<std::string>& args, const std::string& cwd,
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& cwd, const std::vector<std::string>& env = {});
 
+// Runs the command-line host like RunCli, with every file it writes limited to
+// `fileSizeLimit` bytes (RLIMIT_FSIZE, SIGXFSZ ignored): a write past the
+// limit fails with EFBIG, as on a disk that has just filled up.
+RunResult RunCliLimited(const std::vector<std::string>& args, const std::string& cwd,
+                        long fileSizeLimit, const std::vector<std::string>& env = {});
+
 // Whole contents of a file ("" when it cannot be read).
 std::string ReadFile(const std::string& path);
 

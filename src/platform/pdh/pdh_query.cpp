@@ -5,6 +5,7 @@
 
 #include "platform/pdh/pdh_path.h"
 #include "platform/pdh/pdh_query.h"
+#include "platform/pdh/pdh_sysroot.h"
 
 namespace {
 PdhQuery* QueryOf(PDH_HQUERY handle) {
@@ -18,6 +19,10 @@ PdhCounter* PdhCounterOf(PDH_HCOUNTER handle) {
 
 PDH_STATUS PdhOpenQueryA(const char* dataSource, uintptr_t userData, PDH_HQUERY* query) {
   if (query == nullptr || dataSource != nullptr) return PDH_INVALID_ARGUMENT;
+  // The buffer every /proc file is read into is had here, so a query that
+  // opens can also read its files: without it counters would be silently
+  // missing instead of the query failing.
+  if (!PdhFileBufferReady()) return PDH_MEMORY_ALLOCATION_FAILURE;
   PdhQuery* q = new (std::nothrow) PdhQuery;
   if (q == nullptr) return PDH_MEMORY_ALLOCATION_FAILURE;
   q->userData = userData;

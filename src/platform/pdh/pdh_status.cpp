@@ -18,6 +18,7 @@ const StatusText kTexts[] = {
     {PDH_CSTATUS_BAD_COUNTERNAME,
      "Unable to parse the counter path. Check the format and syntax of the specified path."},
     {PDH_INVALID_PATH, "The specified counter path could not be interpreted."},
+    {PDH_MEMORY_ALLOCATION_FAILURE, "Unable to allocate memory required to complete the function."},
 };
 }  // namespace
 

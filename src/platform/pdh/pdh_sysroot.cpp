@@ -43,6 +43,14 @@ bool PdhRootPath(const char* rel, char* out, size_t size) {
   return n >= 0 && static_cast<size_t>(n) < size;
 }
 
+bool PdhFileBufferReady() {
+  if (g_pdh.fileBuffer) return true;
+  g_pdh.fileBuffer.reset(new (std::nothrow) char[kPdhFileMax]);
+  if (g_pdh.fileBuffer) return true;
+  ReportErrorF("PdhCollectQueryData", "malloc(%zu) failed", kPdhFileMax);
+  return false;
+}
+
 bool PdhReadFile(const char* rel, PdhSpan* text) {
   char path[4096];
   if (!PdhRootPath(rel, path, sizeof path)) {
@@ -50,13 +58,7 @@ bool PdhReadFile(const char* rel, PdhSpan* text) {
                    PdhDataRoot());
     return false;
   }
-  if (!g_pdh.fileBuffer) {
-    g_pdh.fileBuffer.reset(new (std::nothrow) char[kPdhFileMax]);
-    if (!g_pdh.fileBuffer) {
-      ReportErrorF("PdhCollectQueryData", "malloc(%zu) failed", kPdhFileMax);
-      return false;
-    }
-  }
+  if (!PdhFileBufferReady()) return false;
   char* const buffer = g_pdh.fileBuffer.get();
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

@@ -29,6 +29,10 @@ bool PdhRootPath(const char* rel, char* out, size_t size);
 // lines are handed out.
 bool PdhReadFile(const char* rel, PdhSpan* text);
 
+// True once the buffer the files are read into exists (allocated on the first
+// call); false after reporting "malloc(...) failed".
+bool PdhFileBufferReady();
+
 // Seconds of the sample clock and seconds since boot; false (reported) when
 // the root's proc/uptime cannot be read.
 bool PdhSampleClock(double* seconds, double* uptime);

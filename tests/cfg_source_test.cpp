@@ -149,13 +149,13 @@ TEST(CfgCli, ReleaseLaddersAndFailures) {
     std::vector<std::string> args = c.args;
     if (args[0].compare(0, 2, "-D") != 0) args.insert(args.begin(), "-D2");
     RunResult r = RunCli(args, dir.path(), {"DBPROBE_DB2_SCENARIO=" + dir.file("case.scenario")});
-    EXPECT_EQ(r.status != 0, c.status != 0) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.status != 0, c.status != 0) << c.name << "\n" << r.err;
     std::vector<std::string> data = Lines(dir);
-    EXPECT_EQ(data.size(), c.records) << c.name << "\n" << r.out;
+    EXPECT_EQ(data.size(), c.records) << c.name << "\n" << r.err;
     // What the run traced and reported, and the data line it wrote.
-    const std::string seen = r.out + (data.empty() ? "" : data[0]);
-    for (const char* p : c.present) EXPECT_TRUE(Has(seen, p)) << c.name << ": " << p << "\n" << r.out;
-    for (const char* p : c.absent) EXPECT_FALSE(Has(seen, p)) << c.name << ": " << p << "\n" << r.out;
+    const std::string seen = r.err + (data.empty() ? "" : data[0]);
+    for (const char* p : c.present) EXPECT_TRUE(Has(seen, p)) << c.name << ": " << p << "\n" << r.err;
+    for (const char* p : c.absent) EXPECT_FALSE(Has(seen, p)) << c.name << ": " << p << "\n" << r.err;
   }
 }
 
@@ -258,17 +258,17 @@ TEST(CfgFile, BlocksAreConvertedOrReported) {
     TempDir d;
     WriteFile(d.file("saved.cfg"), c.file);
     RunResult r = RunCli({"-D2", "-CONFIGURATION", "dbm", "-CFG", "saved.cfg"}, d.path());
-    EXPECT_EQ(r.status != 0, c.status != 0) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.status != 0, c.status != 0) << c.name << "\n" << r.err;
     std::vector<std::string> data = Lines(d);
     std::vector<unsigned> types;
     for (const std::string& l : data) types.push_back(LineType(l));
-    EXPECT_EQ(types, c.types) << c.name << "\n" << r.out;
+    EXPECT_EQ(types, c.types) << c.name << "\n" << r.err;
     size_t bad = 0;
-    for (size_t at = r.out.find("no whole raw configuration record"); at != std::string::npos;
-         at = r.out.find("no whole raw configuration record", at + 1)) {
+    for (size_t at = r.err.find("no whole raw configuration record"); at != std::string::npos;
+         at = r.err.find("no whole raw configuration record", at + 1)) {
       ++bad;
     }
-    EXPECT_EQ(bad, c.badBlocks) << c.name << "\n" << r.out;
+    EXPECT_EQ(bad, c.badBlocks) << c.name << "\n" << r.err;
   }
 }
 

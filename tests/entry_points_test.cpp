@@ -79,7 +79,7 @@ TEST(CommandLineHost, StatusesAndMessages) {
       {{}, 2, "Usage: dbprobe REQUEST", "", false},
       // What only the library finds: its own messages.
       {{"-PATH", ""}, 9, kMissing + kAbout, "", true},
-      {{"?"}, 1, "", "*** Error. " + kAbout, false},
+      {{"?"}, 1, "*** Error. " + kAbout, "", false},
   };
   for (const CliCase& c : cases) {
     TempDir dir;
@@ -106,10 +106,10 @@ TEST(CommandLineHost, StatusesAndMessages) {
 TEST(CommandLineHost, SourceFailureClosesOutputAndPostsTheError) {
   TempDir dir;
   RunResult r = RunCli({"-D1", "-PATH", dir.file("missing")}, dir.path());
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("(1)dbprobe.mainline Phase: Parameters Processed\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("(1)dbprobe.mainline Phase: Variables Initialised\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("(1)dbprobe.mainline \"Read First Record rc(1)\"\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 1) << r.err << r.err;
+  EXPECT_NE(r.err.find("(1)dbprobe.mainline Phase: Parameters Processed\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(1)dbprobe.mainline Phase: Variables Initialised\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(1)dbprobe.mainline \"Read First Record rc(1)\"\n"), std::string::npos) << r.err;
   EXPECT_TRUE(Exists(dir.file("dxcsv.del")));
   // After parsing, errors are posted for Java: the last one is in the error file.
   EXPECT_NE(ReadFile(dir.file("seterror.txt")), "");

@@ -56,11 +56,11 @@ TEST(OutputFileCli, FullDiskEndsTheRunWithItsStatus) {
   TempDir dir;
   ASSERT_EQ(symlink("/dev/full", dir.file("dxcsv.del").c_str()), 0);  // every write fails: no space
   RunResult r = RunCli({"-SNAPSHOT", "applications", "-D2"}, dir.path());
-  EXPECT_EQ(r.status, kRunOutputFailed) << r.out << r.err;
+  EXPECT_EQ(r.status, kRunOutputFailed) << r.err << r.err;
   // Reported once: the failed write and its system text, then the run stops.
-  size_t first = r.out.find("Message:Error writing file dxcsv.del");
-  ASSERT_NE(first, std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Message:Error writing file", first + 1), std::string::npos) << r.out;
+  size_t first = r.err.find("Message:Error writing file dxcsv.del");
+  ASSERT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Message:Error writing file", first + 1), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(dir.file("seterror.txt")), ": No space left on device");
 }
 

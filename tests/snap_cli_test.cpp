@@ -64,6 +64,7 @@ TEST(SnapCli, EveryRequestKeywordGivesItsRecords) {
     TempDir dir;
     RunResult r = RunCli({c.option, c.keyword}, dir.path());
     EXPECT_EQ(r.status, 0) << c.keyword << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out, "") << c.keyword << ": the command-line host's standard output stays clean";
     std::vector<std::string> data = Lines(dir);
     ASSERT_FALSE(data.empty()) << c.keyword;
     EXPECT_EQ(LineType(data[0]), c.first) << c.keyword;
@@ -113,7 +114,7 @@ TEST(SnapCli, FileCutShortEndsTheRunWithAFailure) {
   RunResult r = RunCli({"-D2", "-SNAPSHOT", "applications", "-CFG", "cut.snp"}, dir.path());
   EXPECT_NE(r.status, 0);
   EXPECT_EQ(Lines(dir).size(), whole);  // the whole first snapshot, nothing of the second
-  std::string err = r.out;
+  std::string err = r.err;
   EXPECT_NE(err.find("ends inside snapshot 2"), std::string::npos) << err;
 }
 
@@ -139,12 +140,12 @@ TEST(SnapCli, SnapshotWithMonitorSwitchesTurnsThemOnFirst) {
   for (const Row& r : rows) {
     TempDir dir;
     RunResult run = RunCli({"-SNAPSHOT", "database", "-MONITOR", r.keyword, "-D7"}, dir.path());
-    EXPECT_EQ(run.status, r.status) << r.keyword << run.out << run.err;
+    EXPECT_EQ(run.status, r.status) << r.keyword << run.err << run.err;
     if (r.status != 0) continue;
     const std::string name = r.on;
-    const size_t on = run.out.find(name + std::string(20 - name.size(), ' ') + " : ON");
-    EXPECT_NE(on, std::string::npos) << run.out;
-    EXPECT_LT(on, run.out.find("Getv6Snapshot")) << "switches first";
+    const size_t on = run.err.find(name + std::string(20 - name.size(), ' ') + " : ON");
+    EXPECT_NE(on, std::string::npos) << run.err;
+    EXPECT_LT(on, run.err.find("Getv6Snapshot")) << "switches first";
     EXPECT_EQ(Types(Lines(dir)).count(13), 1u);
   }
 }
@@ -175,14 +176,14 @@ TEST(SnapCli, PipesAreNeitherTrustedNorWaitedOn) {
                             "' -D2 -SNAPSHOT applications -CFG -"},
       dir.path());
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.out.find("ends inside snapshot 1"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Increasing size of snapshot buffer"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("ends inside snapshot 1"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Increasing size of snapshot buffer"), std::string::npos) << r.err;
 
   ASSERT_EQ(mkfifo(dir.file("dx.DB2.snp").c_str(), 0600), 0);
   r = RunCli({"-D2", "-SNAPSHOT", "applications"}, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("Snapshot file dx.DB2.snp is a pipe, socket or directory"), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.err.find("Snapshot file dx.DB2.snp is a pipe, socket or directory"), std::string::npos)
+      << r.err;
   EXPECT_FALSE(DataLines(SplitLines(ReadFile(dir.file("dxcsv.del")))).empty());
 }
 
@@ -192,9 +193,9 @@ TEST(SnapCli, ErrorFileThatCannotBeWrittenShowsTheError) {
   ASSERT_EQ(mkdir(dir.file("seterror.txt").c_str(), 0755), 0);
   RunResult r = RunCli({"-SNAPSHOT", "applications", "-CFG", "missing.snp"}, dir.path());
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.out.find("File seterror.txt: open failed"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("The error it was to hold: Error opening file missing.snp"), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.err.find("File seterror.txt: open failed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("The error it was to hold: Error opening file missing.snp"), std::string::npos)
+      << r.err;
 }
 
 }  // namespace

@@ -99,5 +99,6 @@ int main(int argc, char** argv) {
     return check.status;
   }
   InstallErrorObserver(ShowPostedError);
+  UseCommandLineHost();
   return dbprobe(argc, argv) & 0xff;
 }

@@ -249,10 +249,11 @@ void PostError(int level, const char* text) {
     if (g_diag.errorObserver != nullptr) g_diag.errorObserver(level, text);
     HandError(level, text);
   } else if (g_diag.debugLevel < 2) {
-    std::fputs("PostError(not): ", stdout);
-    WriteShown(stdout, text);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    FILE* out = ResolveDest();
+    std::fputs("PostError(not): ", out);
+    WriteShown(out, text);
+    std::fputc('\n', out);
+    std::fflush(out);
   }
   g_diag.postErrorGuard = 0;
 }

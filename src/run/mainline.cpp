@@ -58,9 +58,9 @@ void AboutToStderr() {
 bool DeliverRecord(const void* record, bool first) {
   LinePrtEventRec(g_monInfo.outFile, record, PrintPositionOf(&g_monInfo, record));
   if (OutputFailed()) return false;
-  const char* stuff = g_run.javaSwitch != 0 ? "yes" : "no";
-  if (first) TraceF(1, "mainline", "StuffJni: %s", stuff);
-  if (g_run.javaSwitch != 0) StuffJni(record, &g_monInfo);
+  const bool rows = g_run.javaSwitch != 0 && !g_run.commandLineHost;
+  if (first) TraceF(1, "mainline", "StuffJni: %s", rows ? "yes" : "no");
+  if (rows) StuffJni(record, &g_monInfo);
   return true;
 }
 
@@ -70,7 +70,7 @@ int16_t mainline(int count, char** args) {
   Parms* p = &g_parms;
   p->bannerText = kBannerText;
   p->aboutText = kAboutText;
-  if (g_run.firstCall != 0) SetDiagDest("stdout");
+  if (g_run.firstCall != 0) SetDiagDest(g_run.commandLineHost ? "stderr" : "stdout");
 
   ResetParmsDefault(p);
   p->status[kOptO] = kParmAccepted;
@@ -135,4 +135,9 @@ int16_t mainline(int count, char** args) {
   g_monInfo.outFile = nullptr;
   g_run.firstCall = 0;
   return status;
+}
+
+void UseCommandLineHost() {
+  g_run.commandLineHost = true;
+  SetDiagDest("stderr");
 }

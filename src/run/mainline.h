@@ -4,6 +4,10 @@
 
 // Banner and about texts of the library.
 extern const char* const kBannerText;
+
+// Makes this process's calls those of the command-line host: the Java row
+// builder is not run, and notes, warnings and traces go to standard error.
+void UseCommandLineHost();
 extern const char* const kAboutText;
 
 // Runs one request given as a command-line argument vector; returns the

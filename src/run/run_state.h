@@ -18,6 +18,10 @@ struct ArgVector {
 struct RunState {
   int16_t firstCall = 1;   // cleared at the end of the first completed run
   int16_t javaSwitch = 1;  // records go to the row builder, errors to the Java posting
+  // The command-line host: no Java host takes rows, so the row builder is not
+  // run, and notes and traces go to standard error (standard output holds
+  // only what the host writes there).
+  bool commandLineHost = false;
   ArgVector nativeArgs;    // vector of dbprobem
   ArgVector jniArgs;       // vector of the JNI entries
 };

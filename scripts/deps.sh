@@ -15,6 +15,8 @@ command -v javac >/dev/null || need+=(default-jdk-headless)
 # its integration test and example checks run against.
 [ -f /usr/include/httplib.h ] || need+=(libcpp-httplib-dev)
 command -v prometheus >/dev/null || need+=(prometheus)
+command -v curl >/dev/null || need+=(curl)
+command -v python3 >/dev/null || need+=(python3)
 # clang and its libFuzzer and sanitizer runtimes, for the harnesses of tests/fuzz.
 if ! command -v clang++ >/dev/null; then
   need+=(clang)

@@ -24,7 +24,8 @@ void CollectErrors(int /*level*/, const char* text) {
   size_t len = std::strlen(text);
   while (len > 0 && (text[len - 1] == '\n' || text[len - 1] == ' ')) --len;
   if (!g_collectionErrors->empty()) *g_collectionErrors += "; ";
-  g_collectionErrors->append(text, len);
+  // One log line per state: the message's own line breaks become blanks.
+  for (size_t i = 0; i < len; ++i) *g_collectionErrors += text[i] == '\n' ? ' ' : text[i];
 }
 
 // Runs one request; its status.

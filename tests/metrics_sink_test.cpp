@@ -73,6 +73,46 @@ TEST_F(MetricsSinkRun, ASinkRunWritesNoOutputOrSnapshotFile) {
   EXPECT_EQ(LabelOf(m, f->samples[1].labelSet, "db"), "TOOLSDB");
 }
 
+// Takes records until its limit, then refuses.
+class CountingSink : public RecordSink {
+ public:
+  explicit CountingSink(int limit) : limit_(limit) {}
+  bool Take(const RecordDesc& desc, RecordView record, const RecordPlace& place) override {
+    EXPECT_EQ(desc.type, place.type);
+    EXPECT_GT(place.number, lastNumber_);
+    EXPECT_TRUE(record.Holds(desc.fixedSize));
+    lastNumber_ = place.number;
+    return ++taken_ <= limit_;
+  }
+  int taken_ = 0;
+
+ private:
+  int limit_;
+  int32_t lastNumber_ = 0;
+};
+
+TEST_F(MetricsSinkRun, ARefusingSinkStopsTheRunAsAnOutputFailure) {
+  Db2SimUseDefault();
+  struct Row {
+    int limit;
+    int status;
+    int taken;  // of the 5 records of a database snapshot (collected, 2 databases, 2 memory pools)
+  };
+  const Row rows[] = {{0, 15, 1}, {4, 15, 5}, {5, 0, 5}, {6, 0, 5}};
+  for (const Row& r : rows) {
+    CountingSink sink(r.limit);
+    std::vector<std::string> args = {"dbprobe", "-SNAPSHOT", "database"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    const int rc = RunRequestToSink(static_cast<int>(args.size()), argv.data(), &sink);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, r.status) << "limit " << r.limit;
+    EXPECT_EQ(sink.taken_, r.taken) << "limit " << r.limit;
+  }
+}
+
 TEST_F(MetricsSinkRun, ApplicationCapKeepsTheBusiest) {
   ASSERT_EQ(Db2SimUseScenario(std::string(DBPROBE_TEST_DATA) + "/exporter_apps.scenario"), "");
   struct Row {

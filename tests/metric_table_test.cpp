@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -34,6 +33,16 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A metric or label name of lower-case letters, digits and underscores, not
+// starting with a digit.
+bool PlainName(const std::string& name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
 std::set<uint32_t> ScopedTypes() {
   std::set<uint32_t> types;
   for (const MetricScopeRow& r : MetricScopes()) {
@@ -44,14 +53,13 @@ std::set<uint32_t> ScopedTypes() {
 
 TEST(MetricTable, EveryMetricRowFitsItsField) {
   const std::set<uint32_t> scoped = ScopedTypes();
-  const std::regex nameRe("db2_[a-z0-9_]+");
   std::set<std::string> names;
   for (const MetricRow& r : Metrics()) {
     SCOPED_TRACE(r.name);
     const FieldDesc* f = FindField(r.type, r.field);
     ASSERT_NE(f, nullptr) << "type " << r.type << " has no field " << r.field;
     EXPECT_TRUE(scoped.count(r.type)) << "no METRIC_SCOPE row for type " << r.type;
-    EXPECT_TRUE(std::regex_match(r.name, nameRe));
+    EXPECT_TRUE(PlainName(r.name) && std::string(r.name).rfind("db2_", 0) == 0);
     EXPECT_TRUE(names.insert(r.name).second) << "two rows give one metric";
     EXPECT_GT(r.scale, 0);
     EXPECT_STRNE(r.help, "");
@@ -99,7 +107,7 @@ TEST(MetricTable, InfoRatioAndBusyRowsNameFieldsOfTheirKind) {
     ASSERT_NE(f, nullptr) << r.field;
     EXPECT_EQ(f->storage, StorageKind::STRING) << r.field;
     EXPECT_TRUE(infoTypes.count(r.type)) << r.field << ": its type has no info metric";
-    EXPECT_TRUE(std::regex_match(r.label, std::regex("[a-z_][a-z0-9_]*"))) << r.label;
+    EXPECT_TRUE(PlainName(r.label)) << r.label;
   }
   for (const MetricRatioRow& r : MetricRatios()) {
     EXPECT_TRUE(EndsWith(r.name, "_ratio")) << r.name;

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <fstream>
 #include <future>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,11 +185,11 @@ TEST(Exporter, SigtermDuringAScrapeAnswersItThenExits) {
   }
   // The port it listens on, from its log.
   int port = 0;
-  const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)");
+  const std::string listening = "listening on 127.0.0.1:";
   for (int i = 0; i < 200 && port == 0; ++i) {
-    std::smatch m;
     const std::string text = testsupport::ReadFile(log);
-    if (std::regex_search(text, m, listening)) port = std::stoi(m[1]);
+    const size_t at = text.find(listening);
+    if (at != std::string::npos) port = std::atoi(text.c_str() + at + listening.size());
     if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (port == 0) kill(pid, SIGKILL);

@@ -14,6 +14,7 @@ command -v javac >/dev/null || need+=(default-jdk-headless)
 # The exporter's HTTP server library, and the Prometheus server and promtool
 # its integration test and example checks run against.
 [ -f /usr/include/httplib.h ] || need+=(libcpp-httplib-dev)
+command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v prometheus >/dev/null || need+=(prometheus)
 command -v curl >/dev/null || need+=(curl)
 command -v python3 >/dev/null || need+=(python3)

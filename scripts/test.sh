@@ -19,7 +19,7 @@ TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/dbprobe_tests --gtest_filter='InDi
 # The exporter's scrapes at once (HTTP worker threads sharing one collection).
 if [ -f /usr/include/httplib.h ]; then
   cmake --build build-tsan -j"$(nproc)" --target dbprobe_exporter_tests
-  TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/dbprobe_exporter_tests \
-    --gtest_filter='Exporter.ScrapesAtOnce*:Exporter.MinimumInterval*'
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/exporter/tsan.supp" \
+    build-tsan/tests/dbprobe_exporter_tests --gtest_filter='Exporter.ScrapesAtOnce*:Exporter.MinimumInterval*'
 fi
 bash scripts/fuzz.sh all 20

@@ -114,8 +114,10 @@ std::shared_ptr<Collection> Collector::Collect() {
 
   MetricsSink sink(config_.maxApplications);
   std::vector<std::string> failed;
+  std::vector<std::string> ran;
   auto run = [&](const char* name, std::vector<std::string> request, const std::string& db) {
     const int rc = RunRequest(config_, &sink, request, db);
+    ran.push_back(name);
     if (rc != 0) failed.push_back(name);
     return rc;
   };
@@ -157,6 +159,9 @@ std::shared_ptr<Collection> Collector::Collect() {
 
   std::lock_guard<std::mutex> lock(mutex_);
   ++collections_;
+  // Every request made has its error counter from its first collection on,
+  // so increase() sees its first error.
+  for (const std::string& r : ran) errors_.emplace(r, 0);
   for (const std::string& f : failed) ++errors_[f];
 
   // The error on standard error once per change of state.

@@ -147,9 +147,12 @@ const TypePlan* PlanFor(uint32_t type) {
   return it == plans.types.end() ? nullptr : &it->second;
 }
 
+// A text field as a label value, without the blanks DB2 pads fixed-width
+// names with ("DB2     ").
 std::string Text(RecordView record, const RecordDesc& desc, int field) {
   if (field < 0 || !FieldIsSet(record.data, desc, field)) return std::string();
-  return RecordFieldText(record, desc.fields[field]);
+  const char* text = RecordFieldText(record, desc.fields[field]);
+  return std::string(text, WithoutTrailingBlanks(text, std::strlen(text)));
 }
 
 // The database a record names (its alias, else its name), or "".

@@ -136,7 +136,7 @@ TEST(MetricTable, EachFamilyHasOneKindUnitAndHelp) {
         "db2_database_rows_read", "db2_database_log_used_bytes", "db2_bufferpool_hit_ratio",
         "db2_tablespace_used_pages", "db2_tablespace_container_total_pages",
         "db2_application_rows_read", "db2_locks_held", "db2_health_indicator_alert_state",
-        "db2_health_indicator_value", "db2_host_cpu_busy_ratio", "db2_instance_info"}) {
+        "db2_health_indicator_value", "db2_host_cpu_busy_ratio", "db2_instance_info", "db2_server_info"}) {
     EXPECT_TRUE(seen.count(name) || seen.count(std::string(name).substr(0, std::strlen(name) - 5)))
         << name;
   }

@@ -11,6 +11,13 @@ command -v ccache >/dev/null || need+=(ccache)
 command -v javac >/dev/null || need+=(default-jdk-headless)
 # The table tool's SQLite output (the library itself needs no SQLite).
 [ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev)
+# The exporter's HTTP server library, and the Prometheus server and promtool
+# its integration test and example checks run against.
+[ -f /usr/include/httplib.h ] || need+=(libcpp-httplib-dev)
+command -v pkg-config >/dev/null || need+=(pkg-config)
+command -v prometheus >/dev/null || need+=(prometheus)
+command -v curl >/dev/null || need+=(curl)
+command -v python3 >/dev/null || need+=(python3)
 # clang and its libFuzzer and sanitizer runtimes, for the harnesses of tests/fuzz.
 if ! command -v clang++ >/dev/null; then
   need+=(clang)

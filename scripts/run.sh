@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the library and the command-line tools
-# (nothing else; quiet when nothing changed), and runs dbprobe with the given
+# Installs what is missing, builds the library, the command-line tools and
+# the Prometheus exporter (nothing else; quiet when nothing changed), and runs dbprobe with the given
 # parameters in the caller's current directory (output: ./dxcsv.del). Errors
 # the library posts are shown on standard error as they happen.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/deps.sh" >&2
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target dbprobe_cli dbprobe_tables dbprobe dbprobe_evmon udbdata_java 2>&1 |
+cmake --build "$root/build" -j"$(nproc)" --target dbprobe_cli dbprobe_tables dbprobe_exporter dbprobe dbprobe_evmon \
+  udbdata_java 2>&1 |
   { grep -v -E '^(\[ *[0-9]+%\] |gmake|make)' || true; } >&2
 exec "$root/build/dbprobe" "$@"

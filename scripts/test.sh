@@ -16,4 +16,10 @@ bash scripts/build.sh build-asan -DDBPROBE_SANITIZE=ON -DDBPROBE_BENCH=OFF
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBPROBE_TSAN=ON -DDBPROBE_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$(nproc)" --target dbprobe_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/dbprobe_tests --gtest_filter='InDir.*:LineWriter.*:OutFileTest.*'
+# The exporter's scrapes at once (HTTP worker threads sharing one collection).
+if [ -f /usr/include/httplib.h ]; then
+  cmake --build build-tsan -j"$(nproc)" --target dbprobe_exporter_tests
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/exporter/tsan.supp" \
+    build-tsan/tests/dbprobe_exporter_tests --gtest_filter='Exporter.ScrapesAtOnce*:Exporter.MinimumInterval*'
+fi
 bash scripts/fuzz.sh all 20

@@ -64,7 +64,7 @@ int GetSnapshotLocal() {
   if (check_error(source, ca) != 0) return rt.Exit(ca.sqlcode == 1606 ? 3 : 4);
   g_monInfo.outSize = g_snap.bufferSize;
 
-  int rc = SaveSnapshot(g_snap.buffer.get(), g_snap.bufferSize);
+  int rc = g_sourceOptions.saveSnapshots ? SaveSnapshot(g_snap.buffer.get(), g_snap.bufferSize) : 0;
   if (rc != 0) return rt.Exit(rc);
   g_snap.snapshotLength = g_monInfo.outSize;
   g_monInfo.sourceProgress += g_snap.snapshotLength;

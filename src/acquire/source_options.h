@@ -22,6 +22,7 @@ struct SourceOptions {
   int32_t memorySize = 0;       // snapshot buffer size in bytes; the snapshot source grows it
   bool verbose = false;         // -V
   bool statsByHour = false;     // -S
+  bool saveSnapshots = true;    // live snapshots are saved to the snapshot file
 };
 
 // The options of the current run.

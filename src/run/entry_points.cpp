@@ -32,6 +32,16 @@ DBPROBE_EXPORT int dbprobe(int count, char** args) {
   return mainline(count, args);
 }
 
+int RunRequestToSink(int count, char** args, RecordSink* sink) {
+  CallLock lock("RunRequestToSink");
+  if (lock.Refused()) return kRunReentered;
+  if (count < 1 || args == nullptr) {
+    char* only[] = {g_parms.programName, nullptr};
+    return mainline(1, only, sink);
+  }
+  return mainline(count, args, sink);
+}
+
 DBPROBE_EXPORT int dbprobem(const char* parmString) {
   CallLock lock("dbprobem");
   if (lock.Refused()) return kRunReentered;

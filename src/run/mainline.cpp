@@ -8,6 +8,7 @@
 
 #include "acquire/mon_info.h"
 #include "acquire/source_dispatch.h"
+#include "acquire/source_options.h"
 #include "jni/row_builder.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"
@@ -17,6 +18,7 @@
 #include "run/request_check.h"
 #include "run/run_options.h"
 #include "run/run_state.h"
+#include "stream/record_sink.h"
 
 const char* const kBannerText =
     "dbprobe (v4.2.1), collector of DB2 monitoring data as delimited text";
@@ -64,9 +66,24 @@ bool DeliverRecord(const void* record, bool first) {
   return true;
 }
 
+// Hands one record to the call's sink; false once the sink has failed. A
+// record without a descriptor carries no fields and is passed over.
+bool SinkRecord(RecordSink* sink, const void* record) {
+  RecordView view = HandedOutRecord(record);
+  if (!view.Holds(sizeof(dxm_header))) return true;
+  RecordPlace place;
+  std::memcpy(&place.type, view.data + offsetof(dxm_header, type), sizeof place.type);
+  place.number = g_monInfo.recordCount;
+  const RecordDesc* desc = FindRecordDesc(place.type);
+  if (desc == nullptr || !desc->hasHeader || !view.Holds(desc->fixedSize)) return true;
+  return sink->Take(*desc, view, place);
+}
+
 }  // namespace
 
-int16_t mainline(int count, char** args) {
+int16_t mainline(int count, char** args) { return mainline(count, args, nullptr); }
+
+int16_t mainline(int count, char** args, RecordSink* sink) {
   Parms* p = &g_parms;
   p->bannerText = kBannerText;
   p->aboutText = kAboutText;
@@ -83,18 +100,21 @@ int16_t mainline(int count, char** args) {
   BuildOutputOptions(*p);
 
   // The output must be open before a source is read: a record read and not
-  // written would be lost.
-  if (openOutFile(g_outputOptions) != 0) return kRunOutputFailed;
-  g_monInfo.outFile = g_output.stream;
+  // written would be lost. A sink takes the place of the file.
+  if (sink == nullptr && openOutFile(g_outputOptions) != 0) return kRunOutputFailed;
+  g_monInfo.outFile = sink == nullptr ? g_output.stream : nullptr;
 
   rc = ValidateRequest(p, &g_monInfo);
   if (rc != 0) {
-    closeOutFile(g_outputOptions);
+    if (sink == nullptr) closeOutFile(g_outputOptions);
     g_monInfo.outFile = nullptr;
     AboutToStderr();
     return rc;
   }
   BuildSourceOptions(*p);
+  // A sink's host runs for a long time and asks again and again: saving every
+  // snapshot would grow the snapshot file without end.
+  g_sourceOptions.saveSnapshots = sink == nullptr;
   TraceF(1, "mainline", "Phase: Parameters Processed");
 
   if (g_run.firstCall != 0) {
@@ -120,7 +140,7 @@ int16_t mainline(int count, char** args) {
         status = kRunFailed;
         break;
       }
-      if (!DeliverRecord(record, first)) {
+      if (sink != nullptr ? !SinkRecord(sink, record) : !DeliverRecord(record, first)) {
         status = kRunOutputFailed;
         break;
       }
@@ -131,7 +151,9 @@ int16_t mainline(int count, char** args) {
   if (status == -1) status = 0;
   if (status == 0 && g_monInfo.deferredStatus != 0) status = kRunFailed;
 
-  if (closeOutFile(g_outputOptions) != 0 && status == 0) status = kRunOutputFailed;
+  if (sink == nullptr && closeOutFile(g_outputOptions) != 0 && status == 0) {
+    status = kRunOutputFailed;
+  }
   g_monInfo.outFile = nullptr;
   g_run.firstCall = 0;
   return status;

@@ -45,6 +45,7 @@ int32_t Answer(const SimSnapRequest& req, void* buffer, int64_t size, struct sql
   SimKeptSnapshot& kept = g_db2sim.kept;
   if (!kept.valid || !(kept.req == req)) {
     kept = SimKeptSnapshot();
+    SimAdvanceActivity(&g_db2sim.inst, g_db2sim.activityStep);
     std::string token;
     int32_t rc = SimBuildSnapshot(req, &kept.stream, &token, &kept.sum);
     if (rc != 0) {

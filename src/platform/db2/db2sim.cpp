@@ -63,6 +63,7 @@ bool Db2SimEnsureLoaded() {
     } else {
       Db2SimUseDefault();
     }
+    g_db2sim.activityStep = SimActivityStepFromEnv();
   }
   return g_db2sim.loadError.empty();
 }

@@ -14,6 +14,9 @@
 
 // Environment variable naming a scenario file to simulate instead of the built-in instance.
 constexpr const char* kDb2ScenarioEnv = "DBPROBE_DB2_SCENARIO";
+// Environment variable turning the instance's activity on: a step N > 0 makes
+// every snapshot built advance the activity counters by N steps.
+constexpr const char* kDb2ActivityEnv = "DBPROBE_DB2_ACTIVITY";
 
 // One open directory scan.
 struct SimDirScan {
@@ -52,6 +55,7 @@ struct Db2SimState {
   std::vector<std::unique_ptr<SimAlertAnswer>> alertAnswers;  // answers not yet freed
   SimKeptSnapshot kept;             // the last answer too large for its buffer
   uint64_t snapshotsBuilt = 0;      // snapshot streams built (a retry reuses the kept one)
+  uint32_t activityStep = 0;        // counters advance by this many steps per snapshot built
 };
 
 // The one simulated instance of the process.
@@ -92,3 +96,8 @@ constexpr size_t kSimMaxDirectoryEntries = 65535;
 std::string SimReadScenario(const std::string& path, SimInstance* inst);
 // The same for scenario text read from `in`; `path` names it in errors.
 std::string SimReadScenarioText(std::istream& in, const std::string& path, SimInstance* inst);
+
+// The activity step the environment asks for (0: none, also for a malformed value).
+uint32_t SimActivityStepFromEnv();
+// Advances the activity counters of every group of `inst` by `step` steps.
+void SimAdvanceActivity(SimInstance* inst, uint32_t step);

@@ -1,0 +1,391 @@
+// The metrics sink: record fields to samples through the metric table.
+#include "output/metrics_sink.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "stream/metric_table.h"
+#include "stream/record_fields.h"
+#include "stream/record_strings.h"
+
+namespace {
+
+// Element names whose texts label a record's samples.
+constexpr const char* kDbFields[] = {"input_db_alias", "db_name"};
+
+// One field that gives a metric.
+struct FieldMetric {
+  int field;
+  size_t family;
+  bool timestamp;
+  double scale;
+};
+
+struct RatioPlan {
+  int logical[2];
+  int physical[2];
+  size_t family;
+};
+
+// What the table says about one record type, resolved against its descriptor.
+struct TypePlan {
+  MetricScope scope = MetricScope::INSTANCE;
+  std::vector<FieldMetric> metrics;
+  std::vector<std::pair<int, std::string>> infos;  // field, label
+  size_t infoFamily = SIZE_MAX;
+  std::vector<RatioPlan> ratios;
+  std::vector<int> busy;
+  int db[2] = {-1, -1};
+  int name = -1;      // bp_name, tablespace_name, container_name
+  int applId = -1, applName = -1, authId = -1;
+  int indicator = -1;
+};
+
+int FieldIndex(const RecordDesc& desc, const char* name) {
+  for (uint16_t i = 0; i < desc.fieldCount; ++i) {
+    if (std::strcmp(desc.fields[i].name, name) == 0) return i;
+  }
+  return -1;
+}
+
+// The family name of a row: counters without _total, info metrics without _info.
+std::string FamilyName(const std::string& name, FamilyKind kind) {
+  const char* suffix = kind == FamilyKind::kCounter ? "_total" : kind == FamilyKind::kInfo ? "_info" : "";
+  const size_t n = std::strlen(suffix);
+  if (n > 0 && name.size() > n && name.compare(name.size() - n, n, suffix) == 0) {
+    return name.substr(0, name.size() - n);
+  }
+  return name;
+}
+
+struct Plans {
+  std::vector<MetricFamily> families;
+  std::unordered_map<uint32_t, TypePlan> types;
+
+  size_t FamilyOf(const std::string& name, FamilyKind kind, const char* unit, const char* help) {
+    const std::string fname = FamilyName(name, kind);
+    for (size_t i = 0; i < families.size(); ++i) {
+      if (families[i].name == fname) return i;
+    }
+    MetricFamily f;
+    f.name = fname;
+    f.kind = kind;
+    f.unit = unit;
+    f.help = help;
+    families.push_back(std::move(f));
+    return families.size() - 1;
+  }
+
+  TypePlan* PlanOf(uint32_t type) {
+    const RecordDesc* desc = FindRecordDesc(type);
+    if (desc == nullptr) return nullptr;
+    auto it = types.find(type);
+    if (it != types.end()) return &it->second;
+    TypePlan& p = types[type];
+    for (int k = 0; k < 2; ++k) p.db[k] = FieldIndex(*desc, kDbFields[k]);
+    p.name = FieldIndex(*desc, "bp_name");
+    if (p.name < 0) p.name = FieldIndex(*desc, "tablespace_name");
+    if (p.name < 0) p.name = FieldIndex(*desc, "container_name");
+    p.applId = FieldIndex(*desc, "appl_id");
+    p.applName = FieldIndex(*desc, "appl_name");
+    p.authId = FieldIndex(*desc, "auth_id");
+    p.indicator = FieldIndex(*desc, "hi_number");
+    return &p;
+  }
+
+  Plans() {
+    for (const MetricScopeRow& r : MetricScopes()) {
+      if (TypePlan* p = PlanOf(r.type)) p->scope = r.scope;
+    }
+    for (const MetricRow& r : Metrics()) {
+      TypePlan* p = PlanOf(r.type);
+      int field = p != nullptr ? FieldIndex(*FindRecordDesc(r.type), r.field) : -1;
+      if (field < 0) continue;  // the table test reports it
+      const FamilyKind kind = r.kind == MetricRowKind::COUNTER ? FamilyKind::kCounter : FamilyKind::kGauge;
+      p->metrics.push_back(FieldMetric{field, FamilyOf(r.name, kind, r.unit, r.help),
+                                       r.kind == MetricRowKind::TIMESTAMP, r.scale});
+    }
+    for (const MetricInfoNameRow& r : MetricInfoNames()) {
+      if (TypePlan* p = PlanOf(r.type)) p->infoFamily = FamilyOf(r.name, FamilyKind::kInfo, "", r.help);
+    }
+    for (const MetricInfoRow& r : MetricInfos()) {
+      TypePlan* p = PlanOf(r.type);
+      int field = p != nullptr ? FieldIndex(*FindRecordDesc(r.type), r.field) : -1;
+      if (field >= 0) p->infos.emplace_back(field, r.label);
+    }
+    for (const MetricRatioRow& r : MetricRatios()) {
+      TypePlan* p = PlanOf(r.type);
+      if (p == nullptr) continue;
+      const RecordDesc& desc = *FindRecordDesc(r.type);
+      RatioPlan rp{};
+      for (int k = 0; k < 2; ++k) {
+        rp.logical[k] = FieldIndex(desc, r.logical[k]);
+        rp.physical[k] = FieldIndex(desc, r.physical[k]);
+      }
+      // A field named twice counts once.
+      if (rp.logical[1] == rp.logical[0]) rp.logical[1] = -1;
+      if (rp.physical[1] == rp.physical[0]) rp.physical[1] = -1;
+      rp.family = FamilyOf(r.name, FamilyKind::kGauge, "ratio", r.help);
+      p->ratios.push_back(rp);
+    }
+    for (const MetricBusyRow& r : MetricBusyFields()) {
+      TypePlan* p = PlanOf(r.type);
+      int field = p != nullptr ? FieldIndex(*FindRecordDesc(r.type), r.field) : -1;
+      if (field >= 0) p->busy.push_back(field);
+    }
+  }
+};
+
+const Plans& TablePlans() {
+  static const Plans plans;
+  return plans;
+}
+
+const TypePlan* PlanFor(uint32_t type) {
+  const Plans& plans = TablePlans();
+  auto it = plans.types.find(type);
+  return it == plans.types.end() ? nullptr : &it->second;
+}
+
+// A text field as a label value, without the blanks DB2 pads fixed-width
+// names with ("DB2     ").
+std::string Text(RecordView record, const RecordDesc& desc, int field) {
+  if (field < 0 || !FieldIsSet(record.data, desc, field)) return std::string();
+  const char* text = RecordFieldText(record, desc.fields[field]);
+  return std::string(text, WithoutTrailingBlanks(text, std::strlen(text)));
+}
+
+// The database a record names (its alias, else its name), or "".
+std::string RecordDb(RecordView record, const RecordDesc& desc, const TypePlan& plan) {
+  for (int f : plan.db) {
+    std::string t = Text(record, desc, f);
+    if (!t.empty()) return t;
+  }
+  return std::string();
+}
+
+// A numeric field's value; false when it has none.
+bool FieldValue(RecordView record, const RecordDesc& desc, int index, bool timestamp, double scale,
+                SampleValue* out) {
+  if (index < 0 || !FieldIsSet(record.data, desc, index)) return false;
+  const FieldDesc& f = desc.fields[index];
+  double d = 0;
+  switch (f.storage) {
+    case StorageKind::TIME:
+    case StorageKind::ELAPSED: {
+      dxm_time t = FieldTime(record.data, f);
+      if (timestamp && t.seconds == 0) return false;  // a time of 0 is none
+      d = t.seconds + (t.microsec > 0 ? t.microsec / 1e6 : 0.0);
+      *out = SampleValue::Real(d * scale);
+      return true;
+    }
+    case StorageKind::DOUBLE:
+      GetField(record.data, f, &d);
+      *out = SampleValue::Real(d * scale);
+      return true;
+    case StorageKind::STRING:
+    case StorageKind::SQLCA:
+    case StorageKind::SWITCHES:
+      return false;
+    case StorageKind::U64: {
+      uint64_t u = 0;
+      GetField(record.data, f, &u);
+      if (scale == 1 && u <= static_cast<uint64_t>(INT64_MAX)) {
+        *out = SampleValue::Int(static_cast<int64_t>(u));
+      } else {
+        *out = SampleValue::Real(static_cast<double>(u) * scale);
+      }
+      return true;
+    }
+    default: {
+      const int64_t v = FieldInteger(record.data, f);
+      *out = scale == 1 ? SampleValue::Int(v) : SampleValue::Real(static_cast<double>(v) * scale);
+      return true;
+    }
+  }
+}
+
+double AsDouble(const SampleValue& v) { return v.integral ? static_cast<double>(v.i) : v.d; }
+
+}  // namespace
+
+struct MetricsSink::PendingApp {
+  double busy = 0;
+  std::string db, applId, applName, authId;
+  std::vector<std::pair<size_t, SampleValue>> samples;
+};
+
+MetricsSink::MetricsSink(size_t maxApplications) : maxApplications_(maxApplications) {
+  for (const MetricFamily& f : TablePlans().families) set_.Family(f.name, f.kind, f.unit, f.help);
+}
+
+MetricsSink::~MetricsSink() = default;
+
+std::vector<MetricFamily> MetricsSink::TableFamilies() { return TablePlans().families; }
+
+void MetricsSink::BeginRequest(const std::string& db) {
+  EndApplication();
+  requestDb_ = db;
+  db_ = db;
+  tablespace_.clear();
+}
+
+uint32_t MetricsSink::Labels(const LabelPairs& labels) {
+  if (labels.empty()) return 0;
+  std::string key;
+  for (const auto& l : labels) {
+    key += l.first;
+    key += '\0';
+    key += l.second;
+    key += '\0';
+  }
+  auto it = labelIndex_.find(key);
+  if (it != labelIndex_.end()) return it->second;
+  const uint32_t index = set_.AddLabels(labels);
+  labelIndex_.emplace(std::move(key), index);
+  return index;
+}
+
+void MetricsSink::AddSample(size_t family, uint32_t labelSet, SampleValue value) {
+  // One sample per series: a second record with the same labels (the same
+  // object listed twice) would make the whole scrape invalid.
+  if (!seriesSeen_.insert((static_cast<uint64_t>(family) << 32) | labelSet).second) return;
+  set_.Add(family, labelSet, value);
+}
+
+void MetricsSink::EndApplication() {
+  if (app_ != nullptr) {
+    apps_.push_back(std::move(*app_));
+    app_.reset();
+  }
+}
+
+bool MetricsSink::Take(const RecordDesc& desc, RecordView record, const RecordPlace& place) {
+  const TypePlan* plan = PlanFor(place.type);
+  if (plan == nullptr) return true;
+  LabelPairs labels;
+  auto withDb = [&](const std::string& db) {
+    if (!db.empty()) labels.emplace_back("db", db);
+  };
+  switch (plan->scope) {
+    case MetricScope::INSTANCE:
+    case MetricScope::HOST:
+      break;
+    case MetricScope::DATABASE:
+    case MetricScope::LOCK_LIST: {
+      std::string db = RecordDb(record, desc, *plan);
+      if (!db.empty()) db_ = db;
+      if (!db_.empty() && std::find(databases_.begin(), databases_.end(), db_) == databases_.end()) {
+        databases_.push_back(db_);
+      }
+      withDb(db_);
+      break;
+    }
+    case MetricScope::BUFFERPOOL: {
+      std::string db = RecordDb(record, desc, *plan);
+      withDb(db.empty() ? db_ : db);
+      labels.emplace_back("bufferpool", Text(record, desc, plan->name));
+      break;
+    }
+    case MetricScope::TABLESPACE:
+      tablespace_ = Text(record, desc, plan->name);
+      withDb(db_);
+      labels.emplace_back("tablespace", tablespace_);
+      break;
+    case MetricScope::TABLESPACE_PART:
+      withDb(db_);
+      labels.emplace_back("tablespace", tablespace_);
+      break;
+    case MetricScope::CONTAINER:
+      withDb(db_);
+      labels.emplace_back("tablespace", tablespace_);
+      labels.emplace_back("container", Text(record, desc, plan->name));
+      break;
+    case MetricScope::HEALTH: {
+      withDb(requestDb_);
+      SampleValue id;
+      if (FieldValue(record, desc, plan->indicator, false, 1, &id)) {
+        labels.emplace_back("indicator", std::to_string(id.i));
+      }
+      break;
+    }
+    case MetricScope::APPLICATION:
+    case MetricScope::APPLICATION_INFO: {
+      if (plan->scope == MetricScope::APPLICATION) {
+        EndApplication();
+        app_ = std::make_unique<PendingApp>();
+        app_->db = db_;
+      }
+      if (app_ == nullptr) return true;  // information of no application
+      if (plan->scope == MetricScope::APPLICATION_INFO) {
+        std::string db = RecordDb(record, desc, *plan);
+        if (!db.empty()) app_->db = db;
+        app_->applId = Text(record, desc, plan->applId);
+        app_->applName = Text(record, desc, plan->applName);
+        app_->authId = Text(record, desc, plan->authId);
+      }
+      for (int f : plan->busy) {
+        SampleValue v;
+        if (FieldValue(record, desc, f, false, 1, &v)) app_->busy += AsDouble(v);
+      }
+      for (const FieldMetric& m : plan->metrics) {
+        SampleValue v;
+        if (FieldValue(record, desc, m.field, m.timestamp, m.scale, &v)) app_->samples.emplace_back(m.family, v);
+      }
+      return true;
+    }
+  }
+  const uint32_t set = Labels(labels);
+  for (const FieldMetric& m : plan->metrics) {
+    SampleValue v;
+    if (FieldValue(record, desc, m.field, m.timestamp, m.scale, &v)) AddSample(m.family, set, v);
+  }
+  for (const RatioPlan& r : plan->ratios) {
+    double logical = 0, physical = 0;
+    for (int k = 0; k < 2; ++k) {
+      SampleValue v;
+      if (FieldValue(record, desc, r.logical[k], false, 1, &v)) logical += AsDouble(v);
+      if (FieldValue(record, desc, r.physical[k], false, 1, &v)) physical += AsDouble(v);
+    }
+    if (logical <= 0) continue;
+    const double ratio = std::clamp(1.0 - physical / logical, 0.0, 1.0);
+    AddSample(r.family, set, SampleValue::Real(ratio));
+  }
+  if (plan->infoFamily != SIZE_MAX) {
+    LabelPairs info = labels;
+    for (const auto& i : plan->infos) info.emplace_back(i.second, Text(record, desc, i.first));
+    AddSample(plan->infoFamily, Labels(info), SampleValue::Int(1));
+  }
+  return true;
+}
+
+MetricSet MetricsSink::Finish() {
+  EndApplication();
+  seen_ = apps_.size();
+  // Busiest first; ties in the order DB2 listed them.
+  std::stable_sort(apps_.begin(), apps_.end(),
+                   [](const PendingApp& a, const PendingApp& b) { return a.busy > b.busy; });
+  const size_t keep = std::min(apps_.size(), maxApplications_);
+  dropped_ = apps_.size() - keep;
+  for (size_t i = 0; i < keep; ++i) {
+    const PendingApp& a = apps_[i];
+    LabelPairs labels;
+    if (!a.db.empty()) labels.emplace_back("db", a.db);
+    labels.emplace_back("appl_id", a.applId);
+    labels.emplace_back("appl_name", a.applName);
+    labels.emplace_back("auth_id", a.authId);
+    const uint32_t set = Labels(labels);
+    for (const auto& s : a.samples) AddSample(s.first, set, s.second);
+  }
+  apps_.clear();
+  MetricSet out = std::move(set_);
+  set_ = MetricSet();
+  for (const MetricFamily& f : TablePlans().families) set_.Family(f.name, f.kind, f.unit, f.help);
+  labelIndex_.clear();
+  seriesSeen_.clear();
+  requestDb_.clear();
+  db_.clear();
+  tablespace_.clear();
+  databases_.clear();
+  return out;
+}

@@ -1,0 +1,163 @@
+// dbprobe-exporter: serves DB2 and host monitoring data to Prometheus. Each
+// scrape of /metrics collects in-process through the library's sources into a
+// metrics sink (scrapes close together share one collection). Logs go to
+// standard error; the library's notes on standard output are discarded.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "exporter/collector.h"
+#include "exporter/http_server.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: dbprobe-exporter [--listen HOST:PORT] [--db NAME]... [--node N --user U --password-file F]\n"
+    "                        [--max-applications N] [--min-interval DURATION]\n"
+    "       dbprobe-exporter --help | --version\n"
+    "\n"
+    "Serves DB2 and host monitoring data for Prometheus:\n"
+    "  GET /metrics     Prometheus text format 0.0.4, or OpenMetrics 1.0 when the\n"
+    "                   scraper's Accept header asks for application/openmetrics-text\n"
+    "  GET /            a short page linking to /metrics\n"
+    "  GET /-/healthy   200 while the exporter runs\n"
+    "\n"
+    "Options:\n"
+    "  --listen HOST:PORT       address to listen on (default 127.0.0.1:9464; port 0: any free port)\n"
+    "  --db NAME                a database to watch (repeatable; default: every database DB2 lists)\n"
+    "  --node N                 node to attach to, with --user and --password-file\n"
+    "  --user U                 user of the attach\n"
+    "  --password-file F        file whose first line is the password\n"
+    "  --max-applications N     applications that keep their series, busiest first (default 100)\n"
+    "  --min-interval D         scrapes within D of the last collection share it (default 5s;\n"
+    "                           e.g. 0, 500ms, 10s, 1m)\n"
+    "\n"
+    "The simulated DB2 instance answers unless a DB2 client is linked; DBPROBE_DB2_SCENARIO names a\n"
+    "scenario file for it. Stops on SIGTERM or SIGINT once the scrape in progress is answered.\n";
+
+bool ParseDuration(const std::string& text, std::chrono::milliseconds* out) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || errno != 0 || v < 0) return false;
+  const std::string unit(end);
+  double ms;
+  if (unit == "ms") {
+    ms = v;
+  } else if (unit == "s" || (unit.empty() && v == 0)) {
+    ms = v * 1000;
+  } else if (unit == "m") {
+    ms = v * 60000;
+  } else {
+    return false;
+  }
+  if (ms > 86400000.0) return false;
+  *out = std::chrono::milliseconds(static_cast<int64_t>(ms));
+  return true;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "dbprobe-exporter: %s\n(see dbprobe-exporter --help)\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  exporter::ExporterConfig config;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("dbprobe-exporter %s\n", exporter::ExporterVersion());
+      return 0;
+    }
+    if (i + 1 >= argc) return Fail("unknown option or missing value: " + a);
+    const std::string v = argv[++i];
+    if (a == "--listen") {
+      config.listen = v;
+    } else if (a == "--db") {
+      if (v.empty() || v.size() > 8) return Fail("--db takes a database alias of 1 to 8 characters");
+      config.databases.push_back(v);
+    } else if (a == "--node") {
+      config.node = v;
+    } else if (a == "--user") {
+      config.user = v;
+    } else if (a == "--password-file") {
+      std::ifstream f(v);
+      if (!f) return Fail("cannot read the password file " + v);
+      std::getline(f, config.password);
+      if (!config.password.empty() && config.password.back() == '\r') config.password.pop_back();
+    } else if (a == "--max-applications") {
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (*end != '\0' || n < 0 || n > 1000000) return Fail("--max-applications takes 0 to 1000000");
+      config.maxApplications = static_cast<size_t>(n);
+    } else if (a == "--min-interval") {
+      if (!ParseDuration(v, &config.minInterval)) return Fail("--min-interval takes a duration such as 5s");
+    } else {
+      return Fail("unknown option " + a);
+    }
+  }
+  std::string host;
+  int port = 0;
+  if (!exporter::SplitListen(config.listen, &host, &port)) return Fail("--listen takes HOST:PORT");
+
+  // The library writes notes to standard output; the exporter's output is
+  // its HTTP answers and its log on standard error.
+  const int devnull = open("/dev/null", O_WRONLY);
+  if (devnull >= 0) {
+    std::fflush(stdout);
+    dup2(devnull, STDOUT_FILENO);
+    close(devnull);
+  }
+
+  // SIGTERM and SIGINT are taken by one thread with sigwait; every thread
+  // started after this inherits the blocked mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  exporter::Collector collector(config);
+  exporter::HttpServer server(&collector);
+  std::string error;
+  if (!server.Bind(host, port, &error)) {
+    std::fprintf(stderr, "dbprobe-exporter: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "dbprobe-exporter %s: listening on %s:%d\n", exporter::ExporterVersion(),
+               host.find(':') != std::string::npos ? ("[" + host + "]").c_str() : host.c_str(), server.port());
+  std::fflush(stderr);
+
+  std::thread signals([&] {
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    if (sig == SIGTERM || sig == SIGINT) {
+      std::fprintf(stderr, "dbprobe-exporter: %s received, stopping after the scrape in progress\n",
+                   sig == SIGTERM ? "SIGTERM" : "SIGINT");
+      std::fflush(stderr);
+    }
+    server.Stop();
+  });
+  server.Serve();
+  // Serve also returns when the listening socket fails: wake the signal thread.
+  pthread_kill(signals.native_handle(), SIGTERM);
+  signals.join();
+  std::fprintf(stderr, "dbprobe-exporter: stopped\n");
+  return 0;
+}

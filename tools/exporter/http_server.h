@@ -1,0 +1,33 @@
+// The exporter's HTTP side: GET /metrics (Prometheus text format, or
+// OpenMetrics when the scraper's Accept header asks for it), GET / (a short
+// page) and GET /-/healthy.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "exporter/collector.h"
+
+namespace exporter {
+
+class HttpServer {
+ public:
+  explicit HttpServer(Collector* collector);
+  ~HttpServer();
+  // Binds host:port (port 0: any free port); false (and why in *error) when it cannot.
+  bool Bind(const std::string& host, int port, std::string* error);
+  // The port bound.
+  int port() const;
+  // Serves until Stop; requests in progress are finished first.
+  void Serve();
+  // Stops serving (from any thread).
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Splits "host:port" ("[::1]:9464" for IPv6); false when malformed.
+bool SplitListen(const std::string& listen, std::string* host, int* port);
+
+}  // namespace exporter

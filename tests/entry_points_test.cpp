@@ -140,6 +140,8 @@ TEST(CommandLineHost, HelpVersionAndPostedErrorsOnStderr) {
        "dbprobe: Snapshot file cut.snp ends inside snapshot 1 (" + announced +
            " bytes announced)\ndbprobe: *** Error encountered (4)\n",
        "dbprobe: *** Error encountered (4)\n"},
+      // The next call starts without the last one's error.
+      {{"-SNAPSHOT", "applications"}, 0, "", "", ""},
   };
   for (const Case& c : cases) {
     RunResult r = RunCli(c.args, dir.path());
@@ -148,6 +150,7 @@ TEST(CommandLineHost, HelpVersionAndPostedErrorsOnStderr) {
     EXPECT_EQ(r.err, c.err) << c.args[0];
     if (c.errorFile != "-") {
       EXPECT_EQ(ReadFile(dir.file("seterror.txt")), c.errorFile);
+      EXPECT_EQ(Exists(dir.file("seterror.txt")), !c.errorFile.empty());
     }
   }
 }
@@ -267,8 +270,11 @@ TEST(JvmHost, ErrorsAfterParsingGoToTheErrorFile) {
   // A null parameter string is an empty one: no parameters at all.
   EXPECT_NE(r.out.find("PostError(not): Entry dbprobe.dll\n"), std::string::npos) << r.out;
   EXPECT_TRUE(Exists(dir.file("dxcsv.del")));
-  EXPECT_NE(ReadFile(dir.file("seterror.txt")), "");
+  // Each call starts without the last call's errors: the last one posted none.
+  EXPECT_FALSE(Exists(dir.file("seterror.txt")));
   EXPECT_TRUE(StartsWith(r.err, kAbout)) << r.err;  // from the last call only
+  r = RunJava("DataExtern", {"-PATH /nonexistent/dir"}, dir.path());
+  EXPECT_NE(ReadFile(dir.file("seterror.txt")), "");
 }
 
 // Java rows --------------------------------------------------------------------

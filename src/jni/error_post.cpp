@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "jni/java_calls.h"
 #include "jni/jni_state.h"
 #include "base/diag.h"
@@ -38,6 +41,19 @@ void ReportErrorFileFailure(const char* what, int err, const char* text) {
 }
 
 }  // namespace
+
+void ForgetPostedErrors() {
+  if (g_jni.enabled != 0 || g_jni.errorFileSwitch == 0) return;
+  struct stat st;
+  if (lstat(kErrorFileName, &st) != 0) return;
+  if (S_ISREG(st.st_mode)) {
+    unlink(kErrorFileName);
+  } else if (S_ISLNK(st.st_mode) && st.st_uid == geteuid()) {
+    // Our own link stays where we put it; what it points at is emptied.
+    bool foreignLink = false;
+    if (FILE* f = FileOpenTruncated(kErrorFileName, &foreignLink)) std::fclose(f);
+  }
+}
 
 void setError(const char* text) {
   RoutineTrace rt("setError");

@@ -10,3 +10,8 @@ constexpr const char* kErrorFileName = "seterror.txt";
 void PostErrorToJNI(const char* text);
 // Writes `text` (no newline) as the whole content of the error file.
 void setError(const char* text);
+// Removes the error file an earlier call left, when posted errors go to it:
+// after a call the file holds that call's errors only. A symbolic link of
+// our own user keeps its place and its target is emptied; anything else at
+// the name (a directory, another user's link) is left alone.
+void ForgetPostedErrors();

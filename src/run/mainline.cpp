@@ -9,6 +9,7 @@
 #include "acquire/mon_info.h"
 #include "acquire/source_dispatch.h"
 #include "acquire/source_options.h"
+#include "jni/error_post.h"
 #include "jni/row_builder.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"
@@ -91,6 +92,7 @@ int16_t mainline(int count, char** args, RecordSink* sink) {
 
   ResetParmsDefault(p);
   p->status[kOptO] = kParmAccepted;
+  ForgetPostedErrors();
   int16_t rc = parms(count, args, p);
   if (rc != 0) {
     ReportError(p->aboutText, "mainline");

@@ -6,10 +6,20 @@
 #include <cstring>
 #include <string>
 
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
 #include "base/diag.h"
 #include "base/status.h"
+#include "cli/rounds.h"
+#include "output/file_access.h"
+#include "output/jsonl_sink.h"
+#include "output/text_sink.h"
 #include "run/arg_check.h"
 #include "run/mainline.h"
+#include "stream/record_sink.h"
 
 extern "C" int dbprobe(int count, char** args);
 
@@ -42,19 +52,28 @@ const char* const kUsage =
     "  -P                       print the run options      -V  echo the parameters\n"
     "  -O FILE  -E  -SORT  -SERVER  -IDVER TEXT\n"
     "\n"
+    "Options of this program:\n"
+    "  --format text            also print each record as a labelled block on standard output\n"
+    "  --jsonl FILE             also write each record as one JSON object per line to FILE\n"
+    "  --interval SECONDS       repeat the request in this process every SECONDS, with a\n"
+    "                           one-line summary per round on standard error, until\n"
+    "                           SIGINT or SIGTERM (or --count N rounds)\n"
+    "  --sqlite DB              with --interval: append each round to the SQLite database DB\n"
+    "                           (as dbprobe-tables --sqlite does)\n"
+    "\n"
     "Output (current directory):\n"
     "  dxcsv.del                every record as one delimited line, a heading line\n"
     "                           before each change of record type\n"
     "  dx.INSTANCE.snp          every snapshot taken, as DB2 returned it\n"
-    "  seterror.txt             the last error posted\n"
-    "  Errors are shown on standard error as they happen; notes and traces go to\n"
-    "  standard output.\n"
+    "  seterror.txt             the errors posted by the call\n"
+    "  Errors, notes and traces go to standard error; standard output holds only\n"
+    "  what --format text asks for.\n"
     "\n"
     "Exit status:\n"
     "  0   the run completed\n"
     "  1   the source could not be opened or failed while being read\n"
     "  2-6 parameter error (unknown option, invalid value, missing value, bare\n"
-    "      parameter, value too long), said on standard error\n"
+    "      parameter, value too long), said in one line on standard error\n"
     "  9   no request given\n"
     "  10-14 unknown keyword for -SNAPSHOT, -MONITOR, -CONFIGURATION, -HEALTH, -ALERT\n"
     "  15  the output file could not be opened or written\n";
@@ -75,6 +94,70 @@ void ShowPostedError(int /*level*/, const char* text) {
   std::fflush(stderr);
 }
 
+// The host's own options, taken out of the argument vector before the rest
+// goes to the library.
+struct HostOptions {
+  std::string format = "del";  // --format: "del" (dxcsv.del only) or "text" (also on standard output)
+  std::string jsonl;           // --jsonl FILE
+  std::string sqlite;          // --sqlite DB (interval mode)
+  double interval = 0;         // --interval SECONDS (0: one run)
+  long count = 0;              // --count N (0: until stopped)
+};
+
+// Takes the host's options out of `args`; "" or what is wrong.
+std::string TakeHostOptions(std::vector<char*>* args, HostOptions* o) {
+  std::vector<char*> rest;
+  for (size_t i = 0; i < args->size(); ++i) {
+    const std::string a = (*args)[i];
+    const bool valued = a == "--format" || a == "--jsonl" || a == "--sqlite" || a == "--interval" ||
+                        a == "--count";
+    if (!valued) {
+      rest.push_back((*args)[i]);
+      continue;
+    }
+    if (i + 1 >= args->size()) return a + ": missing value";
+    const std::string v = (*args)[++i];
+    char* end = nullptr;
+    if (a == "--format") {
+      if (v != "text" && v != "del") return "--format: unknown format '" + v + "' (text or del)";
+      o->format = v;
+    } else if (a == "--jsonl") {
+      o->jsonl = v;
+    } else if (a == "--sqlite") {
+      o->sqlite = v;
+    } else if (a == "--interval") {
+      o->interval = std::strtod(v.c_str(), &end);
+      if (end == v.c_str() || *end != '\0' || !(o->interval > 0) || o->interval > 86400) {
+        return "--interval: invalid value '" + v + "' (seconds, more than 0, at most 86400)";
+      }
+    } else {
+      o->count = std::strtol(v.c_str(), &end, 10);
+      if (end == v.c_str() || *end != '\0' || o->count < 1) {
+        return "--count: invalid value '" + v + "' (a number of rounds, at least 1)";
+      }
+    }
+  }
+  if (o->count != 0 && o->interval == 0) return "--count: needs --interval";
+  if (!o->sqlite.empty() && o->interval == 0) return "--sqlite: needs --interval";
+  *args = rest;
+  return "";
+}
+
+// Counts the records of a round.
+class CountingSink : public RecordSink {
+ public:
+  bool Take(const RecordDesc&, RecordView, const RecordPlace&) override {
+    ++records;
+    return true;
+  }
+  long records = 0;
+};
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "dbprobe: %s\nTry 'dbprobe --help' for more information.\n", what.c_str());
+  return kParseIllegalOpt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,9 +173,15 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return kParseIllegalOpt;
   }
+  std::vector<char*> args(argv, argv + argc);
+  HostOptions options;
+  const std::string wrong = TakeHostOptions(&args, &options);
+  if (!wrong.empty()) return UsageError(wrong);
+  args.push_back(nullptr);
+  const int count = static_cast<int>(args.size()) - 1;
   // A mistake in the arguments is said in one line naming the option, and
   // the library is not called: the output file of the last run stays as it is.
-  const ArgCheck check = CheckArguments(argc, argv);
+  const ArgCheck check = CheckArguments(count, args.data());
   if (check.status != 0) {
     std::fprintf(stderr, "dbprobe: %s\nTry 'dbprobe --help' for more information.\n",
                  check.message.c_str());
@@ -100,5 +189,41 @@ int main(int argc, char** argv) {
   }
   InstallErrorObserver(ShowPostedError);
   UseCommandLineHost();
-  return dbprobe(argc, argv) & 0xff;
+
+  std::vector<RecordSink*> sinks;
+  TextSink text(stdout);
+  if (options.format == "text") sinks.push_back(&text);
+  FILE* jsonl = nullptr;
+  std::unique_ptr<JsonLinesSink> json;
+  if (!options.jsonl.empty()) {
+    bool foreignLink = false;
+    jsonl = FileOpenTruncated(options.jsonl.c_str(), &foreignLink);
+    if (jsonl == nullptr) {
+      std::fprintf(stderr, "dbprobe: --jsonl: cannot open %s: %s\n", options.jsonl.c_str(),
+                   foreignLink ? "a symbolic link of another user" : std::strerror(errno));
+      return kRunOutputFailed;
+    }
+    json = std::make_unique<JsonLinesSink>(jsonl);
+    sinks.push_back(json.get());
+  }
+  CountingSink counter;
+  sinks.push_back(&counter);
+  RunSinks run;
+  run.alongside = sinks.data();
+  run.alongsideCount = sinks.size();
+
+  int status = 0;
+  if (options.interval == 0) {
+    status = RunRequestWithSinks(count, args.data(), run) & 0xff;
+  } else {
+    status = RunRounds(count, args.data(), run, options.interval, options.count, options.sqlite,
+                       [&counter] { return counter.records; });
+  }
+  if (jsonl != nullptr && std::fclose(jsonl) != 0 && status == 0) {
+    std::fprintf(stderr, "dbprobe: --jsonl: writing %s failed: %s\n", options.jsonl.c_str(),
+                 std::strerror(errno));
+    status = kRunOutputFailed;
+  }
+  std::fflush(stdout);
+  return status;
 }

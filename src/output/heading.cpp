@@ -19,6 +19,13 @@ namespace {
 // Switch names of a monitor switch block, in block order.
 const char* const kSwitchNames[kSwitchCount] = {"uow_sw",  "statement_sw", "table_sw",    "buffpool_sw",
                                                 "lock_sw", "sort_sw",      "timestamp_sw"};
+}  // namespace
+
+const char* SwitchBlockName(int index) {
+  return index >= 0 && index < kSwitchCount ? kSwitchNames[index] : "";
+}
+
+namespace {
 
 bool HasHeadingList(const RecordDesc* desc) {
   if (desc == nullptr) return false;

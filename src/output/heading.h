@@ -27,3 +27,7 @@ void PrtColName(OutLine& out, const char* name);
 
 // Writes the 15 names of a monitor switch block.
 void PrtSwitchCols(OutLine& out);
+
+// The name of switch `index` (0 to 6) of a monitor switch block as headings
+// name its columns ("uow_sw": "uow_sw.output_state", "uow_sw.switch_set_time").
+const char* SwitchBlockName(int index);

@@ -33,13 +33,19 @@ DBPROBE_EXPORT int dbprobe(int count, char** args) {
 }
 
 int RunRequestToSink(int count, char** args, RecordSink* sink) {
-  CallLock lock("RunRequestToSink");
+  RunSinks sinks;
+  sinks.replacing = sink;
+  return RunRequestWithSinks(count, args, sinks);
+}
+
+int RunRequestWithSinks(int count, char** args, const RunSinks& sinks) {
+  CallLock lock("RunRequestWithSinks");
   if (lock.Refused()) return kRunReentered;
   if (count < 1 || args == nullptr) {
     char* only[] = {g_parms.programName, nullptr};
-    return mainline(1, only, sink);
+    return mainline(1, only, sinks);
   }
-  return mainline(count, args, sink);
+  return mainline(count, args, sinks);
 }
 
 DBPROBE_EXPORT int dbprobem(const char* parmString) {

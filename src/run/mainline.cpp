@@ -85,6 +85,13 @@ bool SinkRecord(RecordSink* sink, const void* record) {
 int16_t mainline(int count, char** args) { return mainline(count, args, nullptr); }
 
 int16_t mainline(int count, char** args, RecordSink* sink) {
+  RunSinks sinks;
+  sinks.replacing = sink;
+  return mainline(count, args, sinks);
+}
+
+int16_t mainline(int count, char** args, const RunSinks& sinks) {
+  RecordSink* const sink = sinks.replacing;
   Parms* p = &g_parms;
   p->bannerText = kBannerText;
   p->aboutText = kAboutText;
@@ -142,7 +149,11 @@ int16_t mainline(int count, char** args, RecordSink* sink) {
         status = kRunFailed;
         break;
       }
-      if (sink != nullptr ? !SinkRecord(sink, record) : !DeliverRecord(record, first)) {
+      bool delivered = sink != nullptr ? SinkRecord(sink, record) : DeliverRecord(record, first);
+      for (size_t i = 0; delivered && i < sinks.alongsideCount; ++i) {
+        delivered = SinkRecord(sinks.alongside[i], record);
+      }
+      if (!delivered) {
         status = kRunOutputFailed;
         break;
       }

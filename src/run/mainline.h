@@ -1,8 +1,20 @@
 // The main run: one request from parsed parameters to closed output.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class RecordSink;
+
+// The sinks of one run. `replacing` takes the records instead of the output
+// file: no dxcsv.del is opened, no snapshot is saved to a snapshot file and no
+// Java rows are built. Each of the `alongside` sinks takes every record after
+// its line is in the output file (the command-line host's text and JSON
+// output). A sink that refuses a record ends the run with an output failure.
+struct RunSinks {
+  RecordSink* replacing = nullptr;
+  RecordSink* const* alongside = nullptr;
+  size_t alongsideCount = 0;
+};
 
 // Banner and about texts of the library.
 extern const char* const kBannerText;
@@ -22,7 +34,13 @@ int16_t mainline(int count, char** args);
 // null sink is the ordinary run.
 int16_t mainline(int count, char** args, RecordSink* sink);
 
+// The run with the sinks of `sinks`.
+int16_t mainline(int count, char** args, const RunSinks& sinks);
+
 // Entry point of hosts that link the library and collect its records
 // themselves (the exporter): one call at a time, like dbprobe(count, args);
 // returns the run's status, or kRunReentered from inside a call.
 int RunRequestToSink(int count, char** args, RecordSink* sink);
+
+// The same entry with the sinks of `sinks`.
+int RunRequestWithSinks(int count, char** args, const RunSinks& sinks);

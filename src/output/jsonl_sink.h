@@ -1,0 +1,29 @@
+// A record sink writing one JSON object per record and line: the record's
+// type, its type name, its number in the run, its size and every column of
+// its data line with JSON types (numbers as numbers, a value that did not
+// arrive as null, time stamps in ISO 8601 with the local zone's offset).
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "stream/record_sink.h"
+
+class JsonLinesSink : public RecordSink {
+ public:
+  // Writes to `stream` (not closed by the sink).
+  explicit JsonLinesSink(FILE* stream) : out_(stream) {}
+  bool Take(const RecordDesc& desc, RecordView record, const RecordPlace& place) override;
+
+ private:
+  FILE* out_;
+  std::string line_;
+};
+
+// Appends `text` to `out` as a JSON string: quotes, backslashes and control
+// characters escaped, a byte above 127 written as the code point of that
+// value (texts are taken as Latin-1, so every line is valid UTF-8 JSON).
+void AppendJsonString(std::string* out, const char* text);
+
+// Appends the ISO 8601 form of a time stamp in the local time zone
+// ("2026-12-07T19:48:06.534329+01:00"; no fraction for negative microseconds).
+void AppendIsoTime(std::string* out, uint32_t seconds, int32_t microsec);

@@ -1,0 +1,182 @@
+// The command-line host's own outputs: labelled text blocks on standard
+// output, JSON lines beside dxcsv.del, and interval mode.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/perf_fixture.h"
+#include "support/snap_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::RunCli;
+using testsupport::RunResult;
+using testsupport::TempDir;
+
+// A JSON reader just strict enough to tell a valid document: returns the
+// number of members of the top-level object, or -1 when `text` is not one
+// JSON object.
+class JsonObject {
+ public:
+  static int Members(const std::string& text) {
+    JsonObject j(text);
+    int members = 0;
+    j.Space();
+    if (!j.Take('{')) return -1;
+    j.Space();
+    if (j.Take('}')) return j.End() ? 0 : -1;
+    do {
+      j.Space();
+      if (!j.String()) return -1;
+      j.Space();
+      if (!j.Take(':') || !j.Value()) return -1;
+      ++members;
+      j.Space();
+    } while (j.Take(','));
+    return j.Take('}') && j.End() ? members : -1;
+  }
+
+ private:
+  explicit JsonObject(const std::string& t) : s_(t) {}
+  bool Take(char c) {
+    if (i_ < s_.size() && s_[i_] == c) return ++i_, true;
+    return false;
+  }
+  void Space() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+  }
+  bool End() {
+    Space();
+    return i_ == s_.size();
+  }
+  bool String() {
+    if (!Take('"')) return false;
+    while (i_ < s_.size() && s_[i_] != '"') {
+      const unsigned char c = static_cast<unsigned char>(s_[i_]);
+      if (c < 0x20 || c >= 0x80) return false;  // escaped, never raw
+      if (c == '\\') ++i_;
+      ++i_;
+    }
+    return Take('"');
+  }
+  bool Value() {
+    Space();
+    if (i_ >= s_.size()) return false;
+    if (s_[i_] == '"') return String();
+    for (const char* word : {"null", "true", "false"}) {
+      if (s_.compare(i_, std::strlen(word), word) == 0) return i_ += std::strlen(word), true;
+    }
+    const size_t start = i_;
+    while (i_ < s_.size() && std::strchr("+-0123456789.eE", s_[i_]) != nullptr) ++i_;
+    return i_ > start;
+  }
+  const std::string& s_;
+  size_t i_ = 0;
+};
+
+// Every request kind: each record of dxcsv.del is one JSON line with the
+// same columns (type, type name, number and size before them), and one
+// labelled block on standard output.
+TEST(CliOutput, TextAndJsonLinesForEveryRecordKind) {
+  const std::vector<std::vector<std::string>> requests = {
+      {"-SNAPSHOT", "applications"}, {"-SNAPSHOT", "tablespaces"}, {"-SNAPSHOT", "locks"},
+      {"-SNAPSHOT", "db2"},          {"-HEALTH", "tablespaces"},   {"-CONFIGURATION", "dbm"},
+      {"-CONFIGURATION", "dbdirectory"}, {"-ALERT", "dbm"},
+  };
+  for (std::vector<std::string> args : requests) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    TempDir dir;
+    args.insert(args.end(), {"--format", "text", "--jsonl", "out.jsonl"});
+    const RunResult r = RunCli(args, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = snaptest::SplitLines(ReadFile(dir.file("dxcsv.del")));
+    const std::vector<std::string> json = snaptest::SplitLines(ReadFile(dir.file("out.jsonl")));
+    // Per data line, the columns its heading names after rec num, size and
+    // type (-1 for a type without a heading line: only parsed).
+    std::vector<int> columns;
+    int heading = -1;
+    for (const std::string& l : lines) {
+      if (l.empty()) continue;
+      if (l[0] == '"') {
+        heading = static_cast<int>(perftest::Columns(l).size()) - 3;
+        continue;
+      }
+      columns.push_back(snaptest::LineType(l) >= 115 ? -1 : heading);
+    }
+    ASSERT_EQ(json.size(), columns.size());
+    for (size_t i = 0; i < json.size(); ++i) {
+      const int members = JsonObject::Members(json[i]);
+      EXPECT_GE(members, 4) << json[i];
+      if (columns[i] >= 0) {
+        EXPECT_EQ(members, columns[i] + 4) << json[i];
+      }
+    }
+    size_t blocks = 0;
+    for (size_t at = r.out.find("), record "); at != std::string::npos;
+         at = r.out.find("), record ", at + 1)) {
+      ++blocks;
+    }
+    EXPECT_EQ(blocks, columns.size()) << r.out.substr(0, 400);
+  }
+}
+
+// The reader above refuses what is not JSON, so the test would see it.
+TEST(CliOutput, JsonReaderRefusesBrokenObjects) {
+  const struct {
+    const char* text;
+    int members;
+  } rows[] = {{"{\"a\":1,\"b\":\"x\",\"c\":null}", 3}, {"{}", 0},     {"{\"a\":1,}", -1},
+              {"{\"a\":\"\x01\"}", -1},                   {"{\"a\"}", -1}, {"{\"a\":1} x", -1}};
+  for (const auto& r : rows) EXPECT_EQ(JsonObject::Members(r.text), r.members) << r.text;
+}
+
+// Interval mode: three short rounds in one process, one line each on
+// standard error; a stop signal between rounds ends it cleanly; the host's
+// own options are checked like the library's.
+TEST(CliOutput, IntervalRoundsAndStop) {
+  TempDir dir;
+  RunResult r = RunCli({"-SNAPSHOT", "database", "-MONITOR", "all", "--interval", "0.2", "--count", "3"},
+                       dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* round : {"dbprobe: round 1 at ", "dbprobe: round 2 at ", "dbprobe: round 3 at "}) {
+    EXPECT_NE(r.err.find(round), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(r.err.find("round 4"), std::string::npos);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(99);
+    std::freopen("/dev/null", "w", stderr);
+    execl(DBPROBE_CLI, DBPROBE_CLI, "-SNAPSHOT", "db2", "--interval", "30", static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto sent = std::chrono::steady_clock::now();
+  kill(child, SIGTERM);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
+
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"-PERFMON", "--count", "2"}, {"-PERFMON", "--interval", "0"},
+        {"-PERFMON", "--format", "xml"}, {"-PERFMON", "--jsonl"}}) {
+    r = RunCli(bad, dir.path());
+    EXPECT_EQ(r.status, 2) << bad[1];
+    EXPECT_NE(r.err.find("dbprobe: " + bad[1] + ": "), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace

@@ -126,7 +126,7 @@ TEST_F(PerfInProcess, SecondCallAgreesWithTheDifferencesOfTheFixtureFiles) {
       ++cpus;
     }
     ASSERT_GT(cpus, 0);
-    ASSERT_EQ(total.size(), 25u);
+    ASSERT_EQ(total.size(), 34u);
     // _Total is the mean of the processors (each cut to a whole number).
     EXPECT_NEAR(std::stod(total[8]), busySum / cpus, 1.0);
     // Disk bytes per second: sectors read and written between the samples.

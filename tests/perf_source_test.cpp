@@ -102,13 +102,17 @@ TEST_F(PerfSource, BuiltInPathsFillTheProcessorAndCommittedBytesOfOneServerRecor
   const std::vector<std::string> data = DataLines(run.lines);
   ASSERT_EQ(data.size(), 1u) << run.out;
   const std::vector<std::string> cols = Columns(data[0]);
-  ASSERT_EQ(cols.size(), 3u + 22u);
+  ASSERT_EQ(cols.size(), 3u + 31u);
   EXPECT_EQ(cols[3], "\"TESTBOX\"");
   // Processor_Processor_Time_pct (since boot: 25 %) and Memory_Committed_Bytes.
   EXPECT_EQ(cols[8], "25");
   EXPECT_EQ(cols[18], "1048576000");
-  for (size_t i : {5, 6, 7, 9, 11, 12, 13, 15, 16, 17, 19, 20, 21, 22, 23, 24})
+  // Counters that were not sampled leave their columns empty (the two
+  // seconds-per-transfer columns among them).
+  for (size_t i : {5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 22, 23, 24})
     EXPECT_EQ(cols[i], "") << i;
+  // Every other built-in counter reaches a column of its own.
+  for (size_t i = 25; i < 34; ++i) EXPECT_NE(cols[i], "") << i;
 }
 
 TEST_F(PerfSource, RecordsOfTheSecondRunCarryTheRatesBetweenTheTwoSamples) {
@@ -127,7 +131,7 @@ TEST_F(PerfSource, RecordsOfTheSecondRunCarryTheRatesBetweenTheTwoSamples) {
             (std::vector<std::string>{"2", "2", "20", "32", "80", " 5.000000e-03", "2048000",
                                       "20"}));
   EXPECT_EQ(std::vector<std::string>(byLine[1].begin() + 4, byLine[1].end()),
-            (std::vector<std::string>{"\"sda\"", "80", " 5.000000e-03", "2048000", "20"}));
+            (std::vector<std::string>{"\"sda\"", "80", " 5.000000e-03", "2048000", "20", "", ""}));
   EXPECT_EQ(std::vector<std::string>(byLine[2].begin() + 4, byLine[2].end()),
             (std::vector<std::string>{"\"1\"", "0", "0", "10", "15"}));
   EXPECT_EQ(std::vector<std::string>(byLine[3].begin() + 4, byLine[3].end()),
@@ -235,6 +239,19 @@ TEST_F(PerfSource, CounterListLineEndsOfEitherKindGiveTheSameCounters) {
                                {81, "\"\""}, {82, "\"1\""}, {82, "\"0\""}}))
         << run.out;
   }
+}
+
+// A counter the layer samples but no record has a column for is said once,
+// for all its instances; the records carry the others.
+TEST_F(PerfSource, CounterWithoutAColumnIsReportedOnce) {
+  CounterList({"\\Processor(*)\\% Idle Time", "\\LogicalDisk(*)\\% Free Space"});
+  const SourceRun run = Run();
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::string said = "Counter \\Processor\\% Idle Time has no column in any counter record";
+  const size_t at = run.out.find(said);
+  EXPECT_NE(at, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(said, at + 1), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("% Free Space has no column"), std::string::npos) << run.out;
 }
 
 // A counter that went down between two samples (a wrapped counter) is 0 and

@@ -33,6 +33,16 @@ const CounterDefinition kDefinitions[] = {
     {"Network Interface", "Bytes Total Sent/sec", 85, 100019},
     {"Network Interface", "Packets Received/sec", 85, 100020},
     {"Network Interface", "Packets Sent/sec", 85, 100021},
+    // The rest of the built-in counters.
+    {"System", "Processor Queue Length", 81, 100022},
+    {"Memory", "Available MBytes", 81, 100023},
+    {"Memory", "Pages/sec", 81, 100024},
+    {"Memory", "Cache Bytes", 81, 100025},
+    {"Paging File", "% Usage", 81, 100026},
+    {"LogicalDisk", "Free Megabytes", 83, 100027},
+    {"LogicalDisk", "% Free Space", 83, 100028},
+    {"PhysicalDisk", "% Disk Time", 84, 100029},
+    {"PhysicalDisk", "Current Disk Queue Length", 84, 100030},
 };
 
 const char* const kBuiltIn[] = {

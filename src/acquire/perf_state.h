@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/pdh/pdh.h"
@@ -65,6 +66,7 @@ struct PerfState {
   bool firstTime = true;                  // no query built yet
   uint32_t counterIndex = 0;              // index of the next counter added
   int64_t sampleTime = 0;                 // seconds since 1970 of the last sample
+  std::string lastUnmapped;               // the counter last said to have no column
 };
 
 extern PerfState g_perf;

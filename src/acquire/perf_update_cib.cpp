@@ -1,7 +1,9 @@
 // updateCIB: a counter classified by the definition table.
 #include <cstring>
+#include <string>
 
 #include "acquire/perf_mon.h"
+#include "acquire/perf_state.h"
 #include "base/diag.h"
 #include "stream/record_catalog.h"
 
@@ -27,5 +29,15 @@ void updateCIB(Cib* cib) {
     TraceF(4, "updateCIB", "Found Definition for: %s(%d) for %s, Name:%s, Element:%s(%d)",
            RecordTypeDesc(cib->recType), static_cast<int>(cib->recType), cib->instance,
            info->szObjectName, info->szCounterName, static_cast<int>(cib->element));
+  } else {
+    // Sampled, but no record has a column for it: said once for all its
+    // instances (they are set up one after another), when it is set up.
+    const std::string name = std::string("\\") + (info->szObjectName ? info->szObjectName : "") +
+                             "\\" + (info->szCounterName ? info->szCounterName : "");
+    if (name != g_perf.lastUnmapped) {
+      ReportWarningF("updateCIB", "Counter %s has no column in any counter record; not written",
+                     name.c_str());
+      g_perf.lastUnmapped = name;
+    }
   }
 }

@@ -61,7 +61,14 @@ void PrtColumns(const RecordDesc& desc, const unsigned char* record) {
       case ColumnKind::C: PrtChar(out, static_cast<char>(*p)); break;
       case ColumnKind::TS: PrtTimestamp(out, Load<dxm_time>(p)); break;
       case ColumnKind::EL: PrtElapsed(out, Load<dxm_time>(p)); break;
-      case ColumnKind::E: PrtDouble(out, Load<double>(p), true); break;
+      // A counter without a sample leaves its column empty.
+      case ColumnKind::E:
+        if (mark == kMarkSet) {
+          PrtDouble(out, Load<double>(p), true);
+        } else {
+          PrtSeparator(out);
+        }
+        break;
       // The f column holds a 64-bit double: its value is printed as such.
       case ColumnKind::F: PrtDouble(out, Load<double>(p), false); break;
       case ColumnKind::SC: PrtSqlCode(out, Load<int32_t>(p + offsetof(sqlca, sqlcode))); break;

@@ -78,6 +78,11 @@ ColumnValue ColumnValueOf(const RecordDesc& desc, RecordView record, int index) 
       v.time = LoadAt<dxm_time>(p);
       break;
     case ColumnKind::E:
+      if (set) {
+        v.kind = K::kReal;
+        v.real = LoadAt<double>(p);
+      }
+      break;
     case ColumnKind::F:
       v.kind = K::kReal;
       v.real = LoadAt<double>(p);

@@ -5,12 +5,21 @@
 # replays their regression inputs and runs each for 20 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Says how long each phase took, so the log shows where the time goes.
+phase_start=$SECONDS
+phase() {
+  echo "== test.sh: $1 done in $((SECONDS - phase_start)) s" >&2
+  phase_start=$SECONDS
+}
 bash scripts/deps.sh
 bash scripts/check_layers.sh
+phase "dependencies and layer check"
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j"$(nproc)")
+phase "normal build and tests"
 bash scripts/build.sh build-asan -DDBPROBE_SANITIZE=ON -DDBPROBE_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$(nproc)")
+phase "sanitizer build and tests"
 # Concurrent calls and the output file's writer thread under ThreadSanitizer:
 # only the test binary, only those tests.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBPROBE_TSAN=ON -DDBPROBE_BENCH=OFF >/dev/null
@@ -22,4 +31,6 @@ if [ -f /usr/include/httplib.h ]; then
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/exporter/tsan.supp" \
     build-tsan/tests/dbprobe_exporter_tests --gtest_filter='Exporter.ScrapesAtOnce*:Exporter.MinimumInterval*'
 fi
+phase "thread-sanitizer build and tests"
 bash scripts/fuzz.sh all 20
+phase "fuzz build, replays and 20 s per harness"

@@ -75,11 +75,7 @@ bool JsonLinesSink::Take(const RecordDesc& desc, RecordView record, const Record
         AppendIsoTime(&line_, v.time.seconds, v.time.microsec);
         line_ += '"';
         break;
-      case K::kElapsed:
-        std::snprintf(number, sizeof number, "%u.%06d", v.time.seconds,
-                      v.time.microsec < 0 ? 0 : v.time.microsec % 1000000);
-        line_ += number;
-        break;
+      case K::kElapsed: AppendElapsed(&line_, v.time); break;
     }
   });
   line_ += "}\n";

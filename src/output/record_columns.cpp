@@ -129,3 +129,9 @@ ColumnValue SwitchColumnValue(const RecordDesc& desc, RecordView record, int ind
   }
   return v;
 }
+
+void AppendElapsed(std::string* out, const dxm_time& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%u.%06d", t.seconds, t.microsec < 0 ? 0 : t.microsec % 1000000);
+  out->append(text);
+}

@@ -3,6 +3,7 @@
 // same rule for a value that did not arrive as the line printer's.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "stream/record.h"
 #include "stream/record_desc.h"
@@ -25,6 +26,9 @@ struct ColumnValue {
   const char* text = "";
   dxm_time time{};
 };
+
+// Appends a duration as seconds with six decimals ("3.250000").
+void AppendElapsed(std::string* out, const dxm_time& t);
 
 // Calls visit(name, value) for each column of the data line of a record of
 // type `desc`, named as its heading names it (a switch block gives its 15

@@ -49,11 +49,7 @@ bool TextSink::Take(const RecordDesc& desc, RecordView record, const RecordPlace
         }
         break;
       case K::kTime: block_ += FmtTimestamp(stamp, v.time.seconds, v.time.microsec); break;
-      case K::kElapsed:
-        std::snprintf(value, sizeof value, "%u.%06d", v.time.seconds,
-                      v.time.microsec < 0 ? 0 : v.time.microsec % 1000000);
-        block_ += value;
-        break;
+      case K::kElapsed: AppendElapsed(&block_, v.time); break;
     }
     block_ += '\n';
   });

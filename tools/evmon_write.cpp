@@ -27,12 +27,18 @@
 
 namespace {
 
+const char* const kUsage =
+    "usage: dbprobe_evmon [-n COUNT] [--kinds K,...] [--version V] [--big-endian]\n"
+    "                     [--max-file-size BYTES] [--scenario FILE] [--cut BYTES]\n"
+    "                     [--fifo] TARGET\n"
+    "       dbprobe_evmon --help\n"
+    "Writes what a DB2 event monitor writes (the log header, then COUNT events of\n"
+    "the KINDS in turn) into numbered event files in the directory TARGET, or with\n"
+    "--fifo into the FIFO TARGET a reader made. --version is the monitor data\n"
+    "version (1 to 4: fixed records; 5 and above: the self-describing stream).\n";
+
 int Usage(const char* why) {
-  std::fprintf(stderr, "dbprobe_evmon: %s\n", why);
-  std::fprintf(stderr,
-               "usage: dbprobe_evmon [-n COUNT] [--kinds K,...] [--version V] [--big-endian]\n"
-               "                     [--max-file-size BYTES] [--scenario FILE] [--cut BYTES]\n"
-               "                     [--fifo] TARGET\n");
+  std::fprintf(stderr, "dbprobe_evmon: %s\n%s", why, kUsage);
   return 2;
 }
 
@@ -55,6 +61,10 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
     unsigned long long v = 0;
+    if (a == "--help" && argc == 2) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (a == "--fifo") {
       fifo = true;
     } else if (a == "--big-endian") {

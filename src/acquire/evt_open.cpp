@@ -15,6 +15,7 @@
 #include "base/status.h"
 #include "output/file_access.h"
 #include "output/file_errors.h"
+#include "output/out_file.h"
 
 EvtState g_evt;
 
@@ -107,6 +108,9 @@ int OpenPipe(MonInfo* info) {
     return kStatusPlatform;
   }
   ReportNote("Event Monitor can now be started.", "OpenEvtFile");
+  // Lines already made reach the output file before the read waits for the
+  // event monitor, so a reader following the file is not kept waiting.
+  g_evt.pipe.beforeWait = FlushPendingLines;
   if (!PipeOpenNew(&g_evt.pipe)) {
     errno = g_evt.pipe.lastErrno;
     FileError1(name, "opening", 0, "pipe");

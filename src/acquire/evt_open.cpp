@@ -86,8 +86,10 @@ NumberedOpen OpenNumberedFile(MonInfo* info) {
     ReportErrorF("OpenEvtFile", "Error opening file: %s: %s", name, std::strerror(err));
     return NumberedOpen::kFailed;
   }
-  if (!g_evt.readBuffer) g_evt.readBuffer.reset(new (std::nothrow) char[kEvtFileReadBuffer]);
-  if (g_evt.readBuffer) std::setvbuf(info->evtFile, g_evt.readBuffer.get(), _IOFBF, kEvtFileReadBuffer);
+  // Its records are read with read() into the file window (kept for the
+  // process); without memory for one, they are read straight into the event buffer.
+  if (!g_evt.window) g_evt.window.reset(new (std::nothrow) uint8_t[kEvtWindowSize]);
+  g_evt.winPos = g_evt.winEnd = 0;
   g_evt.fileSize = st.st_size;
   return NumberedOpen::kOpen;
 }

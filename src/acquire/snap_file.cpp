@@ -1,6 +1,7 @@
 // Saving snapshots to the snapshot file and reading them back.
 #include "acquire/snap_file.h"
 
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -136,9 +137,17 @@ void MapInput(FILE* in) {
       st.st_size <= 0) {
     return;
   }
+  // The shared lock keeps another run's save from emptying the file while it
+  // is mapped (an access past a file cut short would end the process); it
+  // goes with the file's close. A file whose lock cannot be had is read
+  // through the stream.
+  if (::flock(fileno(in), LOCK_SH | LOCK_NB) != 0) return;
   const size_t size = static_cast<size_t>(st.st_size);
   void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(in), 0);
-  if (data == MAP_FAILED) return;
+  if (data == MAP_FAILED) {
+    ::flock(fileno(in), LOCK_UN);
+    return;
+  }
   ::madvise(data, size, MADV_SEQUENTIAL);
   f.map = FileMapping(static_cast<const unsigned char*>(data), MapRelease{size});
 }

@@ -4,7 +4,7 @@
 # in whole-line 64 KiB batches, and one write call per line), on tmpfs.
 # Paired, alternating runs; medians of ROUNDS (default 7) rounds.
 #   CASES="apps events"  which inputs (default both):
-#     apps    a snapshot file of 10,000 applications (30,001 records, -CFG)
+#     apps    a snapshot file of APPS (default 10,000) applications (3 APPS + 1 records, -CFG)
 #     events  EVENTS (default 999,997) + 3 event records over 100 MB files (-PATH)
 #   BASE=dir  also runs the dbprobe of another build in each round (before/after)
 #   VARIANT="ENV=VALUE"  also runs this build with that environment variable set
@@ -56,8 +56,8 @@ measure() {  # name, input files..., -- dbprobe args...
 for c in ${CASES:-apps events}; do
   case $c in
     apps)
-      "$build/bench/snapfile_bench" --make-file apps.snp
-      measure "snapshot file, 10,000 applications ($(stat -c %s apps.snp) bytes)" apps.snp -- \
+      "$build/bench/snapfile_bench" --make-file apps.snp "${APPS:-10000}"
+      measure "snapshot file, ${APPS:-10000} applications ($(stat -c %s apps.snp) bytes)" apps.snp -- \
         -SNAPSHOT applications -CFG apps.snp
       rm -f apps.snp dx.DB2.snp ;;
     events)

@@ -2,6 +2,7 @@
 // files and the named pipe.
 #include "acquire/evt_log_read.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -114,8 +115,12 @@ uint8_t* LogPeek(MonInfo* info, size_t length, size_t behind) {
     g_evt.winPos = behind;
   }
   while (g_evt.winEnd - g_evt.winPos < length) {
+    // A read-ahead's worth at a time (more only for a record longer than
+    // that), so only the front of the window is ever touched for small records.
+    const size_t missing = length - (g_evt.winEnd - g_evt.winPos);
+    const size_t want = std::min(kEvtWindowSize - g_evt.winEnd, std::max(missing, kEvtReadAhead));
     size_t n = 0;
-    if (ReadSome(info, win + g_evt.winEnd, kEvtWindowSize - g_evt.winEnd, &n) != 0) return nullptr;
+    if (ReadSome(info, win + g_evt.winEnd, want, &n) != 0) return nullptr;
     g_evt.winEnd += n;
   }
   return win + g_evt.winPos;

@@ -5,7 +5,7 @@
 # host reads them all (dbprobe -PATH) under /usr/bin/time -v. The floor is a
 # program that writes the same lines of dxcsv.del with the same write calls
 # (evt_convert_bench --floor). Prints wall times, their ratio and peak memory
-# (and the time with the lines written on the calling thread, DBPROBE_WRITER_THREAD=0),
+# (and the time with one write call per line, DBPROBE_LINE_FLUSH=1),
 # for data version 7 (the stream) and 4 (fixed records). Best of 3 runs each.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,7 +31,7 @@ for version in 7 4; do
   files=$(ls "$dir" | wc -l)
   bytes=$(du -sb "$dir" | awk '{print $1}')
   cd "$work"
-  best_of_3 env DBPROBE_WRITER_THREAD=0 "$build/dbprobe" -PATH "$dir"
+  best_of_3 env DBPROBE_LINE_FLUSH=1 "$build/dbprobe" -PATH "$dir"
   sync_wall=$wall
   best_of_3 "$build/dbprobe" -PATH "$dir"
   read_wall=$wall; read_rss=$rss
@@ -42,7 +42,7 @@ for version in 7 4; do
       -v fl="$floor_wall" -v r="$read_rss" -v n="$((count + 3))" -v sy="$sync_wall" 'BEGIN {
     printf "data version %d: %d records in %d files (%.0f MB), %d lines in dxcsv.del\n", v, n, f, b/1e6, l
     printf "  dbprobe -PATH wall %.2f s (%.0f records/s); floor %.2f s; ratio %.2f\n", s, n/s, fl, s/fl
-    printf "  without the writer thread %.2f s; ratio %.2f\n", sy, sy/fl
+    printf "  one write per line %.2f s; ratio %.2f\n", sy, sy/fl
     printf "  peak memory %.1f MB (event buffer 2.0 MB + %.1f MB)\n", r/1024, r/1024 - 2.0
   }'
   rm -rf "$dir" dxcsv.del floor.del

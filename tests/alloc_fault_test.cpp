@@ -164,7 +164,7 @@ TEST(AllocationFaults, EveryAllocationOfEachRequestFailsCleanly) {
       {"-ALERT dbm", {}},
       {"-PERFMON", {"DBPROBE_PDH_ROOT=" + perfRoot, "COMPUTERNAME=TESTBOX"}},
       {"-PATH ev", {}},
-      {"-PATH ev", {"DBPROBE_WRITER_THREAD=0"}},
+      {"-PATH ev", {"DBPROBE_LINE_FLUSH=1"}},
   };
   int runs = 0;
   for (const Case& c : cases) {

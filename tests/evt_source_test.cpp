@@ -15,6 +15,8 @@
 #include "acquire/evt_log_read.h"
 #include "acquire/evt_state.h"
 #include "platform/db2/db2sim.h"
+#include "output/out_file.h"
+#include "output/output_options.h"
 #include "platform/db2/sim_evmon.h"
 #include "support/perf_fixture.h"
 #include "support/snap_fixture.h"
@@ -368,6 +370,62 @@ TEST_F(EvtRun, PipeReadsARealWriterProcess) {
     struct stat st;
     EXPECT_NE(stat(fifo.c_str(), &st), 0) << "the FIFO the run made is removed";
   }
+}
+
+// A long pipe run: the lines of the records already read reach the output
+// file, whole, while the event monitor still has the pipe open, and the file
+// ends with the same lines as reading the same stream from a file.
+TEST_F(EvtRun, PipeLinesReachTheFileBeforeTheWriterCloses) {
+  const testsupport::RunResult made =
+      testsupport::RunProgram(DBPROBE_EVMON, {"-n", "40", "--kinds", "stmt", "evsrc"}, dir().path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string stream = testsupport::ReadFile(dir().file("evsrc/00000000.evt"));
+  const std::string output = dir().file("piped.del");
+  const std::string fifo = dir().file("evpipe");
+  std::string beforeClose;
+  std::thread writer([&] {
+    struct stat st;
+    for (int waited = 0; stat(fifo.c_str(), &st) != 0 && waited < 10000; waited += 5) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    FILE* out = std::fopen(fifo.c_str(), "wb");
+    if (out == nullptr) return;
+    std::fwrite(stream.data(), 1, stream.size() / 2, out);
+    std::fflush(out);
+    for (int waited = 0; beforeClose.empty() && waited < 10000; waited += 10) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      beforeClose = testsupport::ReadFile(output);
+    }
+    std::fwrite(stream.data() + stream.size() / 2, 1, stream.size() - stream.size() / 2, out);
+    std::fclose(out);
+  });
+  // The source's records go to the output file, as in a run.
+  path_ = fifo;
+  g_monInfo.sourceName = path_.c_str();
+  g_monInfo.sourceKind = g_parms.type = SRC_EVENT_PIPE;
+  g_parms.delFormat = g_parms.csvFormat = g_parms.headingOnTypeChange = 1;
+  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", output.c_str());
+  ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+  testing::internal::CaptureStdout();
+  InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
+  g_linePrinter.lastType = 0;
+  void* rec = OpenMon(&g_monInfo);
+  while (rec != nullptr && rec != MonEnd()) {
+    LinePrtEventRec(g_output.stream, rec, PrintPositionOf(&g_monInfo, rec));
+    rec = ReadMon(&g_monInfo);
+  }
+  const std::string notes = testing::internal::GetCapturedStdout();
+  writer.join();
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
+  g_parms.outputFile[0] = '\0';
+  EXPECT_EQ(rec, MonEnd()) << notes;
+  ASSERT_FALSE(beforeClose.empty()) << "no line reached the file while the pipe was open";
+  EXPECT_EQ(beforeClose.back(), '\n');
+  const std::string all = testsupport::ReadFile(output);
+  EXPECT_LT(beforeClose.size(), all.size());
+  EXPECT_EQ(all.compare(0, beforeClose.size(), beforeClose), 0);
+  const SourceRun fromFile = Read("evsrc");
+  EXPECT_EQ(snaptest::SplitLines(all), fromFile.lines);
 }
 
 // A plain file at the pipe's path is refused and left as it is.

@@ -1,5 +1,8 @@
 // File wrappers, their error reports, the output file and the snapshot save file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -269,6 +272,46 @@ TEST_F(SaveFileTest, FirstFileIsEmptiedLaterOnesAppended) {
   ASSERT_EQ(SnapFileClose(a.c_str()), 0);
   EXPECT_EQ(ReadFile(a), "onethree");
   EXPECT_EQ(ReadFile(b), "keeptwo");
+}
+
+// The first save of a process empties the save file, unless a run is
+// reading it (it holds a shared lock while the file is mapped): then the
+// file is left whole and the save is refused with a report. Appending later
+// snapshots needs no lock.
+TEST_F(SaveFileTest, AFileARunIsReadingIsNotEmptied) {
+  struct Row {
+    bool readerLock;
+    bool append;
+    int status;
+    const char* content;
+  };
+  const Row rows[] = {{false, false, 0, "new"}, {true, false, kSaveFileFailed, "old"},
+                      {true, true, 0, "oldnew"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.readerLock) + std::to_string(r.append));
+    TempDir dir;
+    const std::string name = dir.file("dx.inst.snp");
+    WriteFile(name, "old");
+    const int reader = ::open(name.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    if (r.readerLock) {
+      ASSERT_EQ(::flock(reader, LOCK_SH | LOCK_NB), 0);
+    }
+    g_saveFile = SaveFileState();
+    g_saveFile.created = r.append ? 1 : 0;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int rc = SnapFileOpenWrite(name.c_str());
+    if (rc == 0) {
+      EXPECT_EQ(SnapFileWrite(name.c_str(), "new", 3), 0);
+      EXPECT_EQ(SnapFileClose(name.c_str()), 0);
+    }
+    const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    ::close(reader);
+    EXPECT_EQ(rc, r.status);
+    EXPECT_EQ(ReadFile(name), r.content);
+    EXPECT_EQ(said.find("is being read by another run") != std::string::npos, rc != 0) << said;
+  }
 }
 
 TEST_F(SaveFileTest, ReadBackAndOpenFailures) {

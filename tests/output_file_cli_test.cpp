@@ -119,7 +119,8 @@ TEST(OutputFileCli, SymbolicLinksOfAnotherUserAreNotFollowed) {
 }
 
 // A disk that fills up inside the output: the limit just before, at and just
-// after the end of a data line, with and without the writer thread. The file
+// after the end of a data line, with the lines in one batch (the failure
+// comes inside it) and with one write per line (DBPROBE_LINE_FLUSH=1). The file
 // ends at its last whole line, the run ends with the output status, and the
 // failure is reported on standard error and in the error file.
 TEST(OutputFileCli, FullDiskLeavesTheLastWholeLine) {
@@ -133,12 +134,12 @@ TEST(OutputFileCli, FullDiskLeavesTheLastWholeLine) {
   for (int i = 0; i < 20; ++i) end = full.find('\n', end) + 1;
   ASSERT_LT(end, full.size());
   ASSERT_NE(full[end], '"') << "the next line is a heading";
-  for (const char* thread : {"1", "0"}) {
+  for (const char* flush : {"1", "0"}) {
     for (long limit : {static_cast<long>(end) - 1, static_cast<long>(end), static_cast<long>(end) + 1}) {
       TempDir run;
       RunResult r = RunCliLimited({"-PATH", dir.file("ev")}, run.path(), limit,
-                                  {std::string("DBPROBE_WRITER_THREAD=") + thread});
-      const std::string what = std::string("thread ") + thread + ", limit " + std::to_string(limit);
+                                  {std::string("DBPROBE_LINE_FLUSH=") + flush});
+      const std::string what = std::string("line flush ") + flush + ", limit " + std::to_string(limit);
       EXPECT_EQ(r.status, kRunOutputFailed) << what << r.err;
       const std::string text = ReadFile(run.file("dxcsv.del"));
       const size_t whole = full.rfind('\n', static_cast<size_t>(limit) - 1) + 1;

@@ -87,8 +87,9 @@ class SnapFileRead : public SnapFixture {
  protected:
   // Reads snapshots of `content` until the end, a failure or `limit` reads;
   // the results in order, the snapshots read in `snaps`.
+  // With `mapped`, the snapshots are taken where they lie in the mapped file.
   std::vector<int> ReadAll(const std::string& content, std::vector<std::string>* snaps,
-                           std::string* out, int limit = 10) {
+                           std::string* out, int limit = 10, bool mapped = false) {
     WriteFile("in.snp", content);
     g_sourceOptions.cfgFile = "in.snp";
     EXPECT_EQ(allocSnapshot(g_sourceOptions.memorySize), 0);
@@ -96,14 +97,19 @@ class SnapFileRead : public SnapFixture {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     for (int i = 0; i < limit; ++i) {
-      int rc = InputSnap(g_sourceOptions.cfgFile, g_snap.buffer.get(), g_snap.bufferSize);
+      const unsigned char* data = nullptr;
+      int rc = InputSnap(g_sourceOptions.cfgFile, g_snap.buffer.get(), g_snap.bufferSize,
+                         mapped ? &data : nullptr);
       results.push_back(rc);
       if (rc == 2) {
         if (allocSnapshot(0) != 0) break;
         continue;
       }
       if (rc != 0) break;
-      snaps->emplace_back(reinterpret_cast<const char*>(g_snap.buffer.get()),
+      if (mapped) {
+        EXPECT_NE(data, nullptr);
+      }
+      snaps->emplace_back(reinterpret_cast<const char*>(mapped ? data : g_snap.buffer.get()),
                           g_snap.file.lastLength);
     }
     *out = testing::internal::GetCapturedStdout();
@@ -198,6 +204,47 @@ TEST_F(SnapFileRead, UntrustedFilesAreReportedAndEndTheRun) {
     EXPECT_NE(out.find("*** Error encountered (4)"), std::string::npos) << c.what << "\n" << out;
     EXPECT_EQ(g_snap.bufferSize, 64000u) << c.what;  // never grown for a bad size word
     EXPECT_FALSE(g_snap.file.opened) << c.what;
+  }
+}
+
+// A mapped file cut one byte before the end of its snapshot, at its end and
+// one byte after it (inside the next size word), and a snapshot larger than
+// the buffer: the same results and reports as a file read into the buffer,
+// and the snapshots are taken from the mapping, not copied.
+TEST_F(SnapFileRead, MappedFileCutShort) {
+  const std::string good = CollectedSnapshot(50);
+  const std::string big = CollectedSnapshot(5 * 64000 - 16, 'z');
+  struct Row {
+    const char* what;
+    std::string content;
+    std::vector<int> results;
+    const char* message;   // "" for none
+    std::string snapshot;  // the one snapshot read whole ("" for none)
+  };
+  const Row rows[] = {
+      {"one byte short", good.substr(0, good.size() - 1), {4},
+       "Snapshot file in.snp ends inside snapshot 1 (66 bytes announced)", ""},
+      {"at the end", good, {0, -1}, "", good},
+      {"one byte more", good + "\x10", {0, 4},
+       "Snapshot file in.snp ends inside the size word of snapshot 2", good},
+      {"larger than the buffer", big, {2, 2, 2, 0, -1},
+       "Increasing size of snapshot buffer to 512000", big},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    for (bool mapped : {false, true}) {
+      ResetSnapState();
+      g_sourceOptions.memorySize = 64000;
+      std::vector<std::string> snaps;
+      std::string out;
+      EXPECT_EQ(ReadAll(r.content, &snaps, &out, 10, mapped), r.results) << mapped;
+      EXPECT_NE(out.find(r.message), std::string::npos) << out;
+      EXPECT_EQ(snaps, r.snapshot.empty() ? std::vector<std::string>{}
+                                          : std::vector<std::string>{r.snapshot})
+          << mapped;
+      EXPECT_FALSE(g_snap.file.opened);
+      EXPECT_FALSE(g_snap.file.map) << "the mapping ends with the file";
+    }
   }
 }
 

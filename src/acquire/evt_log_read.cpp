@@ -2,10 +2,13 @@
 // files and the named pipe.
 #include "acquire/evt_log_read.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 #include "acquire/evt_state.h"
 #include "base/diag.h"
@@ -24,6 +27,33 @@ bool BuildEvmFileName(const char* path, uint32_t number, char* dest, size_t size
   }
   return true;
 }
+
+namespace {
+
+// One read() of up to `room` bytes of the event file into `dest`; *got is
+// how many came. 0 when at least one byte came; -1 at the end of the file
+// (g_evt.endOfData set) or after a reported read error.
+int ReadSome(MonInfo* info, uint8_t* dest, size_t room, size_t* got) {
+  const int fd = info->evtFile != nullptr ? ::fileno(info->evtFile) : -1;
+  ssize_t n;
+  do {
+    n = ::read(fd, dest, room);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    *got = static_cast<size_t>(n);
+    return 0;
+  }
+  if (n == 0) {
+    g_evt.endOfData = true;
+    return -1;
+  }
+  const int err = errno != 0 ? errno : EIO;
+  NoteEvtDamage(info);
+  FileError(info->evtFileName, "reading", err);
+  return -1;
+}
+
+}  // namespace
 
 int LogRead(MonInfo* info, void* dest, size_t length) {
   g_evt.endOfData = false;
@@ -46,18 +76,59 @@ int LogRead(MonInfo* info, void* dest, size_t length) {
     }
     return 0;
   }
-  const int rc = FileRead(dest, length, info->evtFile);
-  if (rc == 0) {
-    g_evt.offset += length;
-    return 0;
+  // From the window, refilled as it empties; without one, straight from the file.
+  auto* out = static_cast<uint8_t*>(dest);
+  size_t done = 0;
+  while (done < length) {
+    size_t n = length - done;
+    if (g_evt.window) {
+      if (g_evt.winPos == g_evt.winEnd && LogPeek(info, 1, 0) == nullptr) return -1;
+      const size_t have = g_evt.winEnd - g_evt.winPos;
+      if (n > have) n = have;
+      std::memcpy(out + done, g_evt.window.get() + g_evt.winPos, n);
+      g_evt.winPos += n;
+      done += n;
+      continue;
+    }
+    const int rc = ReadSome(info, out + done, n, &n);
+    if (rc != 0) return rc;
+    done += n;
   }
-  if (rc == -1) {
-    g_evt.endOfData = true;
-    return -1;
+  g_evt.offset += length;
+  return 0;
+}
+
+bool LogWindowed(const MonInfo* info) { return !IsPipeSource(info) && g_evt.window != nullptr; }
+
+uint8_t* LogPeek(MonInfo* info, size_t length, size_t behind) {
+  g_evt.endOfData = false;
+  g_evt.partialBytes = 0;
+  uint8_t* win = g_evt.window.get();
+  if (win == nullptr || behind > g_evt.winPos || length > kEvtWindowSize - behind) return nullptr;
+  if (g_evt.winEnd - g_evt.winPos >= length) return win + g_evt.winPos;
+  // Before reading more, the unread bytes (and those kept behind) move to the
+  // window's start, so the read has all the room after them.
+  const size_t from = g_evt.winPos - behind;
+  if (from != 0) {
+    std::memmove(win, win + from, g_evt.winEnd - from);
+    g_evt.winEnd -= from;
+    g_evt.winPos = behind;
   }
-  NoteEvtDamage(info);
-  FileError(info->evtFileName, "reading", rc);
-  return -1;
+  while (g_evt.winEnd - g_evt.winPos < length) {
+    // A read-ahead's worth at a time (more only for a record longer than
+    // that), so only the front of the window is ever touched for small records.
+    const size_t missing = length - (g_evt.winEnd - g_evt.winPos);
+    const size_t want = std::min(kEvtWindowSize - g_evt.winEnd, std::max(missing, kEvtReadAhead));
+    size_t n = 0;
+    if (ReadSome(info, win + g_evt.winEnd, want, &n) != 0) return nullptr;
+    g_evt.winEnd += n;
+  }
+  return win + g_evt.winPos;
+}
+
+void LogConsume(size_t length) {
+  g_evt.winPos += length;
+  g_evt.offset += length;
 }
 
 int LogSkip(MonInfo* info, uint64_t length) {
@@ -67,10 +138,15 @@ int LogSkip(MonInfo* info, uint64_t length) {
     return 0;
   }
   if (length > LONG_MAX) return -1;
-  const int rc = FileSeek(info->evtFile, static_cast<long>(length));
-  if (rc != 0) {
+  // What the window holds first, then past it in the file.
+  const uint64_t inWindow = g_evt.winEnd - g_evt.winPos;
+  const uint64_t fromWindow = length < inWindow ? length : inWindow;
+  g_evt.winPos += static_cast<size_t>(fromWindow);
+  const int fd = info->evtFile != nullptr ? ::fileno(info->evtFile) : -1;
+  if (length > fromWindow &&
+      ::lseek(fd, static_cast<off_t>(length - fromWindow), SEEK_CUR) == static_cast<off_t>(-1)) {
     NoteEvtDamage(info);
-    FileError(info->evtFileName, "seeking", rc);
+    FileError(info->evtFileName, "seeking", errno != 0 ? errno : EIO);
     return -1;
   }
   g_evt.offset += length;

@@ -17,3 +17,16 @@ int LogRead(MonInfo* info, void* dest, size_t length);
 
 // Skips `length` bytes of the source: 0, or -1 when the source ended first or failed.
 int LogSkip(MonInfo* info, uint64_t length);
+
+// Event files only, with a file window: makes the next `length` bytes of the
+// file lie in the window in one piece, directly after the `behind` bytes
+// consumed last (kept in place, e.g. a record's header), and returns where
+// they start. nullptr at the end of the data (g_evt.endOfData set) or after
+// a reported read error. Nothing is consumed: LogConsume does that.
+uint8_t* LogPeek(MonInfo* info, size_t length, size_t behind);
+
+// Consumes `length` bytes that LogPeek made available.
+void LogConsume(size_t length);
+
+// True when event file records are read through the file window.
+bool LogWindowed(const MonInfo* info);

@@ -15,6 +15,7 @@
 #include "base/status.h"
 #include "output/file_access.h"
 #include "output/file_errors.h"
+#include "output/out_file.h"
 
 EvtState g_evt;
 
@@ -85,8 +86,10 @@ NumberedOpen OpenNumberedFile(MonInfo* info) {
     ReportErrorF("OpenEvtFile", "Error opening file: %s: %s", name, std::strerror(err));
     return NumberedOpen::kFailed;
   }
-  if (!g_evt.readBuffer) g_evt.readBuffer.reset(new (std::nothrow) char[kEvtFileReadBuffer]);
-  if (g_evt.readBuffer) std::setvbuf(info->evtFile, g_evt.readBuffer.get(), _IOFBF, kEvtFileReadBuffer);
+  // Its records are read with read() into the file window (kept for the
+  // process); without memory for one, they are read straight into the event buffer.
+  if (!g_evt.window) g_evt.window.reset(new (std::nothrow) uint8_t[kEvtWindowSize]);
+  g_evt.winPos = g_evt.winEnd = 0;
   g_evt.fileSize = st.st_size;
   return NumberedOpen::kOpen;
 }
@@ -107,6 +110,9 @@ int OpenPipe(MonInfo* info) {
     return kStatusPlatform;
   }
   ReportNote("Event Monitor can now be started.", "OpenEvtFile");
+  // Lines already made reach the output file before the read waits for the
+  // event monitor, so a reader following the file is not kept waiting.
+  g_evt.pipe.beforeWait = FlushPendingLines;
   if (!PipeOpenNew(&g_evt.pipe)) {
     errno = g_evt.pipe.lastErrno;
     FileError1(name, "opening", 0, "pipe");

@@ -67,7 +67,14 @@ int EvtRecRead(MonInfo* info, RecordSpan record) {
   uint8_t* buf = g_evt.buffer.get();
   if (buf == nullptr) return rt.Exit(kStatusEnd);
   const uint32_t number = g_evt.recordsRead + 1;
-  if (LogRead(info, buf, kEvtRecHeaderSize) != 0) {
+  // From an event file the record is converted where it lies in the file
+  // window; from the pipe it is read into the event buffer.
+  const bool windowed = LogWindowed(info);
+  if (windowed) {
+    buf = LogPeek(info, kEvtRecHeaderSize, 0);
+    if (buf != nullptr) LogConsume(kEvtRecHeaderSize);
+  }
+  if (windowed ? buf == nullptr : LogRead(info, buf, kEvtRecHeaderSize) != 0) {
     // The end of the data between records is the normal end; inside a header it is not.
     const bool cut = IsPipeSource(info) ? g_evt.partialBytes > 0
                                         : g_evt.fileSize >= 0 &&
@@ -110,7 +117,13 @@ int EvtRecRead(MonInfo* info, RecordSpan record) {
     ReportCut(info, number);
     return rt.Exit(kStatusEnd);
   }
-  if (LogRead(info, buf + kEvtRecHeaderSize, kept) != 0) {
+  if (windowed) {
+    uint8_t* data = LogPeek(info, kept, kEvtRecHeaderSize);
+    if (data != nullptr) LogConsume(kept);
+    // The header moves with the data when the window is compacted.
+    buf = data != nullptr ? data - kEvtRecHeaderSize : nullptr;
+  }
+  if (windowed ? buf == nullptr : LogRead(info, buf + kEvtRecHeaderSize, kept) != 0) {
     if (g_evt.endOfData) {
       ReportCut(info, number);
     } else {

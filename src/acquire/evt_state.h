@@ -20,13 +20,19 @@ constexpr uint32_t kLogPrefixSize = 12;
 // Length of a record header: the size word and the type (or element) word(s).
 constexpr uint32_t kEvtRecHeaderSize = 8;
 
-// Read buffer of an event file: large reads, few system calls.
-constexpr size_t kEvtFileReadBuffer = 256 * 1024;
+// Read-ahead of an event file: records are read with read() in large pieces
+// into the file window and converted where they lie there. The window holds
+// a whole event buffer's worth beyond the read-ahead, so any record that fits
+// the event buffer lies in it in one piece.
+constexpr size_t kEvtReadAhead = 256 * 1024;
+constexpr size_t kEvtWindowSize = kEvtBufferSize + kEvtReadAhead;
 
 // Everything the event source keeps.
 struct EvtState {
   std::unique_ptr<uint8_t[]> buffer;  // the event buffer (kept for the process)
-  std::unique_ptr<char[]> readBuffer;  // the stream buffer of the open event file (kept)
+  std::unique_ptr<uint8_t[]> window;  // the file window (kept; null: plain reads, no window)
+  size_t winPos = 0;                  // next unread byte of the window
+  size_t winEnd = 0;                  // end of the bytes read into the window
   uint32_t fileNumber = 0;            // sequence number of the event file being read
   uint64_t offset = 0;                // bytes read from the current file or the pipe
   int64_t fileSize = -1;              // size of the current file (-1: not known)

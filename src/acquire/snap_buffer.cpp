@@ -33,6 +33,7 @@ static int AllocInto(uint32_t size) {
   g_snap.buffer = std::move(block);  // the old block is released after the new one exists
   g_snap.bufferSize = size;
   g_snap.snapshotLength = 0;
+  g_snap.mappedSnapshot = nullptr;
   return 0;
 }
 

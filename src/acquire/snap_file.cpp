@@ -1,6 +1,8 @@
 // Saving snapshots to the snapshot file and reading them back.
 #include "acquire/snap_file.h"
 
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "acquire/snap_state.h"
 #include "output/file_access.h"
 #include "output/file_errors.h"
+#include "output/out_file.h"
 #include "output/snap_save_file.h"
 #include "base/diag.h"
 #include "base/status.h"
@@ -84,6 +87,112 @@ int SnapshotReadFailed(const char* name, const SnapFileState& f, int rc) {
   return kStatusSourceError;
 }
 
+// Checks the size word of the pending snapshot just read (`left`: the bytes
+// of the input after it, -1 when not known) and makes it pending: 0, or the
+// bad-file status after reporting.
+int CheckSizeWord(const char* name, uint32_t capacity, int64_t left) {
+  SnapFileState& f = g_snap.file;
+  f.total = uint64_t{f.sizeWord} + kSnapHeaderSize;
+  f.headerPending = false;
+  TraceF(6, "ReadSnapFile", "Reading %" PRIu64 " bytes from Snapshot file", f.total);
+  // Every snapshot is a group holding at least one element: a size word
+  // too small for one (a run of zero bytes, a sparse or endless input) is
+  // where the usable data ends, not a snapshot to skip.
+  if (f.sizeWord < kSnapHeaderSize) {
+    ReportErrorF("ReadSnapFile",
+                 "Bad snapshot file %s: snapshot %u at offset %" PRIu64
+                 " has size %u, too small to hold a group; no usable data follows",
+                 name, f.snapshotsRead + 1, f.offset, f.sizeWord);
+    return kStatusSourceError;
+  }
+  // An untrusted size word: the whole length must fit 32 bits and the
+  // largest buffer the growth limit allows.
+  uint64_t ceiling = SnapBufferCeiling(capacity);
+  if (f.total > UINT32_MAX || f.total > ceiling) {
+    ReportErrorF("ReadSnapFile",
+                 "Bad snapshot file %s: snapshot %u claims %" PRIu64
+                 " bytes, more than the snapshot buffer may grow to (%" PRIu64 ")",
+                 name, f.snapshotsRead + 1, f.total, ceiling);
+    return kStatusSourceError;
+  }
+  // A file that cannot hold the snapshot it announces is refused before the
+  // buffer is grown for it.
+  if (left >= 0 && f.total - 4 > static_cast<uint64_t>(left)) {
+    ReportErrorF("ReadSnapFile",
+                 "Snapshot file %s ends inside snapshot %u (%" PRIu64 " bytes announced)", name,
+                 f.snapshotsRead + 1, f.total);
+    return kStatusSourceError;
+  }
+  return 0;
+}
+
+// Maps `in` whole, read-only, when it is a regular file other than standard
+// input that holds something; otherwise (or when mapping fails) it is read
+// through the stream.
+void MapInput(FILE* in) {
+  SnapFileState& f = g_snap.file;
+  f.map.reset();
+  struct stat st;
+  if (in == nullptr || in == stdin || fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_size <= 0) {
+    return;
+  }
+  // The shared lock keeps another run's save from emptying the file while it
+  // is mapped (an access past a file cut short would end the process); it
+  // goes with the file's close. A file whose lock cannot be had is read
+  // through the stream.
+  if (::flock(fileno(in), LOCK_SH | LOCK_NB) != 0) return;
+  const size_t size = static_cast<size_t>(st.st_size);
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(in), 0);
+  if (data == MAP_FAILED) {
+    ::flock(fileno(in), LOCK_UN);
+    return;
+  }
+  ::madvise(data, size, MADV_SEQUENTIAL);
+  f.map = FileMapping(static_cast<const unsigned char*>(data), MapRelease{size});
+}
+
+// Counts the pending snapshot as read: 0.
+int SnapshotRead() {
+  SnapFileState& f = g_snap.file;
+  g_monInfo.sourceProgress += f.total;
+  f.offset += f.total;
+  f.headerPending = true;
+  f.snapshotsRead += 1;
+  f.lastLength = static_cast<uint32_t>(f.total);
+  return 0;
+}
+
+// ReadSnapFile for a mapped file: the same checks and reports, the snapshot
+// left where it lies (or copied into the buffer when `mapped` is null).
+int ReadMappedSnapshot(const char* name, unsigned char* buffer, uint32_t capacity,
+                       const unsigned char** mapped) {
+  SnapFileState& f = g_snap.file;
+  const uint64_t size = f.map.get_deleter().size;
+  if (f.headerPending) {
+    if (f.offset >= size) return -1;
+    if (size - f.offset < 4) {
+      ReportErrorF("ReadSnapFile", "Snapshot file %s ends inside the size word of snapshot %u",
+                   name, f.snapshotsRead + 1);
+      return kStatusSourceError;
+    }
+    f.sizeWord = LoadWord(f.map.get() + f.offset);
+    const int rc = CheckSizeWord(name, capacity, static_cast<int64_t>(size - f.offset - 4));
+    if (rc != 0) return rc;
+  }
+  if (f.total > capacity) {
+    FileError(name, "Insufficient memory. Use /m.", 0);
+    return kStatusFileBufferSmall;
+  }
+  const unsigned char* snapshot = f.map.get() + f.offset;
+  if (mapped != nullptr) {
+    *mapped = snapshot;
+  } else {
+    std::memcpy(buffer, snapshot, static_cast<size_t>(f.total));
+  }
+  return 0;
+}
+
 }  // namespace
 
 void SnapFileName(char* out, size_t size, const char* node, const char* instanceField) {
@@ -136,10 +245,20 @@ int SaveSnapshot(const unsigned char* buffer, uint32_t capacity) {
   return rt.Exit(0);
 }
 
-int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
+int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity,
+                 const unsigned char** mapped) {
   RoutineTrace rt("ReadSnapFile", name);
   SnapFileState& f = g_snap.file;
+  if (mapped != nullptr) *mapped = nullptr;
+  if (f.map) {
+    const int rc = ReadMappedSnapshot(name, buffer, capacity, mapped);
+    if (rc != 0) return rt.Exit(rc);
+    return rt.Exit(SnapshotRead());
+  }
   FILE* in = SnapFileStream();
+  // Reading a pipe (standard input) may wait for its writer: the lines
+  // already made go to the output file first.
+  if (BytesLeft(in) < 0) FlushPendingLines();
   if (f.headerPending) {
     unsigned char word[4];
     // The first byte alone tells a clean end of file from a file cut inside
@@ -157,38 +276,8 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
       return rt.Exit(kStatusSourceError);
     }
     f.sizeWord = LoadWord(word);
-    f.total = uint64_t{f.sizeWord} + kSnapHeaderSize;
-    f.headerPending = false;
-    TraceF(6, "ReadSnapFile", "Reading %" PRIu64 " bytes from Snapshot file", f.total);
-    // Every snapshot is a group holding at least one element: a size word
-    // too small for one (a run of zero bytes, a sparse or endless input) is
-    // where the usable data ends, not a snapshot to skip.
-    if (f.sizeWord < kSnapHeaderSize) {
-      ReportErrorF("ReadSnapFile",
-                   "Bad snapshot file %s: snapshot %u at offset %" PRIu64
-                   " has size %u, too small to hold a group; no usable data follows",
-                   name, f.snapshotsRead + 1, f.offset, f.sizeWord);
-      return rt.Exit(kStatusSourceError);
-    }
-    // An untrusted size word: the whole length must fit 32 bits and the
-    // largest buffer the growth limit allows.
-    uint64_t ceiling = SnapBufferCeiling(capacity);
-    if (f.total > UINT32_MAX || f.total > ceiling) {
-      ReportErrorF("ReadSnapFile",
-                   "Bad snapshot file %s: snapshot %u claims %" PRIu64
-                   " bytes, more than the snapshot buffer may grow to (%" PRIu64 ")",
-                   name, f.snapshotsRead + 1, f.total, ceiling);
-      return rt.Exit(kStatusSourceError);
-    }
-    // A file that cannot hold the snapshot it announces is refused before the
-    // buffer is grown for it.
-    int64_t left = BytesLeft(in);
-    if (left >= 0 && f.total - 4 > static_cast<uint64_t>(left)) {
-      ReportErrorF("ReadSnapFile",
-                   "Snapshot file %s ends inside snapshot %u (%" PRIu64 " bytes announced)", name,
-                   f.snapshotsRead + 1, f.total);
-      return rt.Exit(kStatusSourceError);
-    }
+    rc = CheckSizeWord(name, capacity, BytesLeft(in));
+    if (rc != 0) return rt.Exit(rc);
   }
   // A snapshot larger than the buffer from a pipe is read ahead first, so the
   // buffer is not grown for data that never comes.
@@ -211,16 +300,13 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
     rc = FileRead(buffer + 4, static_cast<size_t>(f.total - 4), in);
   }
   if (rc != 0) return rt.Exit(SnapshotReadFailed(name, f, rc));
-  g_monInfo.sourceProgress += f.total;
-  f.offset += f.total;
-  f.headerPending = true;
-  f.snapshotsRead += 1;
-  f.lastLength = static_cast<uint32_t>(f.total);
-  return rt.Exit(0);
+  return rt.Exit(SnapshotRead());
 }
 
 void CloseSnapInput(const char* name) {
   SnapFileState& f = g_snap.file;
+  g_snap.mappedSnapshot = nullptr;
+  f.map.reset();
   if (f.opened) SnapFileClose(name);
   f.opened = false;
   f.failed = 0;
@@ -231,7 +317,8 @@ void CloseSnapInput(const char* name) {
   std::vector<unsigned char>().swap(f.staged);
 }
 
-int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity) {
+int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity,
+              const unsigned char** mapped) {
   RoutineTrace rt("InputSnap", name);
   SnapFileState& f = g_snap.file;
   // After a failure the file is not read again in this run: the same status
@@ -245,9 +332,12 @@ int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity) {
     }
     f.opened = true;
     f.headerPending = true;
+    MapInput(SnapFileStream());
   }
-  int rc = ReadSnapFile(name, buffer, capacity);
+  int rc = ReadSnapFile(name, buffer, capacity, mapped);
   if (rc == -1) {
+    g_snap.mappedSnapshot = nullptr;
+    f.map.reset();
     f.opened = false;
     if (SnapFileClose(name) != 0) {
       FileError(name, "closing", 0);

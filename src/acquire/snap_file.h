@@ -24,12 +24,18 @@ int SaveSnapshot(const unsigned char* buffer, uint32_t capacity);
 // (`capacity` bytes), opening the file on first use: 0 it is in the buffer
 // (its length in g_snap.file.lastLength); -1 the file has ended (it is
 // closed); 2 the buffer is too small (grow it and call again); any other value
-// a failure that ends the run (reported).
-int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity);
+// a failure that ends the run (reported). A regular file is mapped: with
+// `mapped`, its snapshot is not copied and *mapped says where it lies (valid
+// until the file is closed); the buffer's capacity still decides, with the
+// same reports, whether it would fit. Without it (or for a file that is not
+// mapped) the snapshot is in the buffer and *mapped is null.
+int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity,
+              const unsigned char** mapped = nullptr);
 
 // One snapshot from the open file: 0, -1 end of file, 2 buffer too small, 4 a
 // read failure or a bad file (reported).
-int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity);
+int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity,
+                 const unsigned char** mapped = nullptr);
 
 // Closes a snapshot input file left open (by a run that ended early) so that
 // the next run reads its file from the start.

@@ -30,8 +30,13 @@ void SnapSourceText(char* out, unsigned size) {
 int GetSnapshotLocal() {
   RoutineTrace rt(kRoutine);
   if (g_sourceOptions.cfgFile[0] != '\0') {
-    int rc = InputSnap(g_sourceOptions.cfgFile, g_snap.buffer.get(), g_snap.bufferSize);
-    if (rc == 0) g_snap.snapshotLength = g_snap.file.lastLength;
+    // A mapped file's snapshot is walked where it lies in the file.
+    const unsigned char* mapped = nullptr;
+    int rc = InputSnap(g_sourceOptions.cfgFile, g_snap.buffer.get(), g_snap.bufferSize, &mapped);
+    if (rc == 0) {
+      g_snap.snapshotLength = g_snap.file.lastLength;
+      g_snap.mappedSnapshot = mapped;
+    }
     return rt.Exit(rc);
   }
 
@@ -58,6 +63,7 @@ int GetSnapshotLocal() {
 
   sqlma request;
   FillSnapRequest(request, g_sourceOptions.snapType, db);
+  g_snap.mappedSnapshot = nullptr;
   g_monInfo.outSize = 0;
   sqlca ca;
   Getv6Snapshot(request, g_snap.bufferSize, g_snap.buffer.get(), ca);

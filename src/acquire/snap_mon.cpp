@@ -81,7 +81,7 @@ void TakeCollected(MonInfo* info, RecordView record) {
 // Converts the next group of the snapshot buffer, skipping groups the
 // converters refuse: ReadStream's result (0, 2) or below 0.
 int ReadGroups(MonInfo* info, RecordSpan record) {
-  int rc = ReadStream(record, g_snap.buffer.get(), g_snap.snapshotLength);
+  int rc = ReadStream(record, SnapshotBytes(), g_snap.snapshotLength);
   while (rc == 1) {
     uint32_t type = HeaderOf(record).type;
     ReportWarningF("SnapRecReadV6", "ERROR ignored: type %lu not processed",
@@ -90,7 +90,7 @@ int ReadGroups(MonInfo* info, RecordSpan record) {
     // Only a collected stream moves on to another group; a buffer that is a
     // single refused group would be handed out again and again.
     if (!g_stream.collected) return kStatusFileBufferSmall;
-    rc = ReadStream(record, g_snap.buffer.get(), g_snap.snapshotLength);
+    rc = ReadStream(record, SnapshotBytes(), g_snap.snapshotLength);
   }
   return rc;
 }
@@ -100,7 +100,7 @@ int ReadGroups(MonInfo* info, RecordSpan record) {
 // header would leave the previous record in the buffer to be handed out again).
 bool FreshSnapshotIsGroup() {
   uint16_t type = 0;
-  if (g_snap.snapshotLength >= 8) std::memcpy(&type, g_snap.buffer.get() + 4, sizeof type);
+  if (g_snap.snapshotLength >= 8) std::memcpy(&type, SnapshotBytes() + 4, sizeof type);
   if (type == kTypeGroup) return true;
   ReportWarningF("SnapHdrRead", "Snapshot %u is no monitor data stream (element type %u); skipped",
                  g_snap.file.snapshotsRead, static_cast<unsigned>(type));
@@ -137,6 +137,8 @@ int initLocalSnapshot(unsigned char* buffer) {
 int OpenSnapMon() {
   RoutineTrace rt("OpenSnapMon");
   if (allocSnapshot(g_sourceOptions.memorySize) > 0) return rt.Exit(kStatusNoMemory);
+  // Until a mapped file's snapshot is read, the snapshot to walk is the buffer's.
+  g_snap.mappedSnapshot = nullptr;
   if (!FileInput()) return rt.Exit(initLocalSnapshot(g_snap.buffer.get()));
   TraceF(5, "OpenSnapMon", "file input. Bypass initSnapshot()");
   // Each run reads its file from the start, whatever an earlier run left, and

@@ -1,6 +1,8 @@
 // The snapshot source's process-wide state.
 #include "acquire/snap_state.h"
 
+#include <sys/mman.h>
+
 #include "acquire/snap_file.h"
 #include "acquire/source_options.h"
 
@@ -9,4 +11,8 @@ SnapState g_snap;
 void ResetSnapState() {
   CloseSnapInput(g_sourceOptions.cfgFile);
   g_snap = SnapState{};
+}
+
+void MapRelease::operator()(const unsigned char* data) const {
+  if (data != nullptr) ::munmap(const_cast<unsigned char*>(data), size);
 }

@@ -142,10 +142,16 @@ FILE* FileOpenNoFifo(const char* name, bool append, bool* refused, bool* foreign
   } else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
     *refused = true;
     err = EINVAL;
+  } else if (!append && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // A run reading the file holds a shared lock on it while it has it
+    // mapped: emptying it under that run would pull its data away.
+    err = errno == EINTR ? EWOULDBLOCK : errno;
   } else if ((!append && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) ||
              ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     err = errno;
   }
+  // Only the emptying needed the lock: appending never takes a reader's data away.
+  if (!append) ::flock(fd, LOCK_UN);
   FILE* stream = err == 0 ? ::fdopen(fd, append ? "ab" : "wb") : nullptr;
   if (stream == nullptr) {
     if (err == 0) err = errno;

@@ -37,7 +37,9 @@ FILE* FileOpenLocked(const char* name, int waitMs, bool* foreignLink);
 // socket or directory at the path is never waited on nor written. nullptr when
 // it cannot be opened (errno set) or is none of those (`*refused` set,
 // nothing written or emptied). A symbolic link of another user at `name` is
-// not followed: nullptr with errno EACCES and `*foreignLink` set.
+// not followed: nullptr with errno EACCES and `*foreignLink` set. A regular
+// file that another open file holds a shared lock (flock) on, as a run
+// reading it does, is not emptied: nullptr with errno EWOULDBLOCK.
 FILE* FileOpenNoFifo(const char* name, bool append, bool* refused, bool* foreignLink);
 
 // Opens `name` for writing as mode "w" does (created or emptied), through

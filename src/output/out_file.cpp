@@ -12,7 +12,6 @@
 #include "output/file_access.h"
 #include "output/file_errors.h"
 #include "output/line_printer.h"
-#include "output/line_writer.h"
 #include "output/output_options.h"
 #include "base/diag.h"
 
@@ -27,9 +26,14 @@ int OutputLockWaitMs() {
   return static_cast<int>(ms);
 }
 
-bool WriterThreadWanted() {
-  const char* text = std::getenv("DBPROBE_WRITER_THREAD");
-  return text == nullptr || std::strcmp(text, "0") != 0;
+bool LineFlushWanted() {
+  const char* text = std::getenv("DBPROBE_LINE_FLUSH");
+  return text != nullptr && std::strcmp(text, "1") == 0;
+}
+
+void FlushPendingLines() {
+  if (!g_output.batch.Active() || g_output.failed) return;
+  if (!g_output.batch.Flush()) NoteOutputFailure(nullptr, g_output.batch.Error());
 }
 
 int openOutFile(const OutputOptions& opts) {
@@ -75,10 +79,12 @@ int openOutFile(const OutputOptions& opts) {
   g_output.open = 1;
   g_output.written = 0;
   g_output.whole = 0;
-  // Lines go out on a writer thread, so formatting overlaps the write calls;
-  // without one (DBPROBE_WRITER_THREAD=0, or no thread to be had) the line
-  // printer writes them itself.
-  if (WriterThreadWanted()) g_lineWriter.Start(stream);
+  // Lines go out in whole-line batches, each one write call on the file
+  // descriptor; the stream is left unused (its buffer empty) until the close.
+  // Without a batch buffer the line printer writes each line itself.
+  // Writing on a thread of its own did not pay once lines were batched: it
+  // cost more CPU and, on a busy two-core machine, more wall time too.
+  g_output.batch.Start(::fileno(stream), LineFlushWanted());
   // The file starts empty: its first record follows no other, so it gets its
   // heading even when the previous run of the process ended with its type.
   g_linePrinter.lastType = 0;
@@ -93,13 +99,15 @@ int closeOutFile(const OutputOptions& opts) {
   }
   TraceF(4, "closeOutFile", "\"Close output file:%s\"", opts.outputFile);
   FILE* stream = g_output.stream;
-  const bool threaded = g_lineWriter.Active(stream);
-  const int writeError = g_lineWriter.Stop();
-  if (writeError != 0) NoteOutputFailure(nullptr, writeError);
+  const bool batched = g_output.batch.Active();
+  FlushPendingLines();
+  g_output.batch.Stop();
   // The last buffered bytes go out here, while a failure can still be cut back.
   errno = 0;
   if (!g_output.failed && std::fflush(stream) != 0) NoteOutputFailure(stream, errno);
-  if (g_output.failed) CutToWholeLines(stream, threaded ? g_lineWriter.WholeBytes() : g_output.whole);
+  if (g_output.failed) {
+    CutToWholeLines(stream, batched ? g_output.batch.Whole() : g_output.whole);
+  }
   g_output.stream = nullptr;  // no stale stream survives the run
   g_output.open = 0;
   errno = 0;
@@ -123,14 +131,7 @@ void CutToWholeLines(FILE* stream, uint64_t whole) {
          static_cast<unsigned long long>(whole));
 }
 
-bool OutputFailed() {
-  // A failure on the writer thread is reported here, on the run's own thread.
-  if (!g_output.failed && g_output.open != 0) {
-    const int err = g_lineWriter.Error();
-    if (err != 0) NoteOutputFailure(nullptr, err);
-  }
-  return g_output.failed;
-}
+bool OutputFailed() { return g_output.failed; }
 
 void NoteOutputFailure(FILE* stream, int err) {
   if (stream != nullptr) std::clearerr(stream);

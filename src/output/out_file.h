@@ -7,8 +7,8 @@
 //     failure is already reported, and the main run must then end with that
 //     status WITHOUT opening or reading the source, so nothing is consumed and lost.
 //   After every LinePrtEventRec the main run checks OutputFailed(); once true
-//     (a write or flush failed, e.g. a full disk; reported once; with the writer
-//     thread the failure shows within the queue's 256 KiB of lines) it stops reading
+//     (a write or flush failed, e.g. a full disk; reported once; lines go out in
+//     batches of up to 64 KiB, so the failure shows within one batch) it stops reading
 //     the source, calls closeOutFile and ends with kRunOutputFailed.
 //   closeOutFile(g_outputOptions) returns kRunOutputFailed when the output failed at
 //     any point of the run (the final close included), else 0. After a failure
@@ -21,6 +21,7 @@
 #include <cstdio>
 
 #include "base/status.h"
+#include "output/line_batch.h"
 
 struct OutputOptions;
 
@@ -40,6 +41,9 @@ struct OutputState {
   // failed write the file is cut back to `whole`.
   uint64_t written = 0;
   uint64_t whole = 0;
+  // The output file's lines on their way to it, in whole-line batches (not
+  // used for standard output, which the notes share).
+  LineBatch batch;
 };
 extern OutputState g_output;
 
@@ -51,9 +55,15 @@ inline void NoteWritten(const FILE* stream, size_t n, bool lineEnd) {
   if (lineEnd) g_output.whole = g_output.written;
 }
 
-// False when DBPROBE_WRITER_THREAD is "0": the output file's lines are then
-// written by the run's own thread.
-bool WriterThreadWanted();
+// True when DBPROBE_LINE_FLUSH is "1": every line of the output file is
+// written at once, in a write call of its own.
+bool LineFlushWanted();
+
+// Writes the lines the output file's batch holds: called before the source
+// waits for input and at the end of the run, so a reader following the file
+// is never kept waiting for lines already made. A failure is noted as for
+// any write (OutputFailed()).
+void FlushPendingLines();
 
 // Opens the options' Output File (mode "w") and keeps its stream in
 // g_output.stream; 0 or kRunOutputFailed (see above).

@@ -2,15 +2,19 @@
 
 #include <cerrno>
 
-#include "output/line_writer.h"
 #include "output/out_file.h"
 
 OutLine g_outLine;
 
+// The output file's batch when `out` is the output file and batching is on.
+static LineBatch* BatchOf(const FILE* out) {
+  return out == g_output.stream && g_output.batch.Active() ? &g_output.batch : nullptr;
+}
+
 void OutLine::Spill() {
   if (out_ != nullptr && !OutputFailed() && len_ != 0) {
-    if (g_lineWriter.Active(out_)) {
-      g_lineWriter.Push(buf_, len_, false);
+    if (LineBatch* batch = BatchOf(out_)) {
+      if (!batch->AddPiece(buf_, len_)) NoteOutputFailure(nullptr, batch->Error());
       len_ = 0;
       return;
     }
@@ -43,8 +47,12 @@ bool OutLine::End() {
     return out_ != nullptr && !OutputFailed();
   }
   bool ok = out_ != nullptr && !OutputFailed();
-  if (ok && g_lineWriter.Active(out_)) {
-    g_lineWriter.Push(buf_, len_, true);
+  LineBatch* batch = ok ? BatchOf(out_) : nullptr;
+  if (batch != nullptr) {
+    if (!batch->Add(buf_, len_)) {
+      NoteOutputFailure(nullptr, batch->Error());
+      ok = false;
+    }
   } else if (ok) {
     errno = 0;
     if (std::fwrite(buf_, len_, 1, out_) != 1 || std::fflush(out_) != 0) {

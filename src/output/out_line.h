@@ -1,5 +1,6 @@
-// One output line assembled in memory and handed to its stream in a single
-// write followed by a flush, so a reader following the file sees whole lines.
+// One output line assembled in memory and handed on whole: to the output
+// file's batch (line_batch.h), or to another stream (standard output) in a
+// single write followed by a flush, so a reader following the file sees whole lines.
 // A line longer than the buffer (it cannot happen for records, whose texts fit
 // in 32 KiB) is passed on in pieces. Write and flush failures go to
 // NoteOutputFailure (reported once per run); after a failure nothing more is written.

@@ -39,6 +39,11 @@ int SnapFileOpenWrite(const char* name) {
       ReportErrorF("SnapFileOpenWrite",
                    "Snapshot file %s is a symbolic link of another user; nothing is saved to it",
                    name);
+    } else if (errno == EWOULDBLOCK) {
+      ReportErrorF("SnapFileOpenWrite",
+                   "Snapshot file %s is being read by another run; it is not emptied and "
+                   "nothing is saved to it",
+                   name);
     } else if (refused) {
       ReportErrorF("SnapFileOpenWrite",
                    "Snapshot file %s is a pipe, socket or directory; nothing is saved to it",

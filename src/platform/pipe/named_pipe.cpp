@@ -2,6 +2,7 @@
 #include "platform/pipe/named_pipe.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,10 @@ bool PipeOpenNew(NamedPipe* pipe) {
     ::close(fd);
     return rt.Exit(0) != 0;
   }
+  // Reads do not block: one that finds no data first calls beforeWait, then
+  // waits in poll (PipeReadSub).
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   pipe->fd = fd;
   return rt.Exit(1) != 0;
 }
@@ -72,9 +77,16 @@ bool PipeCloseNew(NamedPipe* pipe) {
 
 long PipeReadSub(void* dest, long length, NamedPipe* pipe) {
   ssize_t n;
-  do {
+  for (;;) {
     n = ::read(pipe->fd, dest, static_cast<size_t>(length));
-  } while (n < 0 && errno == EINTR);
+    if (n >= 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) break;
+    // No data yet: the writer is still there (a closed writer reads as 0).
+    if (pipe->beforeWait != nullptr) pipe->beforeWait();
+    pollfd wait{pipe->fd, POLLIN, 0};
+    if (::poll(&wait, 1, -1) < 0 && errno != EINTR) break;
+  }
   if (n < 0) {
     pipe->lastErrno = errno;
     return -1;

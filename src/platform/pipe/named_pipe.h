@@ -11,6 +11,9 @@ struct NamedPipe {
   int fd = -1;           // read end once a writer has connected; -1 before
   bool created = false;  // this process made the FIFO (removed on close)
   int lastErrno = 0;     // error number of the last failed call (0: none)
+  // Called when a read finds no data yet and is about to wait for the
+  // writer (installed by the reader's owner; may be null).
+  void (*beforeWait)() = nullptr;
 };
 
 // Makes a FIFO at `name`, readable and writable by its owner and group only

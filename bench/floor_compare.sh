@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# CPU time of whole dbprobe processes against the I/O floor (io_floor_bench:
+# the same input read in 1 MiB chunks, the same number of output bytes written
+# in whole-line 64 KiB batches, and one write call per line), on tmpfs.
+# Paired, alternating runs; medians of ROUNDS (default 7) rounds.
+#   CASES="apps events"  which inputs (default both):
+#     apps    a snapshot file of APPS (default 10,000) applications (3 APPS + 1 records, -CFG)
+#     events  EVENTS (default 999,997) + 3 event records over 100 MB files (-PATH)
+#   BASE=dir  also runs the dbprobe of another build in each round (before/after)
+#   VARIANT="ENV=VALUE"  also runs this build with that environment variable set
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build=$(cd "${BUILD:-$root/build}" && pwd)
+base=${BASE:+$(cd "$BASE" && pwd)}
+rounds=${ROUNDS:-7}
+work=$(mktemp -d -p "${BENCH_DIR:-/dev/shm}")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+cpu() {  # command...: prints user + system CPU seconds of the process
+  /usr/bin/time -f "%U %S" -o cpu.txt "$@" >/dev/null 2>&1 || true
+  awk '{printf "%.3f\n", $1 + $2}' cpu.txt
+}
+median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+
+measure() {  # name, input files..., -- dbprobe args...
+  local name=$1; shift
+  local inputs=()
+  while [ "$1" != "--" ]; do inputs+=("$1"); shift; done
+  shift
+  "$build/dbprobe" "$@" >/dev/null 2>&1 || true
+  cp dxcsv.del reference.del
+  : >a.txt; : >b.txt; : >c.txt; : >d.txt; : >e.txt
+  for ((i = 0; i < rounds; i++)); do
+    cpu "$build/dbprobe" "$@" >>a.txt
+    "$build/bench/io_floor_bench" reference.del floor.del "${inputs[@]}" >>b.txt
+    "$build/bench/io_floor_bench" reference.del floor.del --per-line "${inputs[@]}" >>c.txt
+    if [ -n "$base" ]; then cpu "$base/dbprobe" "$@" >>d.txt; fi
+    if [ -n "${VARIANT:-}" ]; then cpu env "$VARIANT" "$build/dbprobe" "$@" >>e.txt; fi
+  done
+  local a b c
+  a=$(median <a.txt); b=$(median <b.txt); c=$(median <c.txt)
+  printf '%s: %d lines, %.1f MB of output\n' "$name" "$(wc -l <reference.del)" \
+    "$(awk -v s="$(stat -c %s reference.del)" 'BEGIN{print s/1e6}')"
+  awk -v a="$a" -v b="$b" -v c="$c" 'BEGIN {
+    printf "  dbprobe %.3f s CPU; batch floor %.3f s (ratio %.2f); per-line floor %.3f s (ratio %.2f)\n", a, b, a/b, c, a/c }'
+  if [ -n "$base" ]; then
+    awk -v a="$a" -v d="$(median <d.txt)" 'BEGIN { printf "  BASE dbprobe %.3f s CPU (this build / BASE %.2f)\n", d, a/d }'
+  fi
+  if [ -n "${VARIANT:-}" ]; then
+    awk -v a="$a" -v e="$(median <e.txt)" -v v="$VARIANT" 'BEGIN { printf "  with %s %.3f s CPU (this build / it %.2f)\n", v, e, a/e }'
+  fi
+  rm -f dxcsv.del reference.del floor.del
+}
+
+for c in ${CASES:-apps events}; do
+  case $c in
+    apps)
+      "$build/bench/snapfile_bench" --make-file apps.snp "${APPS:-10000}"
+      measure "snapshot file, ${APPS:-10000} applications ($(stat -c %s apps.snp) bytes)" apps.snp -- \
+        -SNAPSHOT applications -CFG apps.snp
+      rm -f apps.snp dx.DB2.snp ;;
+    events)
+      "$build/dbprobe_evmon" -n "${EVENTS:-999997}" --version 7 --kinds stmt,xact,conn,table \
+        --max-file-size 100000000 ev 2>/dev/null
+      measure "event files, $((${EVENTS:-999997} + 3)) records" ev/*.evt -- -PATH ev
+      rm -rf ev ;;
+  esac
+done

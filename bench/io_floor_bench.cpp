@@ -1,0 +1,109 @@
+// The I/O floor of a whole-process run: what reading the same input and
+// writing the same output costs when nothing is converted or formatted.
+//
+//   io_floor_bench REFERENCE OUT [--per-line] INPUT...
+//
+// Reads every INPUT in 1 MiB chunks with read(), then writes as many bytes as
+// REFERENCE (a dxcsv.del the run made) holds to OUT: in whole-line batches of
+// up to 64 KiB (as the output file receives them), or with --per-line one
+// write call per line. The bytes come from a filler buffer, so the floor pays
+// only for the system calls and the copying into the page cache. The line
+// lengths of REFERENCE are taken before the clock starts; the program prints
+// its own CPU seconds (user + system) from then on.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+double CpuSeconds() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// Lengths of the write calls: one per line, or whole lines gathered up to 64 KiB.
+std::vector<size_t> WriteSizes(const char* path, bool perLine) {
+  std::vector<size_t> sizes;
+  const int fd = open(path, O_RDONLY);
+  struct stat st{};
+  if (fd < 0 || fstat(fd, &st) != 0) return sizes;
+  const size_t size = static_cast<size_t>(st.st_size);
+  if (size == 0) {
+    close(fd);
+    return sizes;
+  }
+  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED) return sizes;
+  const char* text = static_cast<const char*>(map);
+  constexpr size_t kBatch = 64 * 1024;
+  size_t pending = 0;
+  for (size_t pos = 0; pos < size;) {
+    const void* nl = memchr(text + pos, '\n', size - pos);
+    const size_t end = nl != nullptr ? static_cast<size_t>(static_cast<const char*>(nl) - text) + 1 : size;
+    const size_t line = end - pos;
+    pos = end;
+    if (perLine) {
+      sizes.push_back(line);
+      continue;
+    }
+    if (pending + line > kBatch && pending != 0) {
+      sizes.push_back(pending);
+      pending = 0;
+    }
+    pending += line;
+  }
+  if (pending != 0) sizes.push_back(pending);
+  munmap(map, size);
+  return sizes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: io_floor_bench REFERENCE OUT [--per-line] INPUT...\n");
+    return 2;
+  }
+  int first = 3;
+  const bool perLine = argc > 3 && std::strcmp(argv[3], "--per-line") == 0;
+  if (perLine) ++first;
+  const std::vector<size_t> sizes = WriteSizes(argv[1], perLine);
+  size_t largest = 1 << 20;
+  for (size_t n : sizes) largest = n > largest ? n : largest;
+  std::vector<char> buffer(largest, 'x');
+
+  const double start = CpuSeconds();
+  for (int i = first; i < argc; ++i) {
+    const int fd = open(argv[i], O_RDONLY);
+    if (fd < 0) {
+      std::perror(argv[i]);
+      return 1;
+    }
+    while (read(fd, buffer.data(), 1 << 20) > 0) {
+    }
+    close(fd);
+  }
+  const int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) {
+    std::perror(argv[2]);
+    return 1;
+  }
+  for (size_t n : sizes) {
+    if (write(out, buffer.data(), n) != static_cast<ssize_t>(n)) {
+      std::perror("write");
+      return 1;
+    }
+  }
+  close(out);
+  std::printf("%.4f\n", CpuSeconds() - start);
+  return 0;
+}

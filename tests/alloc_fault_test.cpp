@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "platform/db2/db2sim.h"
 #include "support/test_support.h"
 
 extern "C" int dbprobem(const char* parms);
@@ -127,6 +128,10 @@ ChildRun RunChild(const TempDir& dir, const std::string& name, const std::string
     dup2(fd, 1);
     dup2(fd, 2);
     for (const std::string& kv : env) putenv(strdup(kv.c_str()));
+    // A fixed clock: values the instance derives from the time (idle times,
+    // durations) are then the same in every run, on a loaded machine too.
+    Db2SimEnsureLoaded();
+    g_db2sim.inst.clock = 1700000000;
     allocfault::g_failAt = failAt;
     allocfault::g_armed = true;
     const int rc = dbprobem(parms.c_str());

@@ -20,11 +20,11 @@ phase "normal build and tests"
 bash scripts/build.sh build-asan -DDBPROBE_SANITIZE=ON -DDBPROBE_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$(nproc)")
 phase "sanitizer build and tests"
-# Concurrent calls and the output file's writer thread under ThreadSanitizer:
+# Concurrent calls and the output file's line batches under ThreadSanitizer:
 # only the test binary, only those tests.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBPROBE_TSAN=ON -DDBPROBE_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$(nproc)" --target dbprobe_tests
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/dbprobe_tests --gtest_filter='InDir.*:LineWriter.*:OutFileTest.*'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/dbprobe_tests --gtest_filter='InDir.*:OutFileTest.*:LineBatch.*'
 # The exporter's scrapes at once (HTTP worker threads sharing one collection).
 if [ -f /usr/include/httplib.h ]; then
   cmake --build build-tsan -j"$(nproc)" --target dbprobe_exporter_tests

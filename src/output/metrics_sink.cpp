@@ -59,21 +59,11 @@ std::string FamilyName(const std::string& name, FamilyKind kind) {
 }
 
 struct Plans {
-  std::vector<MetricFamily> families;
+  MetricSet families;  // every family of the table, in table order, without samples
   std::unordered_map<uint32_t, TypePlan> types;
 
   size_t FamilyOf(const std::string& name, FamilyKind kind, const char* unit, const char* help) {
-    const std::string fname = FamilyName(name, kind);
-    for (size_t i = 0; i < families.size(); ++i) {
-      if (families[i].name == fname) return i;
-    }
-    MetricFamily f;
-    f.name = fname;
-    f.kind = kind;
-    f.unit = unit;
-    f.help = help;
-    families.push_back(std::move(f));
-    return families.size() - 1;
+    return families.Family(FamilyName(name, kind), kind, unit, help);
   }
 
   TypePlan* PlanOf(uint32_t type) {
@@ -215,13 +205,12 @@ struct MetricsSink::PendingApp {
   std::vector<std::pair<size_t, SampleValue>> samples;
 };
 
-MetricsSink::MetricsSink(size_t maxApplications) : maxApplications_(maxApplications) {
-  for (const MetricFamily& f : TablePlans().families) set_.Family(f.name, f.kind, f.unit, f.help);
-}
+MetricsSink::MetricsSink(size_t maxApplications)
+    : maxApplications_(maxApplications), set_(TablePlans().families) {}
 
 MetricsSink::~MetricsSink() = default;
 
-std::vector<MetricFamily> MetricsSink::TableFamilies() { return TablePlans().families; }
+std::vector<MetricFamily> MetricsSink::TableFamilies() { return TablePlans().families.families(); }
 
 void MetricsSink::BeginRequest(const std::string& db) {
   EndApplication();
@@ -379,8 +368,7 @@ MetricSet MetricsSink::Finish() {
   }
   apps_.clear();
   MetricSet out = std::move(set_);
-  set_ = MetricSet();
-  for (const MetricFamily& f : TablePlans().families) set_.Family(f.name, f.kind, f.unit, f.help);
+  set_ = TablePlans().families;
   labelIndex_.clear();
   seriesSeen_.clear();
   requestDb_.clear();

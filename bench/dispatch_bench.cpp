@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "acquire/mon_info.h"
-#include "acquire/source_dispatch.h"
+#include "acquire/dispatch/source_dispatch.h"
 #include "stream/record.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "acquire/mon_info.h"
-#include "acquire/perf_mon.h"
+#include "acquire/counters/perf_mon.h"
 #include "platform/pdh/pdh_sysroot.h"
 #include "stream/record_init.h"
 

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "acquire/mon_info.h"
-#include "acquire/snap_buffer.h"
-#include "acquire/snap_state.h"
+#include "acquire/server/snap_buffer.h"
+#include "acquire/server/snap_state.h"
 #include "base/diag.h"
 #include "base/status.h"
 #include "output/line_printer.h"
-#include "output/time_text.h"
+#include "io/time_text.h"
 #include "run/parms.h"
 #include "run/run_options.h"
 #include "stream/cfg_convert.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "acquire/cfg_getters.h"
+#include "acquire/config/cfg_getters.h"
 #include "acquire/mon_info.h"
-#include "acquire/cfg_state.h"
+#include "acquire/config/cfg_state.h"
 #include "platform/db2/db2sim.h"
 #include "stream/raw_config.h"
 #include "support/snap_run.h"

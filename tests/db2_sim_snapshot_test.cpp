@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "acquire/snap_version.h"
+#include "acquire/server/snap_version.h"
 #include "platform/db2/db2api.h"
 #include "platform/db2/db2sim.h"
 #include "stream/stream_element.h"

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "acquire/evt_log_read.h"
-#include "acquire/evt_state.h"
+#include "acquire/event/evt_log_read.h"
+#include "acquire/event/evt_state.h"
 #include "platform/db2/db2sim.h"
 #include "output/out_file.h"
 #include "output/output_options.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "acquire/mon_info.h"
-#include "output/file_access.h"
-#include "output/file_errors.h"
+#include "io/file_access.h"
+#include "io/file_errors.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"
 #include "output/out_line.h"

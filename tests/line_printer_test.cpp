@@ -12,7 +12,7 @@
 #include "output/heading.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"
-#include "output/time_text.h"
+#include "io/time_text.h"
 #include "run/parms.h"
 #include "run/run_options.h"
 #include "stream/record_init.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "acquire/mon_info.h"
-#include "acquire/source_dispatch.h"
+#include "acquire/dispatch/source_dispatch.h"
 #include "jni/row_builder.h"
 #include "base/diag.h"
 #include "run/mainline.h"

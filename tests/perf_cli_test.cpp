@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "acquire/perf_state.h"
+#include "acquire/counters/perf_state.h"
 #include "platform/pdh/pdh_sysroot.h"
 #include "support/perf_fixture.h"
 #include "support/snap_fixture.h"

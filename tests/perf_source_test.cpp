@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "acquire/perf_convert.h"
-#include "acquire/perf_mon.h"
+#include "acquire/counters/perf_convert.h"
+#include "acquire/counters/perf_mon.h"
 #include "acquire/source_options.h"
 #include "platform/pdh/pdh_sysroot.h"
 #include "run/run_options.h"

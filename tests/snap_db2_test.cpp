@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "acquire/source_options.h"
-#include "acquire/snap_check.h"
-#include "acquire/snap_state.h"
+#include "acquire/server/snap_check.h"
+#include "acquire/server/snap_state.h"
 #include "platform/db2/db2sim.h"
 #include "base/diag.h"
 #include "run/parms.h"

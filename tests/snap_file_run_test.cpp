@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "acquire/source_options.h"
-#include "acquire/snap_state.h"
+#include "acquire/server/snap_state.h"
 #include "base/status.h"
 #include "run/parms.h"
 #include "stream/stream_encoder.h"

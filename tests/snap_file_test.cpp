@@ -6,9 +6,9 @@
 #include <string>
 
 #include "acquire/source_options.h"
-#include "acquire/snap_buffer.h"
-#include "acquire/snap_file.h"
-#include "acquire/snap_state.h"
+#include "acquire/server/snap_buffer.h"
+#include "acquire/server/snap_file.h"
+#include "acquire/server/snap_state.h"
 #include "run/parms.h"
 #include "support/snap_fixture.h"
 

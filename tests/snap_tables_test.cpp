@@ -6,11 +6,11 @@
 #include <string>
 
 #include "acquire/mon_info.h"
-#include "acquire/snap_file.h"
-#include "acquire/snap_request.h"
-#include "acquire/snap_state.h"
-#include "acquire/snap_switches.h"
-#include "acquire/snap_version.h"
+#include "acquire/server/snap_file.h"
+#include "acquire/server/snap_request.h"
+#include "acquire/server/snap_state.h"
+#include "acquire/snapshot/snap_switches.h"
+#include "acquire/server/snap_version.h"
 #include "support/snap_fixture.h"
 
 namespace {

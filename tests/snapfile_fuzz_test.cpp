@@ -13,9 +13,9 @@
 
 #include "acquire/source_options.h"
 #include "acquire/mon_info.h"
-#include "acquire/snap_buffer.h"
-#include "acquire/snap_state.h"
-#include "acquire/source_dispatch.h"
+#include "acquire/server/snap_buffer.h"
+#include "acquire/server/snap_state.h"
+#include "acquire/dispatch/source_dispatch.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"
 #include "output/snap_save_file.h"

@@ -9,7 +9,7 @@
 
 #include "acquire/source_options.h"
 #include "acquire/mon_info.h"
-#include "acquire/source_dispatch.h"
+#include "acquire/dispatch/source_dispatch.h"
 #include "run/parms.h"
 #include "stream/record.h"
 #include "stream/record_catalog.h"

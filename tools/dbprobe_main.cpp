@@ -14,7 +14,7 @@
 #include "base/diag.h"
 #include "base/status.h"
 #include "cli/rounds.h"
-#include "output/file_access.h"
+#include "io/file_access.h"
 #include "output/jsonl_sink.h"
 #include "output/text_sink.h"
 #include "run/arg_check.h"

@@ -12,7 +12,7 @@
 #include "jni/java_calls.h"
 #include "jni/jni_state.h"
 #include "base/diag.h"
-#include "output/file_access.h"
+#include "io/file_access.h"
 
 void PostErrorToJNI(const char* text) {
   TraceF(9, "PostErrorToJNI", "\"entry. Message to post: %s\"", text);

@@ -9,7 +9,7 @@
 #include "base/diag.h"
 #include "jni/java_calls.h"
 #include "jni/jni_state.h"
-#include "output/time_text.h"
+#include "io/time_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "base/diag.h"
 #include "jni/error_post.h"
-#include "output/time_text.h"
+#include "io/time_text.h"
 
 namespace {
 

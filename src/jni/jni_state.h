@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "output/time_text.h"
+#include "io/time_text.h"
 #include "stream/record_span.h"
 
 struct MonInfo;

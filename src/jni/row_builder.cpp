@@ -13,7 +13,7 @@
 #include "jni/field_setters.h"
 #include "jni/java_calls.h"
 #include "jni/jni_state.h"
-#include "output/time_text.h"
+#include "io/time_text.h"
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"
 

@@ -11,7 +11,7 @@
 
 #include "output/field_writers.h"
 #include "output/out_line.h"
-#include "output/time_text.h"
+#include "io/time_text.h"
 #include "stream/record_desc.h"
 #include "stream/record_span.h"
 

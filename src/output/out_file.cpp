@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "output/file_access.h"
-#include "output/file_errors.h"
+#include "io/file_access.h"
+#include "io/file_errors.h"
 #include "output/line_printer.h"
 #include "output/output_options.h"
 #include "base/diag.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/diag.h"
-#include "output/time_text.h"
+#include "io/time_text.h"
 #include "stream/record_catalog.h"
 #include "stream/record_time.h"
 

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "output/file_access.h"
-#include "output/file_errors.h"
+#include "io/file_access.h"
+#include "io/file_errors.h"
 #include "base/diag.h"
 
 SaveFileState g_saveFile;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "output/record_columns.h"
-#include "output/time_text.h"
+#include "io/time_text.h"
 #include "stream/record_catalog.h"
 
 namespace {

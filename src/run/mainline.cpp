@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "acquire/mon_info.h"
-#include "acquire/source_dispatch.h"
+#include "acquire/dispatch/source_dispatch.h"
 #include "acquire/source_options.h"
 #include "jni/error_post.h"
 #include "jni/row_builder.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "acquire/mon_info.h"
-#include "acquire/snap_buffer.h"
+#include "acquire/server/snap_buffer.h"
 #include "acquire/source_options.h"
 #include "output/output_options.h"
 #include "run/parms.h"

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "acquire/cfg_state.h"
+#include "acquire/config/cfg_state.h"
 #include "acquire/mon_info.h"
-#include "acquire/snap_state.h"
+#include "acquire/server/snap_state.h"
 #include "fuzz/fuzz_harness.h"
 #include "platform/db2/db2sim.h"
 #include "run/parms.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "acquire/mon_info.h"
-#include "acquire/perf_state.h"
+#include "acquire/counters/perf_state.h"
 #include "fuzz/fuzz_harness.h"
 #include "platform/pdh/pdh_sysroot.h"
 #include "run/parms.h"

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "acquire/source_dispatch.h"
+#include "acquire/dispatch/source_dispatch.h"
 #include "base/diag.h"
 #include "fuzz/fuzz_harness.h"
 #include "output/snap_save_file.h"

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <thread>
 
-#include "acquire/evt_state.h"
+#include "acquire/event/evt_state.h"
 #include "acquire/mon_info.h"
 #include "fuzz/fuzz_harness.h"
 #include "platform/db2/db2sim.h"

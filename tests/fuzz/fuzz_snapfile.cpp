@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "acquire/source_dispatch.h"
+#include "acquire/dispatch/source_dispatch.h"
 #include "fuzz/fuzz_harness.h"
 #include "support/fuzz_drivers.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "acquire/source_dispatch.h"
+#include "acquire/dispatch/source_dispatch.h"
 #include "platform/db2/db2api.h"
 #include "platform/db2/db2sim.h"
 #include "platform/db2/sim_evmon.h"

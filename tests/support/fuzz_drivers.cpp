@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <fstream>
 
-#include "acquire/snap_buffer.h"
+#include "acquire/server/snap_buffer.h"
 #include "acquire/source_options.h"
-#include "acquire/snap_state.h"
-#include "acquire/source_dispatch.h"
+#include "acquire/server/snap_state.h"
+#include "acquire/dispatch/source_dispatch.h"
 #include "base/diag.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"

@@ -5,9 +5,9 @@
 #include <climits>
 #include <cstring>
 
-#include "acquire/cfg_getters.h"
-#include "acquire/cfg_state.h"
-#include "acquire/source_dispatch.h"
+#include "acquire/config/cfg_getters.h"
+#include "acquire/config/cfg_state.h"
+#include "acquire/dispatch/source_dispatch.h"
 #include "acquire/mon_info.h"
 #include "platform/db2/db2api.h"
 #include "platform/db2/db2sim.h"

@@ -13,7 +13,7 @@
 
 #include "acquire/source_options.h"
 #include "acquire/mon_info.h"
-#include "acquire/snap_state.h"
+#include "acquire/server/snap_state.h"
 #include "output/snap_save_file.h"
 #include "base/diag.h"
 #include "run/parms.h"

@@ -9,7 +9,7 @@
 
 #include "acquire/source_options.h"
 #include "acquire/mon_info.h"
-#include "acquire/source_dispatch.h"
+#include "acquire/dispatch/source_dispatch.h"
 #include "output/line_printer.h"
 #include "run/parms.h"
 #include "run/run_options.h"

@@ -1,0 +1,88 @@
+// The pool: CIBs grouped by record type and instance, handed out one group
+// per record.
+#include <cstring>
+#include <new>
+
+#include "acquire/counters/perf_mon.h"
+#include "base/diag.h"
+#include "stream/record_catalog.h"
+
+namespace {
+
+// Record types in the order their records come out.
+constexpr uint32_t kPoolOrder[] = {81, 85, 84, 83, 82};
+
+bool SameGroup(const Cib* c, int type, const char* instance) {
+  return static_cast<int>(c->recType) == type && std::strcmp(c->instance, instance) == 0;
+}
+
+void Add(Cib* c) {
+  const int pos = static_cast<int>(g_perf.pool.size());
+  g_perf.pool.push_back(c);
+  TraceF(6, "setCIBPool", "Pool[%i] adding Struct: %s(%d), Name: <%s>, Element: <%s>, <%s>", pos,
+         RecordTypeDesc(c->recType), static_cast<int>(c->recType), c->instance,
+         c->info != nullptr ? c->info->szObjectName : "",
+         c->info != nullptr ? c->info->szCounterName : "");
+}
+
+// Appends the CIBs of `type`, one instance after the other in the order the
+// instances first appear in the CIB list.
+void PoolType(uint32_t type) {
+  const size_t start = g_perf.pool.size();
+  for (const Cib* first = g_perf.cibList; first != nullptr; first = first->next) {
+    if (first->recType != type) continue;
+    bool pooled = false;  // this instance's group is already in
+    for (size_t i = start; i < g_perf.pool.size() && !pooled; ++i)
+      pooled = std::strcmp(g_perf.pool[i]->instance, first->instance) == 0;
+    if (pooled) continue;
+    for (Cib* c = g_perf.cibList; c != nullptr; c = c->next) {
+      if (SameGroup(c, static_cast<int>(type), first->instance)) Add(c);
+    }
+  }
+}
+
+}  // namespace
+
+void setCIBPool() {
+  RoutineTrace rt("setCIBPool");
+  g_perf.pool.clear();
+  try {
+    g_perf.pool.reserve(g_perf.cibs.size());
+  } catch (const std::bad_alloc&) {
+    ReportErrorF("setCIBPool", "malloc(%zu) failed", g_perf.cibs.size() * sizeof(Cib*));
+    return;
+  }
+  for (uint32_t type : kPoolOrder) PoolType(type);
+}
+
+Cib* getNextCIBName(int* position) {
+  const int size = static_cast<int>(g_perf.pool.size());
+  if (*position < 0 || *position >= size) {
+    *position = 0;
+    g_perf.curType = -1;
+    g_perf.curInstance = "";
+  }
+  for (int i = *position; i < size; ++i) {
+    Cib* c = g_perf.pool[i];
+    if (SameGroup(c, g_perf.curType, g_perf.curInstance)) continue;
+    g_perf.curType = static_cast<int>(c->recType);
+    g_perf.curInstance = c->instance;
+    TraceF(7, "getNextCIBName", "Pool[%i] processing Struct: %d, Instance: %s", i,
+           g_perf.curType, g_perf.curInstance);
+    *position = i;
+    return c;
+  }
+  *position = size;
+  return nullptr;
+}
+
+Cib* getNextCIB(int* position) {
+  const int next = *position + 1;
+  if (next < 1 || next >= static_cast<int>(g_perf.pool.size())) return nullptr;
+  Cib* c = g_perf.pool[next];
+  if (!SameGroup(c, g_perf.curType, g_perf.curInstance)) return nullptr;
+  TraceF(6, "getNextCIB", "Pool[%i] returns Struct: %d, Instance: %s, Counter: %s", next,
+         g_perf.curType, g_perf.curInstance, c->info != nullptr ? c->info->szCounterName : "");
+  *position = next;
+  return c;
+}

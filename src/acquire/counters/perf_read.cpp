@@ -1,0 +1,64 @@
+// ReadPerfMon: a sample at the start of each pass, then one record per group.
+#include <ctime>
+
+#include "acquire/counters/perf_convert.h"
+#include "acquire/counters/perf_mon.h"
+#include "base/diag.h"
+#include "base/status.h"
+
+namespace {
+
+// Most distinct failure statuses reported per sample; repeats are traced.
+constexpr int kReportedMax = 8;
+
+// Reads every CIB's formatted value and its text. Each failure status is
+// reported once per sample (a missing /proc file fails every counter that
+// reads it); the negative denominator of a counter that went backwards is
+// accepted without a report.
+void ReadValues() {
+  PDH_STATUS reported[kReportedMax];
+  int reportedCount = 0;
+  for (Cib* c = g_perf.cibList; c != nullptr; c = c->next) {
+    c->valueStatus = PdhGetFormattedCounterValue(c->counter, c->format, nullptr, &c->value);
+    const PDH_STATUS s = c->valueStatus;
+    if (s != PDH_OK && s != PDH_CALC_NEGATIVE_DENOMINATOR) {
+      bool seen = false;
+      for (int i = 0; i < reportedCount && !seen; ++i) seen = reported[i] == s;
+      if (seen || reportedCount == kReportedMax) {
+        TraceF(7, "ReadPerfMon", "(0x%08x) for %s", s, c->path);
+      } else {
+        reported[reportedCount++] = s;
+        pdhError("PdhGetFormattedCounterValue", s, c->path);
+      }
+    }
+    fmtCounterData(c->text, sizeof c->text, c->value, c->format);
+    TraceF(7, "ReadPerfMon", "%s, %s", c->path, c->text);
+  }
+}
+
+}  // namespace
+
+int CollectPerfData() {
+  RoutineTrace rt("CollectPerfData");
+  const PDH_STATUS status = PdhCollectQueryData(g_perf.query);
+  if (status != PDH_OK) return rt.Exit(pdhError("PdhCollectQueryData", status, ""));
+  return rt.Exit(0);
+}
+
+int ReadPerfMon(MonInfo* info, RecordSpan record) {
+  RoutineTrace rt("ReadPerfMon");
+  if (g_perf.poolPos < 0 || g_perf.poolPos >= static_cast<int>(g_perf.pool.size())) {
+    // A failed sample keeps the values of the last one.
+    if (g_perf.query != nullptr && CollectPerfData() == 0) {
+      g_perf.sampleTime = static_cast<int64_t>(std::time(nullptr));
+      ReadValues();
+    }
+  }
+  Cib* first = getNextCIBName(&g_perf.poolPos);
+  if (first == nullptr) {
+    g_perf.poolPos = kPoolPassEnd;
+    return rt.Exit(kStatusEnd);
+  }
+  info->sourceProgress += 1;
+  return rt.Exit(convertWinmon(record, first, g_perf.poolPos));
+}

@@ -1,0 +1,356 @@
+// Saving snapshots to the snapshot file and reading them back.
+#include "acquire/server/snap_file.h"
+
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "acquire/mon_info.h"
+#include "acquire/server/snap_buffer.h"
+#include "acquire/server/snap_state.h"
+#include "io/file_access.h"
+#include "io/file_errors.h"
+#include "output/out_file.h"
+#include "output/snap_save_file.h"
+#include "base/diag.h"
+#include "base/status.h"
+#include "acquire/source_options.h"
+
+namespace {
+
+// Length of a snapshot's first element header.
+constexpr uint32_t kSnapHeaderSize = 8;
+
+// The 32-bit word at the start of `p` (the byte order of this machine).
+uint32_t LoadWord(const unsigned char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Appends `text` (at most `n` characters) to `out`, keeping the terminator
+// within `size`; characters that would leave the current directory become '_'.
+void AppendName(char* out, size_t size, const char* text, size_t n) {
+  size_t len = std::strlen(out);
+  for (size_t i = 0; i < n && text[i] != '\0' && len + 1 < size; ++i) {
+    char c = text[i];
+    out[len++] = (c == '/' || c == '\\') ? '_' : c;
+  }
+  out[len] = '\0';
+}
+
+// Bytes left to read in `in` when it is a regular file; -1 when that cannot be
+// known (a pipe, standard input from a terminal).
+int64_t BytesLeft(FILE* in) {
+  struct stat st;
+  if (in == nullptr || fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  long pos = std::ftell(in);
+  if (pos < 0 || pos > st.st_size) return -1;
+  return static_cast<int64_t>(st.st_size) - pos;
+}
+
+// Reads the rest of the pending snapshot (after its size word) from `in` into
+// f.staged as it arrives, a chunk at a time: 0, -1 when the input ends first,
+// else the system error number.
+int StageSnapshot(SnapFileState& f, FILE* in) {
+  constexpr size_t kChunk = 1 << 20;
+  f.staged.resize(4);
+  std::memcpy(f.staged.data(), &f.sizeWord, sizeof f.sizeWord);
+  while (f.staged.size() < f.total) {
+    const size_t have = f.staged.size();
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, f.total - have));
+    f.staged.resize(have + want);
+    int rc = FileRead(f.staged.data() + have, want, in);
+    if (rc != 0) {
+      f.staged.clear();
+      return rc;
+    }
+  }
+  return 0;
+}
+
+// Reports a snapshot's data that could not be read whole (`rc` -1: the input
+// ended inside it; else the system error number); the bad-file status.
+int SnapshotReadFailed(const char* name, const SnapFileState& f, int rc) {
+  if (rc == -1) {
+    ReportErrorF("ReadSnapFile",
+                 "Snapshot file %s ends inside snapshot %u (%" PRIu64 " bytes announced)", name,
+                 f.snapshotsRead + 1, f.total);
+  } else {
+    FileError(name, "reading snapshot file", rc);
+  }
+  return kStatusSourceError;
+}
+
+// Checks the size word of the pending snapshot just read (`left`: the bytes
+// of the input after it, -1 when not known) and makes it pending: 0, or the
+// bad-file status after reporting.
+int CheckSizeWord(const char* name, uint32_t capacity, int64_t left) {
+  SnapFileState& f = g_snap.file;
+  f.total = uint64_t{f.sizeWord} + kSnapHeaderSize;
+  f.headerPending = false;
+  TraceF(6, "ReadSnapFile", "Reading %" PRIu64 " bytes from Snapshot file", f.total);
+  // Every snapshot is a group holding at least one element: a size word
+  // too small for one (a run of zero bytes, a sparse or endless input) is
+  // where the usable data ends, not a snapshot to skip.
+  if (f.sizeWord < kSnapHeaderSize) {
+    ReportErrorF("ReadSnapFile",
+                 "Bad snapshot file %s: snapshot %u at offset %" PRIu64
+                 " has size %u, too small to hold a group; no usable data follows",
+                 name, f.snapshotsRead + 1, f.offset, f.sizeWord);
+    return kStatusSourceError;
+  }
+  // An untrusted size word: the whole length must fit 32 bits and the
+  // largest buffer the growth limit allows.
+  uint64_t ceiling = SnapBufferCeiling(capacity);
+  if (f.total > UINT32_MAX || f.total > ceiling) {
+    ReportErrorF("ReadSnapFile",
+                 "Bad snapshot file %s: snapshot %u claims %" PRIu64
+                 " bytes, more than the snapshot buffer may grow to (%" PRIu64 ")",
+                 name, f.snapshotsRead + 1, f.total, ceiling);
+    return kStatusSourceError;
+  }
+  // A file that cannot hold the snapshot it announces is refused before the
+  // buffer is grown for it.
+  if (left >= 0 && f.total - 4 > static_cast<uint64_t>(left)) {
+    ReportErrorF("ReadSnapFile",
+                 "Snapshot file %s ends inside snapshot %u (%" PRIu64 " bytes announced)", name,
+                 f.snapshotsRead + 1, f.total);
+    return kStatusSourceError;
+  }
+  return 0;
+}
+
+// Maps `in` whole, read-only, when it is a regular file other than standard
+// input that holds something; otherwise (or when mapping fails) it is read
+// through the stream.
+void MapInput(FILE* in) {
+  SnapFileState& f = g_snap.file;
+  f.map.reset();
+  struct stat st;
+  if (in == nullptr || in == stdin || fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_size <= 0) {
+    return;
+  }
+  // The shared lock keeps another run's save from emptying the file while it
+  // is mapped (an access past a file cut short would end the process); it
+  // goes with the file's close. A file whose lock cannot be had is read
+  // through the stream.
+  if (::flock(fileno(in), LOCK_SH | LOCK_NB) != 0) return;
+  const size_t size = static_cast<size_t>(st.st_size);
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(in), 0);
+  if (data == MAP_FAILED) {
+    ::flock(fileno(in), LOCK_UN);
+    return;
+  }
+  ::madvise(data, size, MADV_SEQUENTIAL);
+  f.map = FileMapping(static_cast<const unsigned char*>(data), MapRelease{size});
+}
+
+// Counts the pending snapshot as read: 0.
+int SnapshotRead() {
+  SnapFileState& f = g_snap.file;
+  g_monInfo.sourceProgress += f.total;
+  f.offset += f.total;
+  f.headerPending = true;
+  f.snapshotsRead += 1;
+  f.lastLength = static_cast<uint32_t>(f.total);
+  return 0;
+}
+
+// ReadSnapFile for a mapped file: the same checks and reports, the snapshot
+// left where it lies (or copied into the buffer when `mapped` is null).
+int ReadMappedSnapshot(const char* name, unsigned char* buffer, uint32_t capacity,
+                       const unsigned char** mapped) {
+  SnapFileState& f = g_snap.file;
+  const uint64_t size = f.map.get_deleter().size;
+  if (f.headerPending) {
+    if (f.offset >= size) return -1;
+    if (size - f.offset < 4) {
+      ReportErrorF("ReadSnapFile", "Snapshot file %s ends inside the size word of snapshot %u",
+                   name, f.snapshotsRead + 1);
+      return kStatusSourceError;
+    }
+    f.sizeWord = LoadWord(f.map.get() + f.offset);
+    const int rc = CheckSizeWord(name, capacity, static_cast<int64_t>(size - f.offset - 4));
+    if (rc != 0) return rc;
+  }
+  if (f.total > capacity) {
+    FileError(name, "Insufficient memory. Use /m.", 0);
+    return kStatusFileBufferSmall;
+  }
+  const unsigned char* snapshot = f.map.get() + f.offset;
+  if (mapped != nullptr) {
+    *mapped = snapshot;
+  } else {
+    std::memcpy(buffer, snapshot, static_cast<size_t>(f.total));
+  }
+  return 0;
+}
+
+}  // namespace
+
+void SnapFileName(char* out, size_t size, const char* node, const char* instanceField) {
+  if (size == 0) return;
+  out[0] = '\0';
+  AppendName(out, size, "dx.", 3);
+  if (node != nullptr && node[0] != '\0') {
+    AppendName(out, size, node, std::strlen(node));
+    AppendName(out, size, ".", 1);
+  }
+  // The first 8 characters, cut at the first blank in positions 2 to 8.
+  size_t n = 0;
+  while (n < 8 && instanceField[n] != '\0' && !(n >= 1 && instanceField[n] == ' ')) ++n;
+  AppendName(out, size, instanceField, n);
+  AppendName(out, size, ".snp", 4);
+}
+
+int SaveSnapshot(const unsigned char* buffer, uint32_t capacity) {
+  RoutineTrace rt("SaveSnapshot");
+  if (capacity < kSnapHeaderSize) {
+    ReportErrorF("SaveSnapshot", "snapshot buffer of %u bytes holds no snapshot", capacity);
+    return rt.Exit(kStatusSourceError);
+  }
+  uint64_t length = uint64_t{LoadWord(buffer)} + kSnapHeaderSize;
+  if (length > capacity) {
+    ReportErrorF("SaveSnapshot",
+                 "snapshot of %" PRIu64 " bytes is larger than the snapshot buffer (%u)", length,
+                 capacity);
+    return rt.Exit(kStatusSourceError);
+  }
+  char name[64];
+  SnapFileName(name, sizeof name, g_sourceOptions.nodeName, g_monInfo.instanceInfo.server_instance_name);
+  g_monInfo.outSize = static_cast<uint32_t>(length);
+  int rc = SnapFileOpenWrite(name);
+  if (rc == 0) {
+    rc = SnapFileWrite(name, buffer, static_cast<size_t>(length));
+    int closed = SnapFileClose(name);
+    if (rc == 0 && closed != 0) {
+      FileError(name, "closing", 0);
+      rc = kSaveFileFailed;
+    }
+  }
+  if (rc != 0) {
+    // The save file is a copy; the snapshot's records are still delivered,
+    // and the run ends with a failure once they are.
+    g_monInfo.deferredStatus = TerminalError(rc);
+    return rt.Exit(0);
+  }
+  g_snap.file.snapshotsWritten += 1;
+  return rt.Exit(0);
+}
+
+int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity,
+                 const unsigned char** mapped) {
+  RoutineTrace rt("ReadSnapFile", name);
+  SnapFileState& f = g_snap.file;
+  if (mapped != nullptr) *mapped = nullptr;
+  if (f.map) {
+    const int rc = ReadMappedSnapshot(name, buffer, capacity, mapped);
+    if (rc != 0) return rt.Exit(rc);
+    return rt.Exit(SnapshotRead());
+  }
+  FILE* in = SnapFileStream();
+  // Reading a pipe (standard input) may wait for its writer: the lines
+  // already made go to the output file first.
+  if (BytesLeft(in) < 0) FlushPendingLines();
+  if (f.headerPending) {
+    unsigned char word[4];
+    // The first byte alone tells a clean end of file from a file cut inside
+    // a size word.
+    int rc = FileRead(word, 1, in);
+    if (rc == -1) return rt.Exit(-1);
+    if (rc == 0) rc = FileRead(word + 1, 3, in);
+    if (rc == -1) {
+      ReportErrorF("ReadSnapFile", "Snapshot file %s ends inside the size word of snapshot %u",
+                   name, f.snapshotsRead + 1);
+      return rt.Exit(kStatusSourceError);
+    }
+    if (rc != 0) {
+      FileError(name, "reading", rc);
+      return rt.Exit(kStatusSourceError);
+    }
+    f.sizeWord = LoadWord(word);
+    rc = CheckSizeWord(name, capacity, BytesLeft(in));
+    if (rc != 0) return rt.Exit(rc);
+  }
+  // A snapshot larger than the buffer from a pipe is read ahead first, so the
+  // buffer is not grown for data that never comes.
+  if (f.total > capacity && f.staged.empty() && BytesLeft(in) < 0) {
+    int rc = StageSnapshot(f, in);
+    if (rc != 0) return rt.Exit(SnapshotReadFailed(name, f, rc));
+  }
+  // Checked on every call, so a buffer that is still too small after one
+  // doubling is grown again before anything is read into it.
+  if (f.total > capacity) {
+    FileError(name, "Insufficient memory. Use /m.", 0);
+    return rt.Exit(kStatusFileBufferSmall);
+  }
+  int rc = 0;
+  if (!f.staged.empty()) {
+    std::memcpy(buffer, f.staged.data(), static_cast<size_t>(f.total));
+    std::vector<unsigned char>().swap(f.staged);
+  } else {
+    std::memcpy(buffer, &f.sizeWord, sizeof f.sizeWord);
+    rc = FileRead(buffer + 4, static_cast<size_t>(f.total - 4), in);
+  }
+  if (rc != 0) return rt.Exit(SnapshotReadFailed(name, f, rc));
+  return rt.Exit(SnapshotRead());
+}
+
+void CloseSnapInput(const char* name) {
+  SnapFileState& f = g_snap.file;
+  g_snap.mappedSnapshot = nullptr;
+  f.map.reset();
+  if (f.opened) SnapFileClose(name);
+  f.opened = false;
+  f.failed = 0;
+  f.headerPending = true;
+  f.sizeWord = 0;
+  f.total = 0;
+  f.offset = 0;
+  std::vector<unsigned char>().swap(f.staged);
+}
+
+int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity,
+              const unsigned char** mapped) {
+  RoutineTrace rt("InputSnap", name);
+  SnapFileState& f = g_snap.file;
+  // After a failure the file is not read again in this run: the same status
+  // comes back (without a second report) until the next run starts afresh.
+  if (f.failed != 0) return rt.Exit(f.failed);
+  if (!f.opened) {
+    int rc = SnapFileOpenRead(name);
+    if (rc != 0) {
+      f.failed = TerminalError(rc);
+      return rt.Exit(f.failed);
+    }
+    f.opened = true;
+    f.headerPending = true;
+    MapInput(SnapFileStream());
+  }
+  int rc = ReadSnapFile(name, buffer, capacity, mapped);
+  if (rc == -1) {
+    g_snap.mappedSnapshot = nullptr;
+    f.map.reset();
+    f.opened = false;
+    if (SnapFileClose(name) != 0) {
+      FileError(name, "closing", 0);
+      f.failed = TerminalError(4);
+      return rt.Exit(f.failed);
+    }
+    return rt.Exit(-1);
+  }
+  if (rc >= 4) {
+    // The file cannot be read on: release it and end the run.
+    CloseSnapInput(name);
+    f.failed = TerminalError(rc);
+    return rt.Exit(f.failed);
+  }
+  return rt.Exit(rc);
+}

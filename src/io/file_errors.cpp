@@ -1,0 +1,55 @@
+#include "io/file_errors.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "base/diag.h"
+
+namespace {
+
+// The system's text for `code`, or nullptr when it has none.
+const char* SystemText(int code) {
+  if (code <= 0) return nullptr;
+  const char* text = std::strerror(code);
+  if (text == nullptr || std::strncmp(text, "Unknown error", 13) == 0) return nullptr;
+  return text;
+}
+
+}  // namespace
+
+void FileError(const char* name, const char* action, int errnum) {
+  const int current = errno;  // the reports below may change errno
+  ReportErrorF("FileError", "Error %s file %s", action ? action : "", name ? name : "");
+  if (errnum != 0) {
+    ReportErrorF("FileError", ": %s", std::strerror(errnum));
+  } else {
+    std::fprintf(stderr, ": : %s\n", std::strerror(current));
+  }
+}
+
+void IoError(const char* name, const char* action) {
+  const int current = errno;
+  ReportErrorF("IoError", "Error %s using %s", action ? action : "", name ? name : "");
+  std::fprintf(stderr, " : %s\n", std::strerror(current));
+}
+
+void FileError1(const char* name, const char* action, int /*unused*/, const char* kind) {
+  const int code = errno;
+  char fallback[32];
+  std::snprintf(fallback, sizeof fallback, "error code (%u)", static_cast<unsigned>(code));
+  const char* sys = SystemText(code);
+  ReportErrorF("FileError1", "(%lu) executing %s function to %s on %s",
+               static_cast<unsigned long>(static_cast<unsigned>(code)), action ? action : "",
+               kind ? kind : "", name ? name : "");
+  if (sys == nullptr) {
+    ReportErrorF("FileError1", "%s", fallback);
+    return;
+  }
+  // The text without a trailing line feed, carriage return or form feed.
+  char text[256];
+  std::snprintf(text, sizeof text, "%s", sys);
+  size_t n = std::strlen(text);
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '\f')) text[--n] = '\0';
+  ReportErrorF("FileError1", "%s", text);
+}

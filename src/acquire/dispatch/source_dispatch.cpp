@@ -231,3 +231,13 @@ void* ReadMon(MonInfo* info) {
   }
   return rt.ExitPtr(record, 0);
 }
+
+SourceStep SourceDispatch::StepOf(void* record) const {
+  if (record == MonEnd()) return SourceStep::End();
+  if (record == nullptr) return SourceStep::Failed(info_->failStatus);
+  return SourceStep::Record(HandedOutRecord(record));
+}
+
+SourceStep SourceDispatch::Open() { return StepOf(OpenMon(info_)); }
+
+SourceStep SourceDispatch::Next() { return StepOf(ReadMon(info_)); }

@@ -42,6 +42,7 @@
 #include <cstdint>
 
 #include "acquire/mon_info.h"
+#include "acquire/record_source.h"
 
 // Open or read function of one source kind: writes a record into `record`
 // (`capacity` usable bytes); 0 record complete, -1 end of source, else failure.
@@ -97,3 +98,21 @@ int MonRecRead(MonInfo* info, void* record);
 // header or beyond it is refused. On failure an error naming `routine` is
 // reported and the copy is empty.
 RecordCopy dxMemcpy(uint32_t capacity, const void* record, const char* routine);
+
+// The run's source as the run loop reads it: the reader of the run's source
+// kind behind the dispatch above (the output record buffer as its room, every
+// completed record counted, failed records skipped while the source moves on,
+// the kept header copies). Open gives the first record, Next each further
+// one; a step that is not a record ends the run.
+class SourceDispatch {
+ public:
+  explicit SourceDispatch(MonInfo* info) : info_(info) {}
+  SourceStep Open();
+  SourceStep Next();
+  // A failure that did not stop the source (see MonInfo::deferredStatus).
+  int DeferredStatus() const { return info_->deferredStatus; }
+
+ private:
+  SourceStep StepOf(void* record) const;
+  MonInfo* info_;
+};

@@ -1,0 +1,52 @@
+// A source of records: something that reads one kind of monitor input
+// (a snapshot, a snapshot file, event files, the event pipe, configuration,
+// the database directory, alert settings, counters) and writes each record it
+// completes into the room the run hands it.
+#pragma once
+#include <cstdint>
+
+#include "stream/record_span.h"
+
+// How a step of a source ended.
+enum class SourceStatus : uint8_t {
+  kRecord,  // a record is in the room
+  kEnd,     // the source has no more records; the run ends cleanly
+  kFailed,  // the source failed and has reported why; the run ends with failStatus
+};
+
+// What one step of a source produced.
+struct SourceStep {
+  SourceStatus status = SourceStatus::kEnd;
+  // kRecord: the record at the start of the room, spanning exactly its used
+  // length (its length word, checked against the room).
+  RecordView record;
+  // kFailed: the reader's non-zero status (12 no memory, 8 no reader, 4 source error, ...).
+  int failStatus = 0;
+
+  static SourceStep Record(RecordView record) {
+    SourceStep step;
+    step.status = SourceStatus::kRecord;
+    step.record = record;
+    return step;
+  }
+  static SourceStep End() { return SourceStep(); }
+  static SourceStep Failed(int status) {
+    SourceStep step;
+    step.status = SourceStatus::kFailed;
+    step.failStatus = status;
+    return step;
+  }
+};
+
+class RecordSource {
+ public:
+  virtual ~RecordSource() = default;
+  // Opens the source and writes its first record into `room`.
+  virtual SourceStep Open(RecordSpan room) = 0;
+  // Writes the next record into `room`. Called only after Open or Next
+  // produced a record.
+  virtual SourceStep Next(RecordSpan room) = 0;
+  // Status of a failure that did not stop the source (a snapshot that could
+  // not be saved): the run delivers every record, then ends with a failure.
+  virtual int DeferredStatus() const { return 0; }
+};

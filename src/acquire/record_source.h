@@ -50,3 +50,16 @@ class RecordSource {
   // not be saved): the run delivers every record, then ends with a failure.
   virtual int DeferredStatus() const { return 0; }
 };
+
+// What the run loop reads: the records of the run's source, each already in
+// the run's record room and counted. The source dispatch is one; tests feed
+// the loop their own.
+class RecordFeed {
+ public:
+  virtual ~RecordFeed() = default;
+  virtual SourceStep Open() = 0;
+  virtual SourceStep Next() = 0;
+  // A failure that did not stop the source: the run delivers every record,
+  // then ends with a failure.
+  virtual int DeferredStatus() const = 0;
+};

@@ -10,13 +10,14 @@
 #include "acquire/dispatch/source_dispatch.h"
 #include "acquire/source_options.h"
 #include "jni/error_post.h"
-#include "jni/row_builder.h"
-#include "output/line_printer.h"
+#include "jni/row_builder_sink.h"
+#include "output/line_printer_sink.h"
 #include "output/out_file.h"
 #include "output/output_options.h"
 #include "base/diag.h"
 #include "run/parms.h"
 #include "run/request_check.h"
+#include "run/run_loop.h"
 #include "run/run_options.h"
 #include "run/run_state.h"
 #include "stream/record_sink.h"
@@ -56,30 +57,6 @@ void AboutToStderr() {
   std::fflush(stderr);
 }
 
-// Prints one record and hands it to the row builder; false once the output
-// has failed.
-bool DeliverRecord(const void* record, bool first) {
-  LinePrtEventRec(g_monInfo.outFile, record, PrintPositionOf(&g_monInfo, record));
-  if (OutputFailed()) return false;
-  const bool rows = g_run.javaSwitch != 0 && !g_run.commandLineHost;
-  if (first) TraceF(1, "mainline", "StuffJni: %s", rows ? "yes" : "no");
-  if (rows) StuffJni(record, &g_monInfo);
-  return true;
-}
-
-// Hands one record to the call's sink; false once the sink has failed. A
-// record without a descriptor carries no fields and is passed over.
-bool SinkRecord(RecordSink* sink, const void* record) {
-  RecordView view = HandedOutRecord(record);
-  if (!view.Holds(sizeof(dxm_header))) return true;
-  RecordPlace place;
-  std::memcpy(&place.type, view.data + offsetof(dxm_header, type), sizeof place.type);
-  place.number = g_monInfo.recordCount;
-  const RecordDesc* desc = FindRecordDesc(place.type);
-  if (desc == nullptr || !desc->hasHeader || !view.Holds(desc->fixedSize)) return true;
-  return sink->Take(*desc, view, place);
-}
-
 }  // namespace
 
 int16_t mainline(int count, char** args) { return mainline(count, args, nullptr); }
@@ -92,6 +69,11 @@ int16_t mainline(int count, char** args, RecordSink* sink) {
 
 int16_t mainline(int count, char** args, const RunSinks& sinks) {
   RecordSink* const sink = sinks.replacing;
+  if (sinks.alongsideCount > kMaxAlongsideSinks) {
+    ReportErrorF("mainline", "%zu sinks alongside the output file; at most %zu are taken",
+                 sinks.alongsideCount, kMaxAlongsideSinks);
+    return kRunOutputFailed;
+  }
   Parms* p = &g_parms;
   p->bannerText = kBannerText;
   p->aboutText = kAboutText;
@@ -132,37 +114,23 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
     TraceF(1, "mainline", "Phase: Variables Initialised");
   }
 
-  void* record = OpenMon(&g_monInfo);
-  int16_t status = 0;
-  if (record == nullptr) {
-    status = kRunFailed;
-  } else if (record == MonEnd()) {
-    status = -1;
-  }
-  TraceF(1, "mainline", "\"Read First Record rc(%d)\"", status);
-
-  if (status == 0) {
-    bool first = true;
-    while (record != MonEnd()) {
-      if (record == nullptr) {
-        // The source failed after its first record; it has reported why.
-        status = kRunFailed;
-        break;
-      }
-      bool delivered = sink != nullptr ? SinkRecord(sink, record) : DeliverRecord(record, first);
-      for (size_t i = 0; delivered && i < sinks.alongsideCount; ++i) {
-        delivered = SinkRecord(sinks.alongside[i], record);
-      }
-      if (!delivered) {
-        status = kRunOutputFailed;
-        break;
-      }
-      first = false;
-      record = ReadMon(&g_monInfo);
+  // Every record goes to the sinks of the call in turn: the replacing sink
+  // alone, or the line printer, the row builder and the sinks alongside.
+  SourceDispatch source(&g_monInfo);
+  LinePrinterSink printer(g_monInfo.outFile);
+  RowBuilderSink rows(g_run.javaSwitch != 0 && !g_run.commandLineHost, &g_monInfo);
+  RecordSink* order[2 + kMaxAlongsideSinks] = {};
+  size_t used = 0;
+  if (sink != nullptr) {
+    order[used++] = sink;
+  } else {
+    order[used++] = &printer;
+    order[used++] = &rows;
+    for (size_t i = 0; i < sinks.alongsideCount; ++i) {
+      order[used++] = sinks.alongside[i];
     }
   }
-  if (status == -1) status = 0;
-  if (status == 0 && g_monInfo.deferredStatus != 0) status = kRunFailed;
+  int16_t status = RunRecords(source, g_monInfo, SinkList{order, used});
 
   if (sink == nullptr && closeOutFile(g_outputOptions) != 0 && status == 0) {
     status = kRunOutputFailed;

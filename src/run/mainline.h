@@ -10,6 +10,9 @@ class RecordSink;
 // Java rows are built. Each of the `alongside` sinks takes every record after
 // its line is in the output file (the command-line host's text and JSON
 // output). A sink that refuses a record ends the run with an output failure.
+// Most sinks a call takes alongside the output file; a call given more is refused.
+constexpr size_t kMaxAlongsideSinks = 6;
+
 struct RunSinks {
   RecordSink* replacing = nullptr;
   RecordSink* const* alongside = nullptr;

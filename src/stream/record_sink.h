@@ -1,7 +1,7 @@
 // A receiver of finished records. The run loop hands every record a source
-// completes to the sink installed for the call, with the record's descriptor
-// and its place in the run; a sink replaces the delimited-text output for
-// that call (a metrics sink, for instance, turns records into samples).
+// completes to each sink of the call in turn, with the record's descriptor
+// and its place in the run: the line printer and the Java row builder are
+// sinks, and so are the metrics, text and JSON lines outputs of the tools.
 #pragma once
 #include <cstdint>
 
@@ -12,11 +12,20 @@
 struct RecordPlace {
   int32_t number = 0;  // record counter of the run (1 for the first record)
   uint32_t type = 0;   // record type id
+  int32_t typeCount = 0;  // records of its type counted so far, itself included
 };
 
 class RecordSink {
  public:
   virtual ~RecordSink() = default;
+  // Takes every record of the run; `desc` is null for a type without a
+  // descriptor. By default a record whose descriptor has the record header
+  // and whose room holds the type's fixed part goes to Take, and any other
+  // is passed over. False stops the run with an output failure.
+  virtual bool TakeRecord(const RecordDesc* desc, RecordView record, const RecordPlace& place) {
+    if (desc == nullptr || !desc->hasHeader || !record.Holds(desc->fixedSize)) return true;
+    return Take(*desc, record, place);
+  }
   // Takes one finished record, valid only during the call: `record` spans its
   // used length. False stops the run with an output failure (the sink has
   // reported why).

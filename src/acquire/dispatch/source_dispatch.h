@@ -104,13 +104,13 @@ RecordCopy dxMemcpy(uint32_t capacity, const void* record, const char* routine);
 // completed record counted, failed records skipped while the source moves on,
 // the kept header copies). Open gives the first record, Next each further
 // one; a step that is not a record ends the run.
-class SourceDispatch {
+class SourceDispatch : public RecordFeed {
  public:
   explicit SourceDispatch(MonInfo* info) : info_(info) {}
-  SourceStep Open();
-  SourceStep Next();
+  SourceStep Open() override;
+  SourceStep Next() override;
   // A failure that did not stop the source (see MonInfo::deferredStatus).
-  int DeferredStatus() const { return info_->deferredStatus; }
+  int DeferredStatus() const override { return info_->deferredStatus; }
 
  private:
   SourceStep StepOf(void* record) const;

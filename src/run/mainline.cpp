@@ -132,23 +132,25 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
     TraceF(1, "mainline", "Phase: Variables Initialised");
   }
 
-  void* record = OpenMon(&g_monInfo);
+  SourceDispatch dispatch(&g_monInfo);
+  SourceStep step = dispatch.Open();
   int16_t status = 0;
-  if (record == nullptr) {
+  if (step.status == SourceStatus::kFailed) {
     status = kRunFailed;
-  } else if (record == MonEnd()) {
+  } else if (step.status == SourceStatus::kEnd) {
     status = -1;
   }
   TraceF(1, "mainline", "\"Read First Record rc(%d)\"", status);
 
   if (status == 0) {
     bool first = true;
-    while (record != MonEnd()) {
-      if (record == nullptr) {
+    while (step.status != SourceStatus::kEnd) {
+      if (step.status == SourceStatus::kFailed) {
         // The source failed after its first record; it has reported why.
         status = kRunFailed;
         break;
       }
+      const void* record = step.record.data;
       bool delivered = sink != nullptr ? SinkRecord(sink, record) : DeliverRecord(record, first);
       for (size_t i = 0; delivered && i < sinks.alongsideCount; ++i) {
         delivered = SinkRecord(sinks.alongside[i], record);
@@ -158,7 +160,7 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
         break;
       }
       first = false;
-      record = ReadMon(&g_monInfo);
+      step = dispatch.Next();
     }
   }
   if (status == -1) status = 0;

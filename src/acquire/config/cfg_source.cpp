@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "acquire/config/cfg_getters.h"
 #include "acquire/source_options.h"
@@ -120,9 +121,11 @@ int ReadCfgBlock(const SourceOptions& request, RecordSpan record) {
   }
 }
 
-int OpenCfgSource(MonInfo* info, void* buffer, uint32_t capacity) {
+namespace {
+
+// OpenCfg: 0, -1 or a failure status.
+int OpenCfg(MonInfo* info, RecordSpan record) {
   RoutineTrace rt("OpenCfg");
-  const RecordSpan record(buffer, capacity);
   const SourceOptions& options = g_sourceOptions;
   g_cfg.blocksRead = 0;
   g_cfg.failed = 0;
@@ -136,9 +139,9 @@ int OpenCfgSource(MonInfo* info, void* buffer, uint32_t capacity) {
   return rt.Exit(initConfiguration(options, record));
 }
 
-int ReadCfgSource(MonInfo* info, void* buffer, uint32_t capacity) {
+// ReadCfg: 0, -1 or a failure status.
+int ReadCfg(MonInfo* info, RecordSpan record) {
   RoutineTrace rt("ReadCfg");
-  const RecordSpan record(buffer, capacity);
   if (g_cfg.failed != 0) return rt.Exit(g_cfg.failed);
   info->sourceProgress += 1;
   const SourceOptions& options = g_sourceOptions;
@@ -149,4 +152,14 @@ int ReadCfgSource(MonInfo* info, void* buffer, uint32_t capacity) {
   // that could not be converted is skipped; the source has moved on.)
   if (rc > kStatusNotConverted) g_cfg.failed = rc;
   return rt.Exit(rc);
+}
+
+}  // namespace
+
+SourceStep ConfigSource::Open(RecordSpan room) { return ReaderStep(OpenCfg(info_, room), room); }
+
+SourceStep ConfigSource::Next(RecordSpan room) { return ReaderStep(ReadCfg(info_, room), room); }
+
+std::unique_ptr<RecordSource> MakeConfigSource(MonInfo* info) {
+  return NewSource<ConfigSource>(info);
 }

@@ -1,5 +1,4 @@
-// The configuration and alert configuration readers in the source table
-// (kinds 5 and 4): configuration of the database manager or a database, the
+// The configuration source (kinds 5 and 4): configuration of the database manager or a database, the
 // database directory (a record per entry), alert settings of the instance, a
 // database, table spaces or containers; or, with a Configuration File, the
 // raw configuration records saved in its blocks.
@@ -7,18 +6,30 @@
 #include <cstdint>
 
 #include "acquire/config/cfg_state.h"
+#include <memory>
+
 #include "acquire/mon_info.h"
+#include "acquire/record_source.h"
 #include "acquire/source_options.h"
 #include "stream/record_span.h"
 
-// Opens the source and produces its first record (OpenCfg): 0, -1 when a
-// Configuration File holds no record, or a failure status (4 DB2, 12 memory,
-// 1 an unknown request).
-int OpenCfgSource(MonInfo* info, void* record, uint32_t capacity);
+class ConfigSource : public RecordSource {
+ public:
+  explicit ConfigSource(MonInfo* info) : info_(info) {}
+  // OpenCfg: the first record, the end when a Configuration File holds no
+  // record, or a failure (4 DB2, 12 memory, 1 an unknown request).
+  SourceStep Open(RecordSpan room) override;
+  // ReadCfg: the next record, or the end (every request but the directory
+  // and a Configuration File ends after its first record).
+  SourceStep Next(RecordSpan room) override;
+  int DeferredStatus() const override { return info_->deferredStatus; }
 
-// Produces the next record (ReadCfg): 0, -1 at the end (every request but the
-// directory and a Configuration File ends after its first record).
-int ReadCfgSource(MonInfo* info, void* record, uint32_t capacity);
+ private:
+  MonInfo* info_;
+};
+
+// The source table's factory of the configuration source.
+std::unique_ptr<RecordSource> MakeConfigSource(MonInfo* info);
 
 // Asks DB2 for the request and converts the answer into `record`
 // (attaching first when a node or user is given): 0, or a failure status.

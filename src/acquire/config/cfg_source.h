@@ -13,6 +13,12 @@
 #include "acquire/source_options.h"
 #include "stream/record_span.h"
 
+// What one configuration run keeps while it reads.
+struct CfgReader {
+  uint32_t blocksRead = 0;  // Configuration File blocks read by this run
+  int failed = 0;           // status that ended reading DB2 or the file (0: none)
+};
+
 class ConfigSource : public RecordSource {
  public:
   explicit ConfigSource(MonInfo* info) : info_(info) {}
@@ -26,6 +32,7 @@ class ConfigSource : public RecordSource {
 
  private:
   MonInfo* info_;
+  CfgReader reader_;
 };
 
 // The source table's factory of the configuration source.
@@ -41,5 +48,7 @@ int readConfiguration(const SourceOptions& request, RecordSpan record);
 
 // Reads Configuration File blocks until one is a whole raw configuration
 // record and converts it into `record`; other blocks are reported and
-// skipped. 0, -1 at the end of the file, or the file's failure status.
-int ReadCfgBlock(const SourceOptions& request, RecordSpan record);
+// skipped. Counts every block read in *blocksRead. 0, -1 at the end of the
+// file, or the file's failure status.
+int ReadCfgBlock(const SourceOptions& request, RecordSpan record, uint32_t* blocksRead);
+

@@ -93,8 +93,6 @@ struct MonInfo {
   int32_t selectType[kTypeSlots] = {};
   // Summary of the monitored instance (snapshot reader).
   MonInstanceInfo instanceInfo = {};
-  // Two database configuration values (tokens 102 and 15), snapshot reader.
-  uint16_t dbRelease[2] = {};
   // The source kind of this run (SourceKind); set by the request check.
   int32_t sourceKind = SRC_EVENT_FILES;
 

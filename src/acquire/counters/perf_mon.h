@@ -13,9 +13,11 @@
 // process (unless an Input File is named): 0, 8 or 12.
 int OpenPerfMon(MonInfo* info);
 
-// Produces the next record: at the start of a pass takes a sample, then
-// converts the next group: its conversion status, or -1 at the end of the pass.
-int ReadPerfMon(MonInfo* info, RecordSpan record);
+// Produces the next record: at the start of a pass (*poolPos past the end of
+// the pool) takes a sample, then converts the group at or after *poolPos
+// (advanced to it): its conversion status, or -1 at the end of the pass
+// (*poolPos past the end again).
+int ReadPerfMon(MonInfo* info, int* poolPos, RecordSpan record);
 
 // Opens the query and adds the counters of the counter list file named by
 // `listFile` (nullptr or "": the built-in paths). 0, or 8 after reporting.

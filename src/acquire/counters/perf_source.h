@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 
+#include "acquire/counters/perf_state.h"
 #include "acquire/mon_info.h"
 #include "acquire/record_source.h"
 
@@ -18,6 +19,9 @@ class CounterSource : public RecordSource {
 
  private:
   MonInfo* info_;
+  // Start of the group being handed out. Every run takes its own sample and
+  // walks the whole pool, even when the run before ended in the middle of a pass.
+  int poolPos_ = kPoolPassEnd;
 };
 
 // The source table's factory of the counter source.

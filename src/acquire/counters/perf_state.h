@@ -59,7 +59,6 @@ struct PerfState {
   std::unique_ptr<char[]> expandBuffer;   // the expansion buffer
   uint32_t expandSize = kExpandInitialSize;
   uint32_t expandLimit = kExpandLimit;    // tests lower it
-  int poolPos = kPoolPassEnd;             // start of the group being handed out
   int curType = -1;                       // record type of that group
   const char* curInstance = "";           // and its instance
   int groupCursor = 0;                    // position getNextCIB advances

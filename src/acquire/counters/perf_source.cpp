@@ -14,7 +14,7 @@ SourceStep CounterSource::Open(RecordSpan room) {
 SourceStep CounterSource::Next(RecordSpan room) {
   // With an Input File named the source takes no sample: its pool is empty.
   if (g_sourceOptions.inputFile[0] != '\0') return SourceStep::End();
-  return ReaderStep(ReadPerfMon(info_, &poolPos_, room), room);
+  return ReaderStep(ReadPerfMon(info_, &walk_, room), room);
 }
 
 std::unique_ptr<RecordSource> MakeCounterSource(MonInfo* info) {

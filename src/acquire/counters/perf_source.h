@@ -19,9 +19,9 @@ class CounterSource : public RecordSource {
 
  private:
   MonInfo* info_;
-  // Start of the group being handed out. Every run takes its own sample and
-  // walks the whole pool, even when the run before ended in the middle of a pass.
-  int poolPos_ = kPoolPassEnd;
+  // The run's pass over the pool. Every run takes its own sample and walks
+  // the whole pool, even when the run before ended in the middle of a pass.
+  PoolWalk walk_;
 };
 
 // The source table's factory of the counter source.

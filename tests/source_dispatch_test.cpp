@@ -38,6 +38,7 @@ struct FakeScript {
   uint32_t lastCapacity = 0;
   bool oversize = false;  // records after the first claim one byte more than their room
   bool failWithoutStatus = false;  // failures are answered as kFailed with status 0
+  bool elsewhere = false;          // records are handed back outside the room
 };
 FakeScript g_fake;
 
@@ -88,6 +89,8 @@ class FakeSource : public RecordSource {
   SourceStep Play(RecordSpan room) {
     SourceStep step = ReaderStep(FakeStep(info_, room.data, room.capacity), room);
     if (g_fake.failWithoutStatus && step.status == SourceStatus::kFailed) step.failStatus = 0;
+    static const unsigned char kOther[sizeof(dxm_header)] = {12};
+    if (g_fake.elsewhere && step.status == SourceStatus::kRecord) step.record.data = kOther;
     return step;
   }
   MonInfo* info_;
@@ -203,23 +206,27 @@ struct StepCase {
   const char* name;
   std::vector<Step> steps;
   bool failWithoutStatus;           // the source's failures carry status 0
+  bool elsewhere;                   // the source's records lie outside the room
   std::vector<uint32_t> handedOut;  // record types handed out (each spanning its length)
   std::string outcome;
 };
 
 TEST_F(DispatchTest, StepsOfARecordSourceBecomeRecordsEndOrFailure) {
   const StepCase cases[] = {
-      {"records then end", {Rec(5, 3), Rec(4, 40), End()}, false, {5, 4}, "end"},
-      {"failure status on open", {Fail(12, false)}, false, {}, "fail 12"},
-      {"failure without a status still fails", {Fail(4, false)}, true, {}, "fail 8"},
+      {"records then end", {Rec(5, 3), Rec(4, 40), End()}, false, false, {5, 4}, "end"},
+      {"failure status on open", {Fail(12, false)}, false, false, {}, "fail 12"},
+      {"failure without a status still fails", {Fail(4, false)}, true, false, {}, "fail 8"},
       {"failed record skipped while moving on", {Rec(5), Fail(1, true), Rec(4), End()}, false,
-       {5, 4}, "end"},
-      {"stall ends the run", {Rec(5), Fail(4, false), Fail(4, false), Rec(4)}, false, {5}, "fail 4"},
+       false, {5, 4}, "end"},
+      {"stall ends the run", {Rec(5), Fail(4, false), Fail(4, false), Rec(4)}, false, false, {5},
+       "fail 4"},
+      {"record outside the room is refused", {Rec(5), End()}, false, true, {}, "fail 1"},
   };
   for (const StepCase& c : cases) {
     SetUp();
     Install(SRC_CONFIG, c.steps);
     g_fake.failWithoutStatus = c.failWithoutStatus;
+    g_fake.elsewhere = c.elsewhere;
     std::string outcome;
     testing::internal::CaptureStdout();
     const std::vector<uint32_t> types = Drain(&outcome);

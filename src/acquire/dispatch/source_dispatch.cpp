@@ -168,7 +168,13 @@ int SourceDispatch::Settle(const SourceStep& step, const char* routine) {
       break;
   }
   // The source wrote its record at the start of the room: its length word
-  // must lie within the room before anything reads the record.
+  // must lie within the room before anything reads the record. A record
+  // anywhere else would leave the room's old contents to be handed on.
+  if (step.record.data != info_->recordBuffer.get()) {
+    ReportUnexpectedF(routine, "%s source handed back a record outside its room; dropped",
+                      SourceKindName(info_->sourceKind));
+    return kStatusNotConverted;
+  }
   if (!RecordFits(info_)) return BadRecord(info_, routine);
   CountRecord(info_, info_->recordBuffer.get());
   return 0;

@@ -1,5 +1,6 @@
-// Cost of handing out one record through ReadMon (dispatch, bookkeeping,
-// routine trace at debug level 0) with a reader that only writes a header.
+// Cost of handing out one record through SourceDispatch::Next (dispatch,
+// bookkeeping, routine trace at debug level 0) with a source that only writes
+// a header.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,25 +13,38 @@
 namespace {
 
 // Writes an App record header; never ends.
-int EndlessReader(MonInfo* info, void* record, uint32_t) {
-  ++info->sourceProgress;
-  const dxm_header header = {static_cast<uint32_t>(sizeof(dxm_header)), 5, 0};
-  std::memcpy(record, &header, sizeof header);
-  return 0;
-}
+class EndlessSource : public RecordSource {
+ public:
+  explicit EndlessSource(MonInfo* info) : info_(info) {}
+  SourceStep Open(RecordSpan room) override { return Next(room); }
+  SourceStep Next(RecordSpan room) override {
+    ++info_->sourceProgress;
+    const dxm_header header = {static_cast<uint32_t>(sizeof(dxm_header)), 5, 0};
+    std::memcpy(room.data, &header, sizeof header);
+    return ReaderStep(0, room);
+  }
 
-void BM_ReadMon(benchmark::State& state) {
+ private:
+  MonInfo* info_;
+};
+
+std::unique_ptr<RecordSource> MakeEndless(MonInfo* info) { return std::make_unique<EndlessSource>(info); }
+
+void BM_DispatchNext(benchmark::State& state) {
   const SourceTable saved = g_sourceTable;
-  g_sourceTable.readers[SRC_PERF] = {"bench", EndlessReader, EndlessReader};
+  g_sourceTable.entries[SRC_PERF] = {"bench", MakeEndless};
   auto info = std::make_unique<MonInfo>();
   info->sourceKind = SRC_PERF;
   info->outSize = kEventOutSize;
-  benchmark::DoNotOptimize(OpenMon(info.get()));
-  for (auto _ : state) benchmark::DoNotOptimize(ReadMon(info.get()));
+  {
+    SourceDispatch dispatch(info.get());
+    benchmark::DoNotOptimize(dispatch.Open());
+    for (auto _ : state) benchmark::DoNotOptimize(dispatch.Next());
+  }
   state.SetItemsProcessed(state.iterations());
   g_sourceTable = saved;
 }
-BENCHMARK(BM_ReadMon);
+BENCHMARK(BM_DispatchNext);
 
 }  // namespace
 

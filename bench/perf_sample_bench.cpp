@@ -44,7 +44,8 @@ void BM_PerfPass(benchmark::State& state) {
   int records = 0;
   for (auto _ : state) {
     records = 0;
-    while (ReadPerfMon(&info, buffer.span()) == 0) ++records;
+    PoolWalk walk;
+    while (ReadPerfMon(&info, &walk, buffer.span()) == 0) ++records;
   }
   state.counters["counters"] = static_cast<double>(g_perf.cibs.size());
   state.counters["records"] = records;

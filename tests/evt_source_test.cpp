@@ -409,16 +409,17 @@ TEST_F(EvtRun, PipeLinesReachTheFileBeforeTheWriterCloses) {
   testing::internal::CaptureStdout();
   InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
   g_linePrinter.lastType = 0;
-  void* rec = OpenMon(&g_monInfo);
-  while (rec != nullptr && rec != MonEnd()) {
-    LinePrtEventRec(g_output.stream, rec, PrintPositionOf(&g_monInfo, rec));
-    rec = ReadMon(&g_monInfo);
+  SourceDispatch dispatch(&g_monInfo);
+  SourceStep step = dispatch.Open();
+  while (step.status == SourceStatus::kRecord) {
+    LinePrtEventRec(g_output.stream, step.record.data, PrintPositionOf(&g_monInfo, step.record.data));
+    step = dispatch.Next();
   }
   const std::string notes = testing::internal::GetCapturedStdout();
   writer.join();
   EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
   g_parms.outputFile[0] = '\0';
-  EXPECT_EQ(rec, MonEnd()) << notes;
+  EXPECT_EQ(step.status, SourceStatus::kEnd) << notes;
   ASSERT_FALSE(beforeClose.empty()) << "no line reached the file while the pipe was open";
   EXPECT_EQ(beforeClose.back(), '\n');
   const std::string all = testsupport::ReadFile(output);

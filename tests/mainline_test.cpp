@@ -36,21 +36,30 @@ struct Script {
 };
 Script g_script;
 
-int ScriptRead(MonInfo* info, void* record, uint32_t capacity);
+// The scripted source.
+class ScriptSource : public RecordSource {
+ public:
+  explicit ScriptSource(MonInfo* info) : info_(info) {}
+  SourceStep Open(RecordSpan room) override {
+    g_script.produced = 0;
+    if (g_script.failOpen) return SourceStep::Failed(8);
+    return Next(room);
+  }
+  SourceStep Next(RecordSpan room) override {
+    if (g_script.produced == g_script.records) {
+      return g_script.failAfter ? SourceStep::Failed(4) : SourceStep::End();
+    }
+    ++info_->sourceProgress;
+    ++g_script.produced;
+    InitRecord(room, 1);
+    return ReaderStep(0, room);
+  }
 
-int ScriptOpen(MonInfo* info, void* record, uint32_t capacity) {
-  g_script.produced = 0;
-  if (g_script.failOpen) return 8;
-  return ScriptRead(info, record, capacity);
-}
+ private:
+  MonInfo* info_;
+};
 
-int ScriptRead(MonInfo* info, void* record, uint32_t capacity) {
-  if (g_script.produced == g_script.records) return g_script.failAfter ? 4 : -1;
-  ++info->sourceProgress;
-  ++g_script.produced;
-  InitRecord(RecordSpan(record, capacity), 1);
-  return 0;
-}
+std::unique_ptr<RecordSource> MakeScript(MonInfo* info) { return std::make_unique<ScriptSource>(info); }
 
 // Runs the main run in a fresh directory with the scripted source behind
 // every source kind; captures standard output and standard error.
@@ -58,7 +67,7 @@ class MainlineTest : public testing::Test {
  protected:
   void SetUp() override {
     saved_ = g_sourceTable;
-    for (SourceReader& r : g_sourceTable.readers) r = {"script", ScriptOpen, ScriptRead};
+    for (SourceEntry& e : g_sourceTable.entries) e = {"script", MakeScript};
     char buf[4096];
     ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
     oldCwd_ = buf;

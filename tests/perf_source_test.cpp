@@ -145,8 +145,11 @@ TEST_F(PerfSource, EveryRunSamplesAndWalksThePoolWholeEvenPastAHundredEntries) {
   ASSERT_EQ(DataLines(first.lines).size(), 65u) << first.out;
   ASSERT_GT(g_perf.pool.size(), 100u);
   // A run stopped after two records leaves the pass in its middle.
-  ASSERT_NE(OpenMon(&g_monInfo), nullptr);
-  ASSERT_NE(ReadMon(&g_monInfo), nullptr);
+  {
+    SourceDispatch dispatch(&g_monInfo);
+    ASSERT_EQ(dispatch.Open().status, SourceStatus::kRecord);
+    ASSERT_EQ(dispatch.Next().status, SourceStatus::kRecord);
+  }
   Machine("cpu64", "s2");
   const SourceRun again = Run();
   const std::vector<std::string> data = DataLines(again.lines);

@@ -1,6 +1,6 @@
-// Source dispatch: readers plugged in by kind, bookkeeping, failed reads,
+// Source dispatch: sources plugged in by kind, bookkeeping, failed reads,
 // record buffer sizing and the order checks of the event header records.
-// A scripted fake reader stands in for the real sources.
+// A scripted fake source stands in for the real sources.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -30,16 +30,19 @@ Step Rec(uint32_t type, uint32_t extra = 0) { return {Step::kRecord, type, true,
 Step Fail(int status, bool moves) { return {Step::kFail, static_cast<uint32_t>(status), moves}; }
 Step End() { return {Step::kEnd, 0, false}; }
 
-// The script the fake reader plays, and what it saw.
-struct FakeSource {
+// The script the fake source plays, and what it saw.
+struct FakeScript {
   std::vector<Step> steps;
   size_t next = 0;
   int calls = 0;
   uint32_t lastCapacity = 0;
+  bool oversize = false;  // records after the first claim one byte more than their room
+  bool failWithoutStatus = false;  // failures are answered as kFailed with status 0
+  bool elsewhere = false;          // records are handed back outside the room
 };
-FakeSource g_fake;
+FakeScript g_fake;
 
-// Plays the next step of the script into `record`.
+// Plays the next step of the script into `record`: 0, -1 or a failure status.
 int FakeStep(MonInfo* info, void* record, uint32_t capacity) {
   ++g_fake.calls;
   g_fake.lastCapacity = capacity;
@@ -67,22 +70,52 @@ int FakeStep(MonInfo* info, void* record, uint32_t capacity) {
   return -1;
 }
 
-// Puts the fake reader in the table for one kind while it lives and gives
+// The scripted source as a RecordSource.
+class FakeSource : public RecordSource {
+ public:
+  explicit FakeSource(MonInfo* info) : info_(info) {}
+  SourceStep Open(RecordSpan room) override { return Play(room); }
+  SourceStep Next(RecordSpan room) override {
+    SourceStep step = Play(room);
+    if (g_fake.oversize && step.status == SourceStatus::kRecord) {
+      const uint32_t size = room.capacity + 1;
+      std::memcpy(room.data, &size, sizeof size);
+      step.record.capacity = size;
+    }
+    return step;
+  }
+
+ private:
+  SourceStep Play(RecordSpan room) {
+    SourceStep step = ReaderStep(FakeStep(info_, room.data, room.capacity), room);
+    if (g_fake.failWithoutStatus && step.status == SourceStatus::kFailed) step.failStatus = 0;
+    static const unsigned char kOther[sizeof(dxm_header)] = {12};
+    if (g_fake.elsewhere && step.status == SourceStatus::kRecord) step.record.data = kOther;
+    return step;
+  }
+  MonInfo* info_;
+};
+
+std::unique_ptr<RecordSource> MakeFake(MonInfo* info) { return std::make_unique<FakeSource>(info); }
+
+// Puts the fake source in the table for one kind while it lives and gives
 // each test a fresh monitor context.
 class DispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = g_sourceTable;
     g_parms.postErrors = 0;  // reports print directly
-    g_fake = FakeSource{};
+    g_fake = FakeScript{};
+    dispatch_.reset();
     info_ = std::make_unique<MonInfo>();
   }
   void TearDown() override { g_sourceTable = saved_; }
 
-  // Installs the fake for `kind` with `steps` (the first step answers OpenMon).
+  // Installs the fake for `kind` with `steps` (the first step answers Open).
   void Install(int32_t kind, std::vector<Step> steps) {
-    g_sourceTable.readers[kind] = {"fake", FakeStep, FakeStep};
+    g_sourceTable.entries[kind] = {"fake", MakeFake};
     g_fake.steps = std::move(steps);
+    g_fake.next = 0;
     info_->sourceKind = kind;
     info_->outSize = 64000;
   }
@@ -91,40 +124,45 @@ class DispatchTest : public ::testing::Test {
   // in `outcome` "end" or "fail <status>".
   std::vector<uint32_t> Drain(std::string* outcome) {
     std::vector<uint32_t> types;
-    void* rec = OpenMon(info_.get());
-    while (rec != nullptr && rec != MonEnd()) {
+    dispatch_ = std::make_unique<SourceDispatch>(info_.get());
+    SourceStep step = dispatch_->Open();
+    while (step.status == SourceStatus::kRecord) {
       dxm_header header;
-      std::memcpy(&header, rec, sizeof header);
+      std::memcpy(&header, step.record.data, sizeof header);
       types.push_back(header.type);
+      // The record travels spanning exactly its length.
+      EXPECT_EQ(step.record.capacity, header.size);
       if (types.size() > 100) break;  // a looping dispatcher fails the test
-      rec = ReadMon(info_.get());
+      step = dispatch_->Next();
     }
-    *outcome = rec == MonEnd() ? "end" : "fail " + std::to_string(info_->failStatus);
+    *outcome = step.status == SourceStatus::kEnd ? "end" : "fail " + std::to_string(step.failStatus);
     return types;
   }
 
   SourceTable saved_;
   std::unique_ptr<MonInfo> info_;
+  std::unique_ptr<SourceDispatch> dispatch_;  // the run Drain played
 };
 
 TEST_F(DispatchTest, KindWithoutReaderEndsTheRunNamingTheKind) {
   const int32_t kinds[] = {SRC_EVENT_PIPE, SRC_EVENT_FILES, SRC_SNAPSHOT, SRC_HEALTH,
                            SRC_ALERT_CFG, SRC_CONFIG, SRC_PERF, 7, -1};
   for (int32_t kind : kinds) {
-    if (kind >= 0 && kind < kSourceKindCount) g_sourceTable.readers[kind].open = nullptr;
+    if (kind >= 0 && kind < kSourceKindCount) g_sourceTable.entries[kind].make = nullptr;
     auto info = std::make_unique<MonInfo>();
     info->sourceKind = kind;
+    SourceDispatch dispatch(info.get());
     testing::internal::CaptureStdout();
-    void* rec = OpenMon(info.get());
+    const SourceStep step = dispatch.Open();
     fflush(stdout);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(rec, nullptr) << kind;
-    EXPECT_NE(info->failStatus, 0) << kind;
+    EXPECT_EQ(step.status, SourceStatus::kFailed) << kind;
+    EXPECT_NE(step.failStatus, 0) << kind;
     EXPECT_NE(out.find("Source kind " + std::to_string(kind) + " ("), std::string::npos) << out;
     EXPECT_NE(out.find(SourceKindName(kind)), std::string::npos) << out;
     EXPECT_EQ(info->recordCount, 0);
-    // ReadMon after a failed OpenMon never pretends a record came.
-    EXPECT_EQ(ReadMon(info.get()), nullptr);
+    // Next after a failed Open never pretends a record came.
+    EXPECT_EQ(dispatch.Next().status, SourceStatus::kFailed);
   }
 }
 
@@ -164,7 +202,42 @@ TEST_F(DispatchTest, FailedRecordsAreNeverHandedOnAndStalledSourcesEndTheRun) {
   }
 }
 
-TEST_F(DispatchTest, ReadMonNeverReadsASourceThatFailedOrEnded) {
+struct StepCase {
+  const char* name;
+  std::vector<Step> steps;
+  bool failWithoutStatus;           // the source's failures carry status 0
+  bool elsewhere;                   // the source's records lie outside the room
+  std::vector<uint32_t> handedOut;  // record types handed out (each spanning its length)
+  std::string outcome;
+};
+
+TEST_F(DispatchTest, StepsOfARecordSourceBecomeRecordsEndOrFailure) {
+  const StepCase cases[] = {
+      {"records then end", {Rec(5, 3), Rec(4, 40), End()}, false, false, {5, 4}, "end"},
+      {"failure status on open", {Fail(12, false)}, false, false, {}, "fail 12"},
+      {"failure without a status still fails", {Fail(4, false)}, true, false, {}, "fail 8"},
+      {"failed record skipped while moving on", {Rec(5), Fail(1, true), Rec(4), End()}, false,
+       false, {5, 4}, "end"},
+      {"stall ends the run", {Rec(5), Fail(4, false), Fail(4, false), Rec(4)}, false, false, {5},
+       "fail 4"},
+      {"record outside the room is refused", {Rec(5), End()}, false, true, {}, "fail 1"},
+  };
+  for (const StepCase& c : cases) {
+    SetUp();
+    Install(SRC_CONFIG, c.steps);
+    g_fake.failWithoutStatus = c.failWithoutStatus;
+    g_fake.elsewhere = c.elsewhere;
+    std::string outcome;
+    testing::internal::CaptureStdout();
+    const std::vector<uint32_t> types = Drain(&outcome);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(types, c.handedOut) << c.name;
+    EXPECT_EQ(outcome, c.outcome) << c.name;
+    TearDown();
+  }
+}
+
+TEST_F(DispatchTest, NextNeverReadsASourceThatFailedOrEnded) {
   const std::vector<Step> scripts[] = {{Fail(8, false), Rec(5)}, {End(), Rec(5)}, {Rec(5), End(), Rec(5)}};
   for (const std::vector<Step>& steps : scripts) {
     SetUp();
@@ -173,7 +246,7 @@ TEST_F(DispatchTest, ReadMonNeverReadsASourceThatFailedOrEnded) {
     testing::internal::CaptureStdout();
     Drain(&outcome);
     const int calls = g_fake.calls;
-    EXPECT_EQ(ReadMon(info_.get()), nullptr);
+    EXPECT_EQ(dispatch_->Next().status, SourceStatus::kFailed);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(g_fake.calls, calls);  // the reader was not called again
     TearDown();
@@ -209,21 +282,19 @@ TEST_F(DispatchTest, RecordBufferNeverSmallerThanARecordCanGrow) {
 
   // A record with the whole string area filled fits.
   const uint32_t extra = largest + 32767u - static_cast<uint32_t>(sizeof(dxm_header));
-  g_sourceTable.readers[SRC_SNAPSHOT] = {"fake", FakeStep, FakeStep};
+  g_sourceTable.entries[SRC_SNAPSHOT] = {"fake", MakeFake};
   g_fake.steps = {Rec(5, extra), End()};
-  void* rec = OpenMon(info_.get());
-  ASSERT_NE(rec, nullptr);
-  ASSERT_NE(rec, MonEnd());
+  SourceDispatch dispatch(info_.get());
+  ASSERT_EQ(dispatch.Open().status, SourceStatus::kRecord);
   EXPECT_GE(info_->recordBufferSize, MinRecordBufferSize());
   EXPECT_EQ(g_fake.lastCapacity, info_->recordBufferSize);
-  EXPECT_EQ(ReadMon(info_.get()), MonEnd());
+  EXPECT_EQ(dispatch.Next().status, SourceStatus::kEnd);
 }
 
 TEST_F(DispatchTest, RecordBufferStartsZeroedAndGrowsForALaterRun) {
   Install(SRC_CONFIG, {Rec(97), End()});
   info_->outSize = 1024;
-  void* rec = OpenMon(info_.get());
-  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(SourceDispatch(info_.get()).Open().status, SourceStatus::kRecord);
   const unsigned char* bytes = info_->recordBuffer.get();
   size_t nonZero = 0;
   for (uint32_t i = sizeof(dxm_header); i < info_->recordBufferSize; ++i) nonZero += bytes[i] != 0;
@@ -235,7 +306,7 @@ TEST_F(DispatchTest, RecordBufferStartsZeroedAndGrowsForALaterRun) {
   EXPECT_EQ(info_->recordBufferSize, first);
   Install(SRC_CONFIG, {Rec(97), End()});
   info_->outSize = kEventOutSize;
-  ASSERT_NE(OpenMon(info_.get()), nullptr);
+  ASSERT_EQ(SourceDispatch(info_.get()).Open().status, SourceStatus::kRecord);
   EXPECT_GE(info_->recordBufferSize, kEventOutSize);
   // A later smaller run keeps the larger buffer.
   EXPECT_EQ(EnsureRecordBuffer(info_.get(), 1024), 0);
@@ -244,28 +315,21 @@ TEST_F(DispatchTest, RecordBufferStartsZeroedAndGrowsForALaterRun) {
 
 TEST_F(DispatchTest, RecordBufferTravelsToTheReaderWithItsSize) {
   Install(SRC_CONFIG, {Rec(97), Rec(97), End()});
-  void* rec = OpenMon(info_.get());
-  ASSERT_NE(rec, nullptr);
+  SourceDispatch dispatch(info_.get());
+  ASSERT_EQ(dispatch.Open().status, SourceStatus::kRecord);
   EXPECT_EQ(g_fake.lastCapacity, info_->recordBufferSize);
   // A grown buffer goes to the next read with its new size.
   const uint32_t before = info_->recordBufferSize;
   ASSERT_EQ(EnsureRecordBuffer(info_.get(), before * 2), 0);
   EXPECT_GE(info_->recordBufferSize, before * 2);
-  ASSERT_NE(ReadMon(info_.get()), nullptr);
+  ASSERT_EQ(dispatch.Next().status, SourceStatus::kRecord);
   EXPECT_EQ(g_fake.lastCapacity, info_->recordBufferSize);
 }
 
 TEST_F(DispatchTest, RecordLongerThanItsBufferIsDropped) {
   Install(SRC_CONFIG, {Rec(97), Rec(97), End()});
-  // A reader that claims a record longer than the buffer: patch the size word.
-  g_sourceTable.readers[SRC_CONFIG].read = [](MonInfo* info, void* record, uint32_t capacity) {
-    const int status = FakeStep(info, record, capacity);
-    if (status == 0) {
-      const uint32_t size = capacity + 1;
-      std::memcpy(record, &size, sizeof size);
-    }
-    return status;
-  };
+  // A source that claims a record longer than the buffer: patch the size word.
+  g_fake.oversize = true;
   std::string outcome;
   testing::internal::CaptureStdout();
   const std::vector<uint32_t> types = Drain(&outcome);
@@ -277,11 +341,12 @@ TEST_F(DispatchTest, RecordLongerThanItsBufferIsDropped) {
 
 TEST_F(DispatchTest, EventRunKeepsACopyOfTheLogHeader) {
   Install(SRC_EVENT_FILES, {Rec(100, 20), End()});
-  void* rec = OpenMon(info_.get());
-  ASSERT_NE(rec, nullptr);
+  SourceDispatch dispatch(info_.get());
+  const SourceStep step = dispatch.Open();
+  ASSERT_EQ(step.status, SourceStatus::kRecord);
   ASSERT_TRUE(info_->keptLogHeader);
   EXPECT_EQ(info_->keptLogHeader.size, sizeof(dxm_header) + 20);
-  EXPECT_EQ(std::memcmp(info_->keptLogHeader.get(), rec, info_->keptLogHeader.size), 0);
+  EXPECT_EQ(std::memcmp(info_->keptLogHeader.get(), step.record.data, info_->keptLogHeader.size), 0);
 }
 
 struct OrderCase {

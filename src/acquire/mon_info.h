@@ -63,17 +63,14 @@ struct RecordBufferRelease {
   void operator()(unsigned char* buffer) const;
 };
 
-// The monitor context. Field order follows the stored layout; the fields
-// after `evtFileName` are this system's own additions.
+// The monitor context: what the run, the sources and the consumers of records
+// share. The event source's file, pipe, file name and byte order are kept by
+// the event source itself (EvtReader).
 struct MonInfo {
   // The open output file (set by openOutFile, written by the line printer).
   FILE* outFile = nullptr;
   // Event file directory or pipe name: the run options' Path (request check).
   const char* sourceName = nullptr;
-  // The event file being read (event file reader); nullptr when none.
-  FILE* evtFile = nullptr;
-  // File descriptor of the named pipe (event pipe reader); -1 when not connected.
-  int pipe = -1;
   // Version of the monitor data being read: 5 and above means the
   // self-describing stream, below 5 the fixed version 5 event records.
   // Set by the snapshot reader (server version, stream version) and the
@@ -96,18 +93,12 @@ struct MonInfo {
   int32_t selectType[kTypeSlots] = {};
   // Summary of the monitored instance (snapshot reader).
   MonInstanceInfo instanceInfo = {};
-  // Two database configuration values (tokens 102 and 15), snapshot reader.
-  uint16_t dbRelease[2] = {};
-  // 1 when the event log was written in the other byte order (event reader).
-  uint16_t swapBytes = 0;
   // The source kind of this run (SourceKind); set by the request check.
   int32_t sourceKind = SRC_EVENT_FILES;
-  // Name of the event file being read (event file reader).
-  char evtFileName[kEvtFileNameSize] = {};
 
   // --- Record buffer and dispatch state (owned by source_dispatch.cpp) ---
 
-  // The output record buffer: allocated by the first OpenMon of the process,
+  // The output record buffer: allocated by the first SourceDispatch::Open of the process,
   // zeroed, aligned for any record, grown (never shrunk) when a later run
   // needs more. Every reader writes the current record at its start, within
   // the buffer's size, which the dispatch hands to the reader with it.
@@ -116,7 +107,7 @@ struct MonInfo {
   uint32_t recordBufferSize = 0;
 
   // First Database Header (108), Start Monitor (109) and Connection Header
-  // (110) records seen by ReadMon; kept for the life of the process.
+  // (110) records the dispatch handed out; kept for the life of the process.
   RecordCopy keptDbHeader;
   RecordCopy keptStartMonitor;
   RecordCopy keptConnHeader;
@@ -125,20 +116,13 @@ struct MonInfo {
   RecordCopy keptLogHeader;
 
   // Progress word of the source: a reader adds to it whenever it consumes
-  // input (a record, bytes of a file, a group of a stream). ReadMon uses it
+  // input (a record, bytes of a file, a group of a stream). The dispatch uses it
   // to tell a reader that fails while moving on (the failed record is
   // skipped) from one that fails in place (the run ends).
   uint64_t sourceProgress = 0;
-  // True from a first record of OpenMon until ReadMon reports the end or a
-  // failure: ReadMon reads only an open source.
-  bool sourceOpen = false;
-  // Status that ended the run early: 0 while the run is sound; otherwise the
-  // failure status of OpenMon or ReadMon (see source_dispatch.h). Reset by
-  // OpenMon.
-  int32_t failStatus = 0;
   // Status of a failure that did not stop the source (a snapshot that could
   // not be saved): the run delivers every record, then ends with a failure.
-  // Reset by OpenMon.
+  // Reset by SourceDispatch::Open.
   int32_t deferredStatus = 0;
 };
 

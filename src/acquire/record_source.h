@@ -4,7 +4,12 @@
 // completes into the room the run hands it.
 #pragma once
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 
+#include "base/diag.h"
 #include "stream/record_span.h"
 
 // How a step of a source ended.
@@ -38,6 +43,23 @@ struct SourceStep {
   }
 };
 
+// The step of a reader routine that answers 0 (a record is at the start of
+// `room`), -1 (the end of the source) or a failure status. The record spans
+// the length its first word gives; the source dispatch checks that length
+// against the room before anything reads the record.
+inline SourceStep ReaderStep(int status, RecordSpan room) {
+  if (status == -1) return SourceStep::End();
+  if (status != 0) return SourceStep::Failed(status);
+  uint32_t size = 0;
+  if (room.Holds(sizeof size)) std::memcpy(&size, room.data, sizeof size);
+  // The view's length is the record's own word; the dispatch refuses it
+  // unless it lies within the room.
+  RecordView record;
+  record.data = room.data;
+  record.capacity = size;
+  return SourceStep::Record(record);
+}
+
 class RecordSource {
  public:
   virtual ~RecordSource() = default;
@@ -63,3 +85,14 @@ class RecordFeed {
   // then ends with a failure.
   virtual int DeferredStatus() const = 0;
 };
+
+// A source made for one run (the source table's factories): nullptr, after
+// reporting "malloc(N) failed", when there is no memory for it.
+template <typename Source, typename... Args>
+std::unique_ptr<RecordSource> NewSource(Args&&... args) {
+  std::unique_ptr<RecordSource> source(new (std::nothrow) Source(std::forward<Args>(args)...));
+  if (source == nullptr) {
+    ReportErrorF("OpenMon", "malloc(%u) failed", static_cast<unsigned>(sizeof(Source)));
+  }
+  return source;
+}

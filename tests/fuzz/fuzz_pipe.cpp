@@ -16,7 +16,6 @@
 #include <cstring>
 #include <thread>
 
-#include "acquire/event/evt_state.h"
 #include "acquire/mon_info.h"
 #include "fuzz/fuzz_harness.h"
 #include "platform/db2/db2sim.h"
@@ -69,10 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every record takes at least one 8-byte header of the data.
   const bool ended = fuzztest::RunSource(out, data[0], copy.size / 8 + 64, &records, &status);
   // The writer is released whatever the reader did: a read end that is still
-  // open is closed (the writer's next write fails), and a writer still waiting
-  // to connect is met by a reader of our own.
-  PipeCloseNew(&g_evt.pipe);
-  g_monInfo.pipe = -1;
+  // open was closed when the run's source went (the writer's next write
+  // fails), and a writer still waiting to connect is met by a reader of our own.
   if (!connected.load()) {
     const int fd = open(kFifo, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     while (fd >= 0 && !connected.load()) std::this_thread::yield();

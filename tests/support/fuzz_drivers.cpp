@@ -248,17 +248,18 @@ bool RunSource(FILE* out, uint32_t caseNo, size_t cap, long* records, int* statu
   g_linePrinter.lastType = 0;
   std::rewind(out);
   g_monInfo.outFile = out;
-  void* rec = OpenMon(&g_monInfo);
-  for (size_t i = 0; rec != nullptr && rec != MonEnd(); ++i) {
+  SourceDispatch dispatch(&g_monInfo);
+  SourceStep step = dispatch.Open();
+  for (size_t i = 0; step.status == SourceStatus::kRecord; ++i) {
     if (i == cap) {
       SetDebugLevel(0);
       return false;
     }
-    LinePrtEventRec(out, rec, PrintPositionOf(&g_monInfo, rec));
+    LinePrtEventRec(out, step.record.data, PrintPositionOf(&g_monInfo, step.record.data));
     ++*records;
-    rec = ReadMon(&g_monInfo);
+    step = dispatch.Next();
   }
-  *status = rec == nullptr ? (g_monInfo.failStatus != 0 ? g_monInfo.failStatus : 1) : 0;
+  *status = step.status == SourceStatus::kFailed ? step.failStatus : 0;
   SetDebugLevel(0);
   return true;
 }

@@ -49,14 +49,14 @@ inline SourceRun RunSnapSource(int32_t kind) {
   g_linePrinter.lastType = 0;
   FILE* out = std::fopen("dxcsv.del", "w");
   g_monInfo.outFile = out;
-  void* rec = OpenMon(&g_monInfo);
-  while (rec != nullptr && rec != MonEnd()) {
-    LinePrtEventRec(out, rec, PrintPositionOf(&g_monInfo, rec));
-    rec = ReadMon(&g_monInfo);
+  SourceDispatch dispatch(&g_monInfo);
+  SourceStep step = dispatch.Open();
+  while (step.status == SourceStatus::kRecord) {
+    LinePrtEventRec(out, step.record.data, PrintPositionOf(&g_monInfo, step.record.data));
+    step = dispatch.Next();
   }
   run.out = testing::internal::GetCapturedStdout();
-  run.status = rec == nullptr ? (g_monInfo.failStatus != 0 ? g_monInfo.failStatus : 1)
-                              : g_monInfo.deferredStatus;
+  run.status = step.status == SourceStatus::kFailed ? step.failStatus : dispatch.DeferredStatus();
   std::fclose(out);
   g_monInfo.outFile = nullptr;
   run.lines = SplitLines(testsupport::ReadFile("dxcsv.del"));

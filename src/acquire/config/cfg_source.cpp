@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "acquire/config/cfg_getters.h"
 #include "acquire/source_options.h"
@@ -61,7 +62,7 @@ constexpr size_t kFrameSize = 8;
 // True when the block just read (`total` bytes at the start of the
 // configuration buffer) frames one whole raw configuration record; otherwise
 // reports it as a bad block.
-bool WholeRawRecord(const SourceOptions& request, uint32_t total) {
+bool WholeRawRecord(const SourceOptions& request, uint32_t blocksRead, uint32_t total) {
   const unsigned char* block = CfgRaw();
   uint32_t frameLength = 0, frameType = 0, rawLength = 0, rawType = 0;
   std::memcpy(&frameLength, block, 4);
@@ -78,7 +79,7 @@ bool WholeRawRecord(const SourceOptions& request, uint32_t total) {
   ReportWarningF("ReadCfg",
                  "Configuration file %s: block %u (%u bytes, framed type %u) is no whole raw "
                  "configuration record; skipped",
-                 request.cfgFile, g_cfg.blocksRead, total, frameType);
+                 request.cfgFile, blocksRead, total, frameType);
   return false;
 }
 
@@ -103,50 +104,61 @@ int readConfiguration(const SourceOptions& request, RecordSpan record) {
   return rt.Exit(Convert(record));
 }
 
-int ReadCfgBlock(const SourceOptions& request, RecordSpan record) {
+int ReadCfgBlock(const SourceOptions& request, RecordSpan record, uint32_t* blocksRead) {
   for (;;) {
     // The block goes to the start of the configuration buffer, framed: the
     // raw record starts kFrameSize bytes in and is moved to the start.
     int rc = InputSnap(request.cfgFile, CfgRaw(), kCfgBufferSize);
     if (rc != 0) return rc;
-    g_cfg.blocksRead += 1;
+    *blocksRead += 1;
     char date[kTimeTextSize];
     FmtInterval(date, static_cast<uint32_t>(std::time(nullptr)));
     TraceF(1, "OpenCfg", "\"Date:%s\"", date);
     const uint32_t total = g_snap.file.lastLength;
-    if (!WholeRawRecord(request, total)) continue;
+    if (!WholeRawRecord(request, *blocksRead, total)) continue;
     std::memmove(CfgRaw(), CfgRaw() + kFrameSize, total - kFrameSize);
     return Convert(record);
   }
 }
 
-int OpenCfgSource(MonInfo* info, void* buffer, uint32_t capacity) {
+namespace {
+
+// OpenCfg: 0, -1 or a failure status.
+int OpenCfg(MonInfo* info, CfgReader* reader, RecordSpan record) {
   RoutineTrace rt("OpenCfg");
-  const RecordSpan record(buffer, capacity);
   const SourceOptions& options = g_sourceOptions;
-  g_cfg.blocksRead = 0;
-  g_cfg.failed = 0;
+  *reader = CfgReader();
   int rc = EnsureCfgBuffer();
   if (rc != 0) return rt.Exit(rc);
   info->sourceProgress += 1;
   if (options.cfgFile[0] != '\0') {
     CloseSnapInput(options.cfgFile);  // read the file from its start
-    return rt.Exit(ReadCfgBlock(options, record));
+    return rt.Exit(ReadCfgBlock(options, record, &reader->blocksRead));
   }
   return rt.Exit(initConfiguration(options, record));
 }
 
-int ReadCfgSource(MonInfo* info, void* buffer, uint32_t capacity) {
+// ReadCfg: 0, -1 or a failure status.
+int ReadCfg(MonInfo* info, CfgReader* reader, RecordSpan record) {
   RoutineTrace rt("ReadCfg");
-  const RecordSpan record(buffer, capacity);
-  if (g_cfg.failed != 0) return rt.Exit(g_cfg.failed);
+  if (reader->failed != 0) return rt.Exit(reader->failed);
   info->sourceProgress += 1;
   const SourceOptions& options = g_sourceOptions;
-  const int rc = options.cfgFile[0] != '\0' ? ReadCfgBlock(options, record)
+  const int rc = options.cfgFile[0] != '\0' ? ReadCfgBlock(options, record, &reader->blocksRead)
                                             : readConfiguration(options, record);
   // A directory entry or a file that could not be read ends the run as a
   // failure: the reader keeps answering it without moving on. (A record
   // that could not be converted is skipped; the source has moved on.)
-  if (rc > kStatusNotConverted) g_cfg.failed = rc;
+  if (rc > kStatusNotConverted) reader->failed = rc;
   return rt.Exit(rc);
+}
+
+}  // namespace
+
+SourceStep ConfigSource::Open(RecordSpan room) { return ReaderStep(OpenCfg(info_, &reader_, room), room); }
+
+SourceStep ConfigSource::Next(RecordSpan room) { return ReaderStep(ReadCfg(info_, &reader_, room), room); }
+
+std::unique_ptr<RecordSource> MakeConfigSource(MonInfo* info) {
+  return NewSource<ConfigSource>(info);
 }

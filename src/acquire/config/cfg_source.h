@@ -1,5 +1,4 @@
-// The configuration and alert configuration readers in the source table
-// (kinds 5 and 4): configuration of the database manager or a database, the
+// The configuration source (kinds 5 and 4): configuration of the database manager or a database, the
 // database directory (a record per entry), alert settings of the instance, a
 // database, table spaces or containers; or, with a Configuration File, the
 // raw configuration records saved in its blocks.
@@ -7,18 +6,37 @@
 #include <cstdint>
 
 #include "acquire/config/cfg_state.h"
+#include <memory>
+
 #include "acquire/mon_info.h"
+#include "acquire/record_source.h"
 #include "acquire/source_options.h"
 #include "stream/record_span.h"
 
-// Opens the source and produces its first record (OpenCfg): 0, -1 when a
-// Configuration File holds no record, or a failure status (4 DB2, 12 memory,
-// 1 an unknown request).
-int OpenCfgSource(MonInfo* info, void* record, uint32_t capacity);
+// What one configuration run keeps while it reads.
+struct CfgReader {
+  uint32_t blocksRead = 0;  // Configuration File blocks read by this run
+  int failed = 0;           // status that ended reading DB2 or the file (0: none)
+};
 
-// Produces the next record (ReadCfg): 0, -1 at the end (every request but the
-// directory and a Configuration File ends after its first record).
-int ReadCfgSource(MonInfo* info, void* record, uint32_t capacity);
+class ConfigSource : public RecordSource {
+ public:
+  explicit ConfigSource(MonInfo* info) : info_(info) {}
+  // OpenCfg: the first record, the end when a Configuration File holds no
+  // record, or a failure (4 DB2, 12 memory, 1 an unknown request).
+  SourceStep Open(RecordSpan room) override;
+  // ReadCfg: the next record, or the end (every request but the directory
+  // and a Configuration File ends after its first record).
+  SourceStep Next(RecordSpan room) override;
+  int DeferredStatus() const override { return info_->deferredStatus; }
+
+ private:
+  MonInfo* info_;
+  CfgReader reader_;
+};
+
+// The source table's factory of the configuration source.
+std::unique_ptr<RecordSource> MakeConfigSource(MonInfo* info);
 
 // Asks DB2 for the request and converts the answer into `record`
 // (attaching first when a node or user is given): 0, or a failure status.
@@ -30,5 +48,7 @@ int readConfiguration(const SourceOptions& request, RecordSpan record);
 
 // Reads Configuration File blocks until one is a whole raw configuration
 // record and converts it into `record`; other blocks are reported and
-// skipped. 0, -1 at the end of the file, or the file's failure status.
-int ReadCfgBlock(const SourceOptions& request, RecordSpan record);
+// skipped. Counts every block read in *blocksRead. 0, -1 at the end of the
+// file, or the file's failure status.
+int ReadCfgBlock(const SourceOptions& request, RecordSpan record, uint32_t* blocksRead);
+

@@ -33,12 +33,13 @@ struct CfgDirScan {
   uint32_t index = 0;         // the entry read last
 };
 
-// Everything the configuration source keeps.
+// What the configuration source keeps between calls: the buffer, and the
+// directory scan the directory getters carry from getDBDirFirst to
+// getDBDirNext (a scan a run left open is closed by the next getDBDirFirst).
+// What one run keeps while it reads is its ConfigSource's (CfgReader).
 struct CfgState {
   std::unique_ptr<unsigned char[]> buffer;  // kCfgBufferSize bytes once allocated
   CfgDirScan scan;
-  uint32_t blocksRead = 0;                  // Configuration File blocks read by this run
-  int failed = 0;                           // status that ended reading DB2 (0: none)
 };
 
 extern CfgState g_cfg;

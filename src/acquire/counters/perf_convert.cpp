@@ -38,7 +38,7 @@ bool ReadAgain(Cib* cib, uint32_t format) {
 
 // The converter every type uses: names from the first CIB, then one value
 // field per CIB of the group.
-void ConvertGroup(uint32_t type, RecordSpan span, Cib* cib) {
+void ConvertGroup(uint32_t type, RecordSpan span, Cib* cib, PoolWalk* walk) {
   void* const record = span.data;
   const RecordDesc* desc = FindRecordDesc(type);
   if (desc == nullptr || desc->fieldCount < 2) return;
@@ -46,7 +46,7 @@ void ConvertGroup(uint32_t type, RecordSpan span, Cib* cib) {
   if (cib == nullptr || !span.Holds(size)) return;
   std::memcpy(static_cast<unsigned char*>(record) + offsetof(dxm_header, size), &size, sizeof size);
   SetFieldMark(record, *desc, 0, kMarkUnset);
-  for (Cib* c = cib; c != nullptr; c = getNextCIB(&g_perf.groupCursor)) {
+  for (Cib* c = cib; c != nullptr; c = walk != nullptr ? getNextCIB(walk) : nullptr) {
     if (FieldMark(record, *desc, 0) == kMarkUnset) {
       appendString(span, desc->fields[0], CibMachineName(c));
       SetFieldMark(record, *desc, 0, kMarkSet);
@@ -67,7 +67,7 @@ void ConvertGroup(uint32_t type, RecordSpan span, Cib* cib) {
   }
 }
 
-using Converter = void (*)(RecordSpan record, Cib* cib);
+using Converter = void (*)(RecordSpan record, Cib* cib, PoolWalk* walk);
 
 struct ConverterEntry {
   uint32_t type;
@@ -81,11 +81,15 @@ const ConverterEntry kConverters[] = {
 
 }  // namespace
 
-void ConvertWinServer(RecordSpan record, Cib* cib) { ConvertGroup(81, record, cib); }
-void ConvertWinCpu(RecordSpan record, Cib* cib) { ConvertGroup(82, record, cib); }
-void ConvertWinLogicalDisk(RecordSpan record, Cib* cib) { ConvertGroup(83, record, cib); }
-void ConvertWinPhysicalDisk(RecordSpan record, Cib* cib) { ConvertGroup(84, record, cib); }
-void ConvertWinNetif(RecordSpan record, Cib* cib) { ConvertGroup(85, record, cib); }
+void ConvertWinServer(RecordSpan record, Cib* cib, PoolWalk* walk) { ConvertGroup(81, record, cib, walk); }
+void ConvertWinCpu(RecordSpan record, Cib* cib, PoolWalk* walk) { ConvertGroup(82, record, cib, walk); }
+void ConvertWinLogicalDisk(RecordSpan record, Cib* cib, PoolWalk* walk) {
+  ConvertGroup(83, record, cib, walk);
+}
+void ConvertWinPhysicalDisk(RecordSpan record, Cib* cib, PoolWalk* walk) {
+  ConvertGroup(84, record, cib, walk);
+}
+void ConvertWinNetif(RecordSpan record, Cib* cib, PoolWalk* walk) { ConvertGroup(85, record, cib, walk); }
 
 const char* CibMachineName(const Cib* cib) {
   const char* name = cib != nullptr && cib->info != nullptr ? cib->info->szMachineName : nullptr;
@@ -108,19 +112,19 @@ uint16_t appendString(RecordSpan record, const FieldDesc& field, const char* tex
   return offset;
 }
 
-int16_t winin(uint32_t type, RecordSpan record, Cib* cib) {
+int16_t winin(uint32_t type, RecordSpan record, Cib* cib, PoolWalk* walk) {
   for (const ConverterEntry& e : kConverters) {
     if (e.type != type) continue;
-    if (e.convert != nullptr) e.convert(record, cib);
+    if (e.convert != nullptr) e.convert(record, cib, walk);
     return 0;
   }
   ReportUnknownType("winin", "winin", type);
   return kStatusNotConverted;
 }
 
-int16_t convertWinmon(RecordSpan record, Cib* cib, int position) {
+int16_t convertWinmon(RecordSpan record, Cib* cib, PoolWalk* walk) {
   RoutineTrace rt("convertWinmon");
-  g_perf.groupCursor = position;
+  walk->cursor = walk->position;
   const uint32_t type = cib != nullptr ? cib->recType : 0;
   // Fresh defaults first: every value mark '-', the texts empty. A type
   // without a structure keeps just the header words.
@@ -129,5 +133,5 @@ int16_t convertWinmon(RecordSpan record, Cib* cib, int position) {
     if (record.Holds(sizeof header)) std::memcpy(record.data, &header, sizeof header);
   }
   TraceF(6, "convertWinmon", "Struct: %s (%d)", RecordTypeDesc(type), static_cast<int>(type));
-  return rt.Exit(winin(type, record, cib));
+  return rt.Exit(winin(type, record, cib, walk));
 }

@@ -7,19 +7,21 @@
 #include "stream/record_desc.h"
 #include "stream/record_span.h"
 
-// Converts the group starting with `cib` at pool `position` into `record`:
-// 0 converted, 1 no routine for the record type.
-int16_t convertWinmon(RecordSpan record, Cib* cib, int position);
+// Converts the walk's current group, starting with `cib` at the walk's
+// position, into `record`: 0 converted, 1 no routine for the record type.
+int16_t convertWinmon(RecordSpan record, Cib* cib, PoolWalk* walk);
 
 // The dispatch by record type: 0, or 1 for a type without a converter.
-int16_t winin(uint32_t type, RecordSpan record, Cib* cib);
+// Without a walk only `cib` itself is converted.
+int16_t winin(uint32_t type, RecordSpan record, Cib* cib, PoolWalk* walk = nullptr);
 
-// The converters of the five types: fill `record` from the group of `cib`.
-void ConvertWinServer(RecordSpan record, Cib* cib);
-void ConvertWinCpu(RecordSpan record, Cib* cib);
-void ConvertWinLogicalDisk(RecordSpan record, Cib* cib);
-void ConvertWinPhysicalDisk(RecordSpan record, Cib* cib);
-void ConvertWinNetif(RecordSpan record, Cib* cib);
+// The converters of the five types: fill `record` from `cib` and the rest of
+// its group in the walk (just `cib` without a walk).
+void ConvertWinServer(RecordSpan record, Cib* cib, PoolWalk* walk);
+void ConvertWinCpu(RecordSpan record, Cib* cib, PoolWalk* walk);
+void ConvertWinLogicalDisk(RecordSpan record, Cib* cib, PoolWalk* walk);
+void ConvertWinPhysicalDisk(RecordSpan record, Cib* cib, PoolWalk* walk);
+void ConvertWinNetif(RecordSpan record, Cib* cib, PoolWalk* walk);
 
 // Accessors on a CIB.
 // The machine name without its two leading backslashes ("" without information).

@@ -13,9 +13,11 @@
 // process (unless an Input File is named): 0, 8 or 12.
 int OpenPerfMon(MonInfo* info);
 
-// Produces the next record: at the start of a pass takes a sample, then
-// converts the next group: its conversion status, or -1 at the end of the pass.
-int ReadPerfMon(MonInfo* info, RecordSpan record);
+// Produces the next record: at the start of a pass (walk->position past the
+// end of the pool) takes a sample, then converts the next group of the walk:
+// its conversion status, or -1 at the end of the pass (the position past the
+// end again).
+int ReadPerfMon(MonInfo* info, PoolWalk* walk, RecordSpan record);
 
 // Opens the query and adds the counters of the counter list file named by
 // `listFile` (nullptr or "": the built-in paths). 0, or 8 after reporting.
@@ -38,13 +40,14 @@ void updateCIB(Cib* cib);
 // 82, and within a type by instance in the order the instances first appear.
 void setCIBPool();
 
-// The first CIB at or after *position whose record type or instance differs
-// from the current group's, made the current group (*position set to it);
-// nullptr at the end of the pool. A position past the end starts a new pass.
-Cib* getNextCIBName(int* position);
+// The first CIB at or after walk->position whose record type or instance
+// differs from the walk's current group's, made the current group (the
+// position set to it); nullptr at the end of the pool. A position past the
+// end starts a new pass.
+Cib* getNextCIBName(PoolWalk* walk);
 
-// The next CIB of the current group after *position (advanced), or nullptr.
-Cib* getNextCIB(int* position);
+// The next CIB of the walk's current group after walk->cursor (advanced), or nullptr.
+Cib* getNextCIB(PoolWalk* walk);
 
 // Formats `value` as text into `text` (`size` bytes) by `format`.
 void fmtCounterData(char* text, size_t size, const PDH_FMT_COUNTERVALUE& value, uint32_t format);

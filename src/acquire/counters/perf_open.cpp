@@ -5,9 +5,6 @@
 
 int OpenPerfMon(MonInfo* /*info*/) {
   RoutineTrace rt("OpenPerfMon");
-  // Every run takes its own sample and walks the whole pool, even when the
-  // run before ended in the middle of a pass.
-  g_perf.poolPos = kPoolPassEnd;
   if (g_sourceOptions.inputFile[0] != '\0') {
     TraceF(5, "OpenPerfMon", "file input. Bypass initSnapshot()");
     return rt.Exit(0);

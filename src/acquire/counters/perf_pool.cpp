@@ -55,34 +55,34 @@ void setCIBPool() {
   for (uint32_t type : kPoolOrder) PoolType(type);
 }
 
-Cib* getNextCIBName(int* position) {
+Cib* getNextCIBName(PoolWalk* walk) {
   const int size = static_cast<int>(g_perf.pool.size());
-  if (*position < 0 || *position >= size) {
-    *position = 0;
-    g_perf.curType = -1;
-    g_perf.curInstance = "";
+  if (walk->position < 0 || walk->position >= size) {
+    walk->position = 0;
+    walk->curType = -1;
+    walk->curInstance = "";
   }
-  for (int i = *position; i < size; ++i) {
+  for (int i = walk->position; i < size; ++i) {
     Cib* c = g_perf.pool[i];
-    if (SameGroup(c, g_perf.curType, g_perf.curInstance)) continue;
-    g_perf.curType = static_cast<int>(c->recType);
-    g_perf.curInstance = c->instance;
+    if (SameGroup(c, walk->curType, walk->curInstance)) continue;
+    walk->curType = static_cast<int>(c->recType);
+    walk->curInstance = c->instance;
     TraceF(7, "getNextCIBName", "Pool[%i] processing Struct: %d, Instance: %s", i,
-           g_perf.curType, g_perf.curInstance);
-    *position = i;
+           walk->curType, walk->curInstance);
+    walk->position = i;
     return c;
   }
-  *position = size;
+  walk->position = size;
   return nullptr;
 }
 
-Cib* getNextCIB(int* position) {
-  const int next = *position + 1;
+Cib* getNextCIB(PoolWalk* walk) {
+  const int next = walk->cursor + 1;
   if (next < 1 || next >= static_cast<int>(g_perf.pool.size())) return nullptr;
   Cib* c = g_perf.pool[next];
-  if (!SameGroup(c, g_perf.curType, g_perf.curInstance)) return nullptr;
+  if (!SameGroup(c, walk->curType, walk->curInstance)) return nullptr;
   TraceF(6, "getNextCIB", "Pool[%i] returns Struct: %d, Instance: %s, Counter: %s", next,
-         g_perf.curType, g_perf.curInstance, c->info != nullptr ? c->info->szCounterName : "");
-  *position = next;
+         walk->curType, walk->curInstance, c->info != nullptr ? c->info->szCounterName : "");
+  walk->cursor = next;
   return c;
 }

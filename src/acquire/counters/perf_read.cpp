@@ -45,20 +45,20 @@ int CollectPerfData() {
   return rt.Exit(0);
 }
 
-int ReadPerfMon(MonInfo* info, RecordSpan record) {
+int ReadPerfMon(MonInfo* info, PoolWalk* walk, RecordSpan record) {
   RoutineTrace rt("ReadPerfMon");
-  if (g_perf.poolPos < 0 || g_perf.poolPos >= static_cast<int>(g_perf.pool.size())) {
+  if (walk->position < 0 || walk->position >= static_cast<int>(g_perf.pool.size())) {
     // A failed sample keeps the values of the last one.
     if (g_perf.query != nullptr && CollectPerfData() == 0) {
       g_perf.sampleTime = static_cast<int64_t>(std::time(nullptr));
       ReadValues();
     }
   }
-  Cib* first = getNextCIBName(&g_perf.poolPos);
+  Cib* first = getNextCIBName(walk);
   if (first == nullptr) {
-    g_perf.poolPos = kPoolPassEnd;
+    walk->position = kPoolPassEnd;
     return rt.Exit(kStatusEnd);
   }
   info->sourceProgress += 1;
-  return rt.Exit(convertWinmon(record, first, g_perf.poolPos));
+  return rt.Exit(convertWinmon(record, first, walk));
 }

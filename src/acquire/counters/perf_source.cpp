@@ -1,18 +1,22 @@
-// Performance counter reader for the source dispatch.
+// The performance counter source over the counter readers.
 #include "acquire/counters/perf_source.h"
 
 #include "acquire/counters/perf_mon.h"
-#include "base/status.h"
 #include "acquire/source_options.h"
+#include "base/status.h"
 
-int OpenPerfSource(MonInfo* info, void* record, uint32_t capacity) {
-  const int rc = OpenPerfMon(info);
-  if (rc != 0) return rc;
-  return ReadPerfSource(info, record, capacity);
+SourceStep CounterSource::Open(RecordSpan room) {
+  const int rc = OpenPerfMon(info_);
+  if (rc != 0) return ReaderStep(rc, room);
+  return Next(room);
 }
 
-int ReadPerfSource(MonInfo* info, void* record, uint32_t capacity) {
+SourceStep CounterSource::Next(RecordSpan room) {
   // With an Input File named the source takes no sample: its pool is empty.
-  if (g_sourceOptions.inputFile[0] != '\0') return kStatusEnd;
-  return ReadPerfMon(info, RecordSpan(record, capacity));
+  if (g_sourceOptions.inputFile[0] != '\0') return SourceStep::End();
+  return ReaderStep(ReadPerfMon(info_, &walk_, room), room);
+}
+
+std::unique_ptr<RecordSource> MakeCounterSource(MonInfo* info) {
+  return NewSource<CounterSource>(info);
 }

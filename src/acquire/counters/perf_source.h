@@ -1,13 +1,28 @@
-// The performance counter reader in the source table (kind 6).
+// The performance counter source (kind 6).
 #pragma once
-#include <cstdint>
+#include <memory>
 
+#include "acquire/counters/perf_state.h"
 #include "acquire/mon_info.h"
+#include "acquire/record_source.h"
 
-// Opens the counter source (OpenPerfMon) and produces its first record: 0, -1
-// when there is no record, or a failure status.
-int OpenPerfSource(MonInfo* info, void* record, uint32_t capacity);
+class CounterSource : public RecordSource {
+ public:
+  explicit CounterSource(MonInfo* info) : info_(info) {}
+  // OpenPerfMon (the counters are set up by the first run of the process),
+  // then the first record of the pass.
+  SourceStep Open(RecordSpan room) override;
+  // ReadPerfMon: the next record of the pass, the end of the pass or a
+  // failure. A run that names an Input File reads no counters: it ends at once.
+  SourceStep Next(RecordSpan room) override;
+  int DeferredStatus() const override { return info_->deferredStatus; }
 
-// Produces the next record (ReadPerfMon): 0, -1 at the end of the pass, or a
-// failure status. A run that names an Input File reads no counters: it ends at once.
-int ReadPerfSource(MonInfo* info, void* record, uint32_t capacity);
+ private:
+  MonInfo* info_;
+  // The run's pass over the pool. Every run takes its own sample and walks
+  // the whole pool, even when the run before ended in the middle of a pass.
+  PoolWalk walk_;
+};
+
+// The source table's factory of the counter source.
+std::unique_ptr<RecordSource> MakeCounterSource(MonInfo* info);

@@ -51,6 +51,16 @@ constexpr int kCounterLineMax = 255;
 // the run.
 constexpr uint64_t kCounterListMaxBytes = 1024 * 1024;
 
+// Where one run stands in its pass over the pool: the group being handed out
+// and the CIB of it being converted. Every run starts a pass of its own.
+struct PoolWalk {
+  int position = kPoolPassEnd;   // start of the group being handed out
+  int curType = -1;              // record type of that group
+  const char* curInstance = "";  // and its instance
+  int cursor = 0;                // the CIB of the group getNextCIB reached
+};
+
+// What the counter source keeps between calls.
 struct PerfState {
   PDH_HQUERY query = nullptr;
   Cib* cibList = nullptr;                 // newest first
@@ -59,10 +69,6 @@ struct PerfState {
   std::unique_ptr<char[]> expandBuffer;   // the expansion buffer
   uint32_t expandSize = kExpandInitialSize;
   uint32_t expandLimit = kExpandLimit;    // tests lower it
-  int poolPos = kPoolPassEnd;             // start of the group being handed out
-  int curType = -1;                       // record type of that group
-  const char* curInstance = "";           // and its instance
-  int groupCursor = 0;                    // position getNextCIB advances
   bool firstTime = true;                  // no query built yet
   uint32_t counterIndex = 0;              // index of the next counter added
   int64_t sampleTime = 0;                 // seconds since 1970 of the last sample

@@ -1,4 +1,4 @@
-// Source dispatch: the output record buffer, OpenMon/ReadMon/MonRecRead, the
+// Source dispatch: the output record buffer, SourceDispatch over the run's source, the
 // kept header copies and the order checks of the event header records.
 #include "acquire/dispatch/source_dispatch.h"
 
@@ -25,10 +25,10 @@ dxm_header ReadHeader(const void* buffer) {
   return header;
 }
 
-// The reader of the run's source kind, or nullptr when the kind is out of range.
-const SourceReader* ReaderOf(const MonInfo* info) {
+// The table entry of the run's source kind, or nullptr when the kind is out of range.
+const SourceEntry* EntryOf(const MonInfo* info) {
   if (info->sourceKind < 0 || info->sourceKind >= kSourceKindCount) return nullptr;
-  return &g_sourceTable.readers[info->sourceKind];
+  return &g_sourceTable.entries[info->sourceKind];
 }
 
 // Reports that the run's source kind has no reader and records the failure.
@@ -93,7 +93,7 @@ int KeepHeader(MonInfo* info, uint32_t type) {
 
 const char* SourceKindName(int32_t kind) {
   if (kind < 0 || kind >= kSourceKindCount) return "unknown";
-  return g_sourceTable.readers[kind].name;
+  return g_sourceTable.entries[kind].name;
 }
 
 uint32_t MinRecordBufferSize() {
@@ -148,96 +148,112 @@ RecordCopy dxMemcpy(uint32_t capacity, const void* record, const char* routine) 
   return copy;
 }
 
-int MonRecRead(MonInfo* info, void* record) {
+SourceDispatch::~SourceDispatch() = default;
+
+RecordSpan SourceDispatch::Room() const {
+  return RecordSpan(info_->recordBuffer.get(), info_->recordBufferSize);
+}
+
+RecordView SourceDispatch::Current() const { return HandedOutRecord(info_->recordBuffer.get()); }
+
+int SourceDispatch::Settle(const SourceStep& step, const char* routine) {
+  switch (step.status) {
+    case SourceStatus::kEnd:
+      return kStatusEnd;
+    case SourceStatus::kFailed:
+      // A failure always carries a failure status, never "record" or "end".
+      return step.failStatus != 0 && step.failStatus != kStatusEnd ? step.failStatus
+                                                                   : kStatusPlatform;
+    case SourceStatus::kRecord:
+      break;
+  }
+  // The source wrote its record at the start of the room: its length word
+  // must lie within the room before anything reads the record. A record
+  // anywhere else would leave the room's old contents to be handed on.
+  if (step.record.data != info_->recordBuffer.get()) {
+    ReportUnexpectedF(routine, "%s source handed back a record outside its room; dropped",
+                      SourceKindName(info_->sourceKind));
+    return kStatusNotConverted;
+  }
+  if (!RecordFits(info_)) return BadRecord(info_, routine);
+  CountRecord(info_, info_->recordBuffer.get());
+  return 0;
+}
+
+int SourceDispatch::ReadOne() {
   RoutineTrace rt("MonRecRead");
-  const SourceReader* reader = ReaderOf(info);
-  if (reader == nullptr || reader->read == nullptr) return rt.Exit(NoReader(info, "MonRecRead"));
-  const int status = reader->read(info, record, info->recordBufferSize);
-  if (status != 0) return rt.Exit(status);
-  if (!RecordFits(info)) return rt.Exit(BadRecord(info, "MonRecRead"));
-  CountRecord(info, record);
-  return rt.Exit(0);
+  return rt.Exit(Settle(source_->Next(Room()), "MonRecRead"));
 }
 
-void* OpenMon(MonInfo* info) {
+int SourceDispatch::DeferredStatus() const {
+  return source_ != nullptr ? source_->DeferredStatus() : info_->deferredStatus;
+}
+
+SourceStep SourceDispatch::Open() {
   RoutineTrace rt("OpenMon");
-  info->failStatus = 0;
-  info->deferredStatus = 0;
-  info->sourceOpen = false;
-  int status = EnsureRecordBuffer(info, info->outSize);
+  info_->deferredStatus = 0;
+  open_ = false;
+  source_.reset();
+  int status = EnsureRecordBuffer(info_, info_->outSize);
   if (status == 0) {
-    const SourceReader* reader = ReaderOf(info);
-    if (reader == nullptr || reader->open == nullptr || reader->read == nullptr) {
-      status = NoReader(info, "OpenMon");
+    const SourceEntry* entry = EntryOf(info_);
+    if (entry == nullptr || entry->make == nullptr) {
+      status = NoReader(info_, "OpenMon");
     } else {
-      status = reader->open(info, info->recordBuffer.get(), info->recordBufferSize);
-      if (status == 0 && !RecordFits(info)) status = BadRecord(info, "OpenMon");
+      source_ = entry->make(info_);
+      status = source_ == nullptr ? kStatusNoMemory : Settle(source_->Open(Room()), "OpenMon");
     }
   }
-  if (status == 0) {
-    CountRecord(info, info->recordBuffer.get());
-    if (info->sourceKind == SRC_EVENT_PIPE || info->sourceKind == SRC_EVENT_FILES) {
-      // The event log header record is kept for the rest of the run.
-      info->keptLogHeader =
-          dxMemcpy(info->recordBufferSize, info->recordBuffer.get(), "OpenMon");
-      if (!info->keptLogHeader) status = kStatusNoMemory;
-    }
+  if (status == 0 &&
+      (info_->sourceKind == SRC_EVENT_PIPE || info_->sourceKind == SRC_EVENT_FILES)) {
+    // The event log header record is kept for the rest of the run.
+    info_->keptLogHeader = dxMemcpy(info_->recordBufferSize, info_->recordBuffer.get(), "OpenMon");
+    if (!info_->keptLogHeader) status = kStatusNoMemory;
   }
-  if (status == -1) return rt.ExitPtr(MonEnd(), -1);
-  if (status == 0) {
-    info->sourceOpen = true;
-    return rt.ExitPtr(static_cast<void*>(info->recordBuffer.get()), 0);
+  if (status == kStatusEnd) {
+    rt.Exit(kStatusEnd);
+    return SourceStep::End();
   }
-  info->failStatus = status;
-  return rt.ExitPtr<void>(nullptr, status);
+  if (status != 0) return SourceStep::Failed(rt.Exit(status));
+  open_ = true;
+  rt.Exit(0);
+  return SourceStep::Record(Current());
 }
 
-void* ReadMon(MonInfo* info) {
+SourceStep SourceDispatch::Next() {
   RoutineTrace rt("ReadMon");
-  if (!info->sourceOpen || !info->recordBuffer) {  // ended, failed or never opened
+  if (!open_ || source_ == nullptr || !info_->recordBuffer) {  // ended, failed or never opened
     ReportErrorF("ReadMon", "no %s source is open; nothing was read",
-                 SourceKindName(info->sourceKind));
-    info->failStatus = kStatusPlatform;
-    return rt.ExitPtr<void>(nullptr, info->failStatus);
+                 SourceKindName(info_->sourceKind));
+    return SourceStep::Failed(rt.Exit(kStatusPlatform));
   }
-  void* record = info->recordBuffer.get();
   int stalled = 0;
   for (;;) {
-    const uint64_t before = info->sourceProgress;
-    const int status = MonRecRead(info, record);
-    if (status == -1) {
-      info->sourceOpen = false;
-      return rt.ExitPtr(MonEnd(), -1);
+    const uint64_t before = info_->sourceProgress;
+    const int status = ReadOne();
+    if (status == kStatusEnd) {
+      open_ = false;
+      rt.Exit(kStatusEnd);
+      return SourceStep::End();
     }
     if (status == 0) break;
-    // The reader failed and has said why; what is in the buffer is not a
+    // The source failed and has said why; what is in the buffer is not a
     // record and is never handed on. Skip it if the source moved on.
-    stalled = info->sourceProgress == before ? stalled + 1 : 0;
+    stalled = info_->sourceProgress == before ? stalled + 1 : 0;
     if (stalled >= kMaxStalledFailures) {
       ReportErrorF("ReadMon",
                    "%s source failed with status %d %d times without moving on; run ended",
-                   SourceKindName(info->sourceKind), status, stalled);
-      info->failStatus = status;
-      info->sourceOpen = false;
-      return rt.ExitPtr<void>(nullptr, status);
+                   SourceKindName(info_->sourceKind), status, stalled);
+      open_ = false;
+      return SourceStep::Failed(rt.Exit(status));
     }
     TraceF(2, "ReadMon", "record not produced (status %d); reading on", status);
   }
-  const int status = KeepHeader(info, ReadHeader(record).type);
+  const int status = KeepHeader(info_, ReadHeader(info_->recordBuffer.get()).type);
   if (status != 0) {
-    info->failStatus = status;
-    info->sourceOpen = false;
-    return rt.ExitPtr<void>(nullptr, status);
+    open_ = false;
+    return SourceStep::Failed(rt.Exit(status));
   }
-  return rt.ExitPtr(record, 0);
+  rt.Exit(0);
+  return SourceStep::Record(Current());
 }
-
-SourceStep SourceDispatch::StepOf(void* record) const {
-  if (record == MonEnd()) return SourceStep::End();
-  if (record == nullptr) return SourceStep::Failed(info_->failStatus);
-  return SourceStep::Record(HandedOutRecord(record));
-}
-
-SourceStep SourceDispatch::Open() { return StepOf(OpenMon(info_)); }
-
-SourceStep SourceDispatch::Next() { return StepOf(ReadMon(info_)); }

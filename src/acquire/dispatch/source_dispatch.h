@@ -1,74 +1,62 @@
-// Source dispatch: the seam between the main run and the source readers.
+// Source dispatch: the seam between the main run and the sources.
 //
-// The main run calls, per run:
-//   InitMonInfo(&g_monInfo)      (first run of the process only; mon_info.h)
-//   rec = OpenMon(&g_monInfo)    opens the source, produces the first record
-//   while rec is a record: print it; rec = ReadMon(&g_monInfo)
+// The main run, per run:
+//   InitMonInfo(&g_monInfo)            (first run of the process only; mon_info.h)
+//   SourceDispatch dispatch(&g_monInfo);
+//   step = dispatch.Open()             opens the run's source, produces the first record
+//   while step is a record: hand it on; step = dispatch.Next()
 //
-// What OpenMon and ReadMon hand back:
-//   - the output record buffer, holding a record a reader completed: print it
-//     and pass it on;
-//   - MonEnd() (all bits set): the source has ended cleanly; the run's status
-//     is 0 (OpenMon: the source had no record at all);
-//   - nullptr: the run failed. The failure has been reported and
-//     info->failStatus holds the reader's non-zero status (12 no memory,
-//     8 source kind without a reader, 4 source error, ...). Nothing is in the
-//     buffer to print; the main run ends with a non-zero status.
-// A record a reader failed to produce is never handed back. ReadMon skips a
+// What Open and Next hand back (SourceStep, record_source.h):
+//   - kRecord: a record a source completed, at the start of the output
+//     record buffer, spanning exactly its length (checked against the buffer);
+//   - kEnd: the source has ended cleanly (Open: it had no record at all);
+//   - kFailed: the run failed. The failure has been reported and failStatus
+//     holds the source's non-zero status (12 no memory, 8 source kind without
+//     a source, 4 source error, ...). The main run ends with a non-zero status.
+// A record a source failed to produce is never handed back. Next skips a
 // failed record when the source moved on (info->sourceProgress changed) and
-// reads the next one; when the reader fails again without the source moving
-// on, ReadMon ends the run (nullptr) instead of looping. ReadMon reads only a
-// source that OpenMon opened and that has not ended or failed since; called
-// otherwise it reports an error and returns nullptr.
+// reads the next one; when the source fails again without moving on, Next
+// ends the run (kFailed) instead of looping. Next reads only a source that
+// Open opened and that has not ended or failed since; called otherwise it
+// reports an error and fails.
 //
-// Source readers plug in by kind through the table of SourceReader entries
-// (source_table.cpp). A reader:
-//   - writes one record at the start of the record buffer it is given
-//     (InitRecord, then its converter), never past `capacity` bytes;
-//   - returns 0 when a record is complete, -1 when the source has ended,
-//     any other value after reporting a failure;
+// Sources plug in by kind through the table of SourceEntry factories
+// (source_table.cpp). The dispatch makes the run's source from its kind's
+// factory and owns it for the run. A source (RecordSource):
+//   - writes one record at the start of the room it is given (InitRecord,
+//     then its converter), never past the room's capacity;
 //   - adds to info->sourceProgress whenever it consumes input, so that a
 //     failure on one input record is skipped rather than ending the run;
 //   - never does the per-record bookkeeping itself: the dispatcher counts
-//     every record a reader completes (CountRecord).
-// A kind whose table entry has no functions ends the run with an error that
-// names the kind. Snapshot and health snapshot readers (kinds 2 and 3) go
-// into the table as
-//   {"snapshot", OpenSnapSource, ReadSnapSource}
-// where OpenSnapSource runs OpenSnapMon and SnapHdrRead, and ReadSnapSource
-// runs SnapRecReadV6 (returning -1 for a server below version 5, which has no
-// reader for the records after the first).
+//     every record a source completes (CountRecord).
+// A kind whose table entry has no factory ends the run with an error that
+// names the kind.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "acquire/mon_info.h"
 #include "acquire/record_source.h"
 
-// Open or read function of one source kind: writes a record into `record`
-// (`capacity` usable bytes); 0 record complete, -1 end of source, else failure.
-using SourceFn = int (*)(MonInfo* info, void* record, uint32_t capacity);
+// Makes the source of one kind for one run (nullptr: no memory for it).
+using SourceFactory = std::unique_ptr<RecordSource> (*)(MonInfo* info);
 
-// The reader of one source kind.
-struct SourceReader {
-  const char* name;  // what the kind is called in messages ("snapshot")
-  SourceFn open;     // opens the source and produces its first record; nullptr: not built
-  SourceFn read;     // produces the next record; nullptr: not built
+// The source of one source kind.
+struct SourceEntry {
+  const char* name;      // what the kind is called in messages ("snapshot")
+  SourceFactory make;    // nullptr: no source of this kind in this build
 };
 
-// The readers of every source kind, indexed by SourceKind.
+// The sources of every source kind, indexed by SourceKind.
 struct SourceTable {
-  SourceReader readers[kSourceKindCount];
+  SourceEntry entries[kSourceKindCount];
 };
 
-// The process-wide reader table (source_table.cpp). Tests put fake readers in it.
+// The process-wide source table (source_table.cpp). Tests put fake sources in it.
 extern SourceTable g_sourceTable;
 
-// Name of a source kind for messages ("source kind 9" style names are not
-// needed: an out-of-range kind is "unknown").
+// Name of a source kind for messages; an out-of-range kind is "unknown".
 const char* SourceKindName(int32_t kind);
-
-// The pointer value OpenMon and ReadMon return at the end of the source.
-inline void* MonEnd() { return reinterpret_cast<void*>(~uintptr_t{0}); }
 
 // Smallest output record buffer: the largest fixed part of any record type
 // plus the whole string area a record may use, so a record always fits
@@ -81,38 +69,45 @@ uint32_t MinRecordBufferSize();
 // reporting "malloc(%d) failed".
 int EnsureRecordBuffer(MonInfo* info, uint32_t wanted);
 
-// Opens the run's source and produces the first record (see above).
-void* OpenMon(MonInfo* info);
-
-// Produces the next record in the same buffer (see above). Also keeps the
-// first Database Header, Start Monitor and Connection Header records and
-// warns when they arrive out of their expected order.
-void* ReadMon(MonInfo* info);
-
-// One read from the run's reader into `record`: 0 a record is there (and has
-// been counted); -1 end of source; any other value the reader's failure status.
-int MonRecRead(MonInfo* info, void* record);
-
 // A private copy of `record`, whose length is its first word. `capacity` is
 // the number of bytes readable from `record`: a length word below the record
 // header or beyond it is refused. On failure an error naming `routine` is
 // reported and the copy is empty.
 RecordCopy dxMemcpy(uint32_t capacity, const void* record, const char* routine);
 
-// The run's source as the run loop reads it: the reader of the run's source
-// kind behind the dispatch above (the output record buffer as its room, every
-// completed record counted, failed records skipped while the source moves on,
-// the kept header copies). Open gives the first record, Next each further
-// one; a step that is not a record ends the run.
+// The run's source as the run loop reads it (see above): the output record
+// buffer as its room, every completed record counted, failed records skipped
+// while the source moves on, the kept header copies (the first Database
+// Header, Start Monitor and Connection Header records, with a warning when
+// one arrives out of its expected order; the event log header of an event
+// run). Open gives the first record, Next each further one; a step that is
+// not a record ends the run. The source lives as long as the dispatch.
 class SourceDispatch : public RecordFeed {
  public:
   explicit SourceDispatch(MonInfo* info) : info_(info) {}
+  SourceDispatch(const SourceDispatch&) = delete;
+  SourceDispatch& operator=(const SourceDispatch&) = delete;
+  ~SourceDispatch();
+
   SourceStep Open() override;
   SourceStep Next() override;
-  // A failure that did not stop the source (see MonInfo::deferredStatus).
-  int DeferredStatus() const override { return info_->deferredStatus; }
+  // A failure that did not stop the source (a snapshot that could not be
+  // saved, damaged event data): the run delivers every record, then ends
+  // with a failure. 0 when there was none.
+  int DeferredStatus() const override;
 
  private:
-  SourceStep StepOf(void* record) const;
+  // The output record buffer as the source's room.
+  RecordSpan Room() const;
+  // Checks a record step against the room; counts the record. 0 when it is a
+  // record, -1 at the end, else the failure status (reported).
+  int Settle(const SourceStep& step, const char* routine);
+  // One step of the source's Next (the routine "MonRecRead"): 0, -1 or a failure status.
+  int ReadOne();
+  // The record at the start of the room, spanning its checked length.
+  RecordView Current() const;
+
   MonInfo* info_;
+  std::unique_ptr<RecordSource> source_;
+  bool open_ = false;  // from a first record of Open until Next reports the end or a failure
 };

@@ -58,27 +58,27 @@ void SetPrefixFields(RecordSpan span, int32_t byteOrder, uint32_t version) {
 // The byte order the record shows: the data were converted to this machine's
 // order, so a log written in the other order shows 0 like a native one (the
 // note at the start of the run tells the two apart).
-int32_t NativeOrder(const MonInfo* info, int32_t byteOrder) {
-  return info->swapBytes != 0 ? 0 : byteOrder;
+int32_t NativeOrder(const EvtReader* run, int32_t byteOrder) {
+  return run->swapBytes != 0 ? 0 : byteOrder;
 }
 
 // Reports a header whose length cannot be read: status 4.
-int BadLength(const MonInfo* info, uint64_t length) {
+int BadLength(const EvtReader* run, uint64_t length) {
   ReportErrorF("LogHdrRead", "Event File %s has a log header length of %llu bytes; not readable",
-               info->evtFileName, static_cast<unsigned long long>(length));
+               run->fileName, static_cast<unsigned long long>(length));
   return kStatusSourceError;
 }
 
 }  // namespace
 
-int LogHdrRead(MonInfo* info, RecordSpan record) {
+int LogHdrRead(EvtReader* run, RecordSpan record) {
   RoutineTrace rt("LogHdrRead");
-  if (IsPipeSource(info)) {
-    std::snprintf(info->evtFileName, sizeof info->evtFileName, "%s", info->sourceName);
+  if (IsPipeSource(run)) {
+    std::snprintf(run->fileName, sizeof run->fileName, "%s", run->sourceName);
   }
   uint8_t prefix[kLogPrefixSize];
-  if (LogRead(info, prefix, sizeof prefix) != 0) {
-    ReportErrorF("LogHdrRead", "No data read from Event File %s", info->evtFileName);
+  if (LogRead(run, prefix, sizeof prefix) != 0) {
+    ReportErrorF("LogHdrRead", "No data read from Event File %s", run->fileName);
     return rt.Exit(kStatusSourceError);
   }
   int32_t byteOrder;
@@ -86,88 +86,88 @@ int LogHdrRead(MonInfo* info, RecordSpan record) {
   std::memcpy(&byteOrder, prefix, 4);
   std::memcpy(&length, prefix + 4, 4);
   std::memcpy(&version, prefix + 8, 4);
-  g_evt.invalidLog = byteOrder != 0 && byteOrder != -1;
-  if (!g_evt.invalidLog) {
-    info->swapBytes = byteOrder == -1 ? 1 : 0;
-    if (info->swapBytes != 0) {
+  run->invalidLog = byteOrder != 0 && byteOrder != -1;
+  if (!run->invalidLog) {
+    run->swapBytes = byteOrder == -1 ? 1 : 0;
+    if (run->swapBytes != 0) {
       length = SwapU32(length);
       version = SwapU32(version);
       ReportNoteF("LogHdrRead", "Event Log %s was written in the other byte order; converted",
-                  info->evtFileName);
+                  run->fileName);
     }
-    info->dataVersion = version;
+    run->info->dataVersion = version;
     if (version > HighestKnownMonVersion()) {
       ReportWarning("Later version of Event Log", "LogHdrRead");
       ReportWarning("Some data from Event Log may be incorrectly processed", "LogHdrRead");
     }
   } else {
     ReportWarning("Detected invalid Event File. Try Snapshot processing)", "LogHdrRead");
-    info->swapBytes = 0;
-    info->dataVersion = kFirstStreamVersion;
+    run->swapBytes = 0;
+    run->info->dataVersion = kFirstStreamVersion;
     length = static_cast<uint32_t>(byteOrder);  // a bare stream: its first word is its length
   }
   int status = EnsureEventBuffer();
   if (status != 0) return rt.Exit(status);
   uint8_t* buf = g_evt.buffer.get();
   std::memcpy(buf, prefix, sizeof prefix);
-  g_evt.recordsRead = 1;
-  if (g_evt.invalidLog || info->dataVersion < kFirstStreamVersion) {
+  run->recordsRead = 1;
+  if (run->invalidLog || run->info->dataVersion < kFirstStreamVersion) {
     // The length counts the prefix.
-    if (length < kLogPrefixSize || length > kEvtBufferSize) return rt.Exit(BadLength(info, length));
-    if (LogRead(info, buf + kLogPrefixSize, length - kLogPrefixSize) != 0) {
-      ReportErrorF("LogHdrRead", "Error reading Log Header from Event File %s", info->evtFileName);
+    if (length < kLogPrefixSize || length > kEvtBufferSize) return rt.Exit(BadLength(run, length));
+    if (LogRead(run, buf + kLogPrefixSize, length - kLogPrefixSize) != 0) {
+      ReportErrorF("LogHdrRead", "Error reading Log Header from Event File %s", run->fileName);
       return rt.Exit(kStatusSourceError);
     }
-    info->sourceProgress += length;
-    if (g_evt.invalidLog) {
+    run->info->sourceProgress += length;
+    if (run->invalidLog) {
       ResetStream();
       status = ReadStream(record, buf, length);
     } else {
       const RawLayout* layout = FindRawLayout(kV5LogHeaderInput);
-      if (info->swapBytes != 0 && layout != nullptr) {
-        SwapRawFields(*layout, buf, length, info->dataVersion);
+      if (run->swapBytes != 0 && layout != nullptr) {
+        SwapRawFields(*layout, buf, length, run->info->dataVersion);
       }
-      status = convertV5Rec(record, buf, length, info->dataVersion);
+      status = convertV5Rec(record, buf, length, run->info->dataVersion);
       if (status == kV5TextOutside) status = 0;  // the log header has no such text
       if (status == kV5Short && layout != nullptr) {
         ReportErrorF("LogHdrRead",
                      "Log Header of Event File %s: %u bytes, shorter than its layout (%u); "
                      "not converted",
-                     info->evtFileName, length,
-                     static_cast<unsigned>(RawLayoutLength(*layout, info->dataVersion)));
+                     run->fileName, length,
+                     static_cast<unsigned>(RawLayoutLength(*layout, run->info->dataVersion)));
       }
-      if (status == 0) SetPrefixFields(record, NativeOrder(info, byteOrder), version);
+      if (status == 0) SetPrefixFields(record, NativeOrder(run, byteOrder), version);
     }
   } else {
     // The log header group follows the prefix. DB2 writes a dummy value (200)
     // into the prefix's length word and does not use it; the group's own
     // element header tells where the first event record starts.
     uint8_t* stream = buf + kLogPrefixSize;
-    if (LogRead(info, stream, kElemHeaderSize) != 0) {
-      ReportErrorF("LogHdrRead", "Error reading Log Header from Event File %s", info->evtFileName);
+    if (LogRead(run, stream, kElemHeaderSize) != 0) {
+      ReportErrorF("LogHdrRead", "Error reading Log Header from Event File %s", run->fileName);
       return rt.Exit(kStatusSourceError);
     }
     uint32_t groupSize;
     std::memcpy(&groupSize, stream, 4);
-    if (info->swapBytes != 0) groupSize = SwapU32(groupSize);
+    if (run->swapBytes != 0) groupSize = SwapU32(groupSize);
     const uint64_t groupLength = uint64_t{kElemHeaderSize} + groupSize;
     if (groupLength > kEvtBufferSize - kLogPrefixSize) {
-      return rt.Exit(BadLength(info, groupLength));
+      return rt.Exit(BadLength(run, groupLength));
     }
     if (groupLength != length) {
       TraceF(6, "LogHdrRead", "\"log prefix length word %u not used; log header group %u bytes\"",
              length, static_cast<unsigned>(groupLength));
     }
     length = static_cast<uint32_t>(groupLength);
-    if (LogRead(info, stream + kElemHeaderSize, groupSize) != 0) {
-      ReportErrorF("LogHdrRead", "Error reading Log Header from Event File %s", info->evtFileName);
+    if (LogRead(run, stream + kElemHeaderSize, groupSize) != 0) {
+      ReportErrorF("LogHdrRead", "Error reading Log Header from Event File %s", run->fileName);
       return rt.Exit(kStatusSourceError);
     }
-    info->sourceProgress += kLogPrefixSize + uint64_t{length};
-    if (info->swapBytes != 0) SwapStream(stream, length);
+    run->info->sourceProgress += kLogPrefixSize + uint64_t{length};
+    if (run->swapBytes != 0) SwapStream(stream, length);
     ResetStream();
     status = ReadStream(record, stream, length);
-    if (status == 0) SetPrefixFields(record, NativeOrder(info, byteOrder), version);
+    if (status == 0) SetPrefixFields(record, NativeOrder(run, byteOrder), version);
   }
   return rt.Exit(status);
 }

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "acquire/mon_info.h"
+#include "acquire/event/evt_state.h"
 
 // Builds the name of event file `number` of directory `path` into `dest`
 // (`size` bytes): the path, a '/' unless it already ends in '/' or '\', and
@@ -11,22 +11,22 @@
 bool BuildEvmFileName(const char* path, uint32_t number, char* dest, size_t size);
 
 // Reads exactly `length` bytes of the source into `dest`: 0 when they all
-// arrived; -1 at the end of the data (g_evt.endOfData set) or after a
+// arrived; -1 at the end of the data (run->endOfData set) or after a
 // reported read error.
-int LogRead(MonInfo* info, void* dest, size_t length);
+int LogRead(EvtReader* run, void* dest, size_t length);
 
 // Skips `length` bytes of the source: 0, or -1 when the source ended first or failed.
-int LogSkip(MonInfo* info, uint64_t length);
+int LogSkip(EvtReader* run, uint64_t length);
 
 // Event files only, with a file window: makes the next `length` bytes of the
 // file lie in the window in one piece, directly after the `behind` bytes
 // consumed last (kept in place, e.g. a record's header), and returns where
-// they start. nullptr at the end of the data (g_evt.endOfData set) or after
+// they start. nullptr at the end of the data (run->endOfData set) or after
 // a reported read error. Nothing is consumed: LogConsume does that.
-uint8_t* LogPeek(MonInfo* info, size_t length, size_t behind);
+uint8_t* LogPeek(EvtReader* run, size_t length, size_t behind);
 
 // Consumes `length` bytes that LogPeek made available.
-void LogConsume(size_t length);
+void LogConsume(EvtReader* run, size_t length);
 
 // True when event file records are read through the file window.
-bool LogWindowed(const MonInfo* info);
+bool LogWindowed(const EvtReader* run);

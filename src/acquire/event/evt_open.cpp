@@ -23,7 +23,7 @@ namespace {
 
 // How opening a numbered event file went.
 enum class NumberedOpen {
-  kOpen,     // info->evtFile is open on a regular file
+  kOpen,     // run->file is open on a regular file
   kMissing,  // no file of that name: the end of the sequence
   kFailed,   // the file is there but cannot be read (reported)
 };
@@ -38,21 +38,21 @@ const char* FileKind(mode_t mode) {
   return "of another kind";
 }
 
-// Opens event file g_evt.fileNumber into info->evtFile. The open never waits
+// Opens event file run->fileNumber into run->file. The open never waits
 // (a FIFO at the name would block until some writer came) and only a regular
 // file is read: a FIFO, a device such as /dev/zero (endless zero records), a
 // directory or a socket is refused. Any failure but a missing file is
 // reported with the file's name and the reason.
-NumberedOpen OpenNumberedFile(MonInfo* info) {
-  g_evt.offset = 0;
-  g_evt.fileSize = -1;
-  if (!BuildEvmFileName(info->sourceName, g_evt.fileNumber, info->evtFileName,
-                        sizeof info->evtFileName)) {
+NumberedOpen OpenNumberedFile(EvtReader* run) {
+  run->offset = 0;
+  run->fileSize = -1;
+  if (!BuildEvmFileName(run->sourceName, run->fileNumber, run->fileName,
+                        sizeof run->fileName)) {
     ReportErrorF("OpenEvtFile", "Error opening file: %s: the event file name is too long",
-                 info->sourceName);
+                 run->sourceName);
     return NumberedOpen::kFailed;
   }
-  const char* name = info->evtFileName;
+  const char* name = run->fileName;
   int fd;
   do {
     fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -79,8 +79,8 @@ NumberedOpen OpenNumberedFile(MonInfo* info) {
   // Reads of a regular file wait for the disk as usual.
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  info->evtFile = ::fdopen(fd, "rb");
-  if (info->evtFile == nullptr) {
+  run->file = ::fdopen(fd, "rb");
+  if (run->file == nullptr) {
     const int err = errno;
     ::close(fd);
     ReportErrorF("OpenEvtFile", "Error opening file: %s: %s", name, std::strerror(err));
@@ -89,113 +89,131 @@ NumberedOpen OpenNumberedFile(MonInfo* info) {
   // Its records are read with read() into the file window (kept for the
   // process); without memory for one, they are read straight into the event buffer.
   if (!g_evt.window) g_evt.window.reset(new (std::nothrow) uint8_t[kEvtWindowSize]);
-  g_evt.winPos = g_evt.winEnd = 0;
-  g_evt.fileSize = st.st_size;
+  run->winPos = run->winEnd = 0;
+  run->fileSize = st.st_size;
   return NumberedOpen::kOpen;
 }
 
 // The end of the event data: a run whose data was damaged says so once more,
 // as the closing error of the run.
-int EndOfEvents(const MonInfo* info) {
-  if (info->deferredStatus != 0) TerminalError(info->deferredStatus);
+int EndOfEvents(const EvtReader* run) {
+  if (run->info->deferredStatus != 0) TerminalError(run->info->deferredStatus);
   return kStatusEnd;
 }
 
-int OpenPipe(MonInfo* info) {
-  const char* name = info->sourceName;
+int OpenPipe(EvtReader* run) {
+  const char* name = run->sourceName;
   ReportNoteF("OpenEvtFile", "Begin listening to named pipe: %s", name);
-  if (!PipeCreate(&g_evt.pipe, name)) {
-    errno = g_evt.pipe.lastErrno;
+  if (!PipeCreate(&run->pipe, name)) {
+    errno = run->pipe.lastErrno;
     FileError1(name, "creating", 0, "pipe");
     return kStatusPlatform;
   }
   ReportNote("Event Monitor can now be started.", "OpenEvtFile");
   // Lines already made reach the output file before the read waits for the
   // event monitor, so a reader following the file is not kept waiting.
-  g_evt.pipe.beforeWait = FlushPendingLines;
-  if (!PipeOpenNew(&g_evt.pipe)) {
-    errno = g_evt.pipe.lastErrno;
+  run->pipe.beforeWait = FlushPendingLines;
+  if (!PipeOpenNew(&run->pipe)) {
+    errno = run->pipe.lastErrno;
     FileError1(name, "opening", 0, "pipe");
-    PipeCloseNew(&g_evt.pipe);
+    PipeCloseNew(&run->pipe);
     return kStatusPlatform;
   }
-  info->pipe = g_evt.pipe.fd;
-  g_evt.offset = 0;
+  run->offset = 0;
   ReportNoteF("OpenEvtFile", "Process log: %s", name);
   return 0;
 }
 
 }  // namespace
 
-int OpenEvtFile(MonInfo* info) {
+int OpenEvtFile(EvtReader* run) {
   RoutineTrace rt("OpenEvtFile");
   // A run that ended early leaves its file open: it is closed now.
-  FileClose(info->evtFile);
-  info->evtFile = nullptr;
-  PipeCloseNew(&g_evt.pipe);
-  info->pipe = -1;
-  g_evt.recordsRead = 0;
-  g_evt.invalidLog = false;
-  info->swapBytes = 0;
-  if (info->sourceName == nullptr) info->sourceName = "";
-  if (IsPipeSource(info)) return rt.Exit(OpenPipe(info));
-  g_evt.fileNumber = 0;
-  const NumberedOpen opened = OpenNumberedFile(info);
+  FileClose(run->file);
+  run->file = nullptr;
+  PipeCloseNew(&run->pipe);
+  run->recordsRead = 0;
+  run->invalidLog = false;
+  run->swapBytes = 0;
+  if (run->sourceName == nullptr) run->sourceName = "";
+  if (IsPipeSource(run)) return rt.Exit(OpenPipe(run));
+  run->fileNumber = 0;
+  const NumberedOpen opened = OpenNumberedFile(run);
   if (opened != NumberedOpen::kOpen) {
     if (opened == NumberedOpen::kMissing) {
-      ReportErrorF("OpenEvtFile", "Error opening file: %s: %s", info->evtFileName,
+      ReportErrorF("OpenEvtFile", "Error opening file: %s: %s", run->fileName,
                    std::strerror(ENOENT));
     }
     return rt.Exit(kStatusPlatform);
   }
-  ReportNoteF("OpenEvtFile", "Process log: %s", info->evtFileName);
+  ReportNoteF("OpenEvtFile", "Process log: %s", run->fileName);
   return rt.Exit(0);
 }
 
-void CloseEvtSource(MonInfo* info) {
-  if (IsPipeSource(info)) {
-    if (!PipeCloseNew(&g_evt.pipe)) {
-      errno = g_evt.pipe.lastErrno;
-      FileError1(g_evt.pipe.name.c_str(), "closing", 0, "pipe");
+void CloseEvtSource(EvtReader* run) {
+  if (IsPipeSource(run)) {
+    if (!PipeCloseNew(&run->pipe)) {
+      errno = run->pipe.lastErrno;
+      FileError1(run->pipe.name.c_str(), "closing", 0, "pipe");
     }
-    info->pipe = -1;
     return;
   }
-  FileClose(info->evtFile);
-  info->evtFile = nullptr;
+  FileClose(run->file);
+  run->file = nullptr;
 }
 
-int ReadEvtSource(MonInfo* info, void* buffer, uint32_t capacity) {
-  const RecordSpan record(buffer, capacity);
+namespace {
+
+// The next record: 0, -1 at the end of the data, or a failure status.
+int ReadEvtSource(EvtReader* run, RecordSpan record) {
   RoutineTrace rt("ReadEvtSource");
   for (;;) {
-    const int status = EvtRecRead(info, record);
+    const int status = EvtRecRead(run, record);
     if (status != kStatusEnd) return rt.Exit(status);
-    CloseEvtSource(info);
-    if (IsPipeSource(info)) {
-      ReportNoteF("MonRecRead", "Stop listening to named pipe %s.", info->sourceName);
-      return rt.Exit(EndOfEvents(info));
+    CloseEvtSource(run);
+    if (IsPipeSource(run)) {
+      ReportNoteF("MonRecRead", "Stop listening to named pipe %s.", run->sourceName);
+      return rt.Exit(EndOfEvents(run));
     }
     // Only a missing file ends the sequence. A file that is there but cannot
     // be read loses its records: that is reported, the run is marked as
     // damaged, and the next numbered file is read.
     NumberedOpen opened;
     do {
-      g_evt.fileNumber += 1;
-      opened = OpenNumberedFile(info);
-      if (opened == NumberedOpen::kFailed) NoteEvtDamage(info);
+      run->fileNumber += 1;
+      opened = OpenNumberedFile(run);
+      if (opened == NumberedOpen::kFailed) NoteEvtDamage(run);
       // A number whose name cannot be built ends the sequence (reported).
-    } while (opened == NumberedOpen::kFailed && info->evtFileName[0] != '\0');
-    if (opened != NumberedOpen::kOpen) return rt.Exit(EndOfEvents(info));
-    ReportNoteF("MonRecRead", "Process log: %s", info->evtFileName);
+    } while (opened == NumberedOpen::kFailed && run->fileName[0] != '\0');
+    if (opened != NumberedOpen::kOpen) return rt.Exit(EndOfEvents(run));
+    ReportNoteF("MonRecRead", "Process log: %s", run->fileName);
   }
 }
 
-int OpenEvtSource(MonInfo* info, void* buffer, uint32_t capacity) {
-  const RecordSpan record(buffer, capacity);
+// The source opened and its log header record: 0 or a failure status.
+int OpenEvtSource(EvtReader* run, RecordSpan record) {
   RoutineTrace rt("OpenEvtSource");
-  int status = OpenEvtFile(info);
-  if (status == 0) status = LogHdrRead(info, record);
-  if (status != 0) CloseEvtSource(info);
+  int status = OpenEvtFile(run);
+  if (status == 0) status = LogHdrRead(run, record);
+  if (status != 0) CloseEvtSource(run);
   return rt.Exit(status);
+}
+
+}  // namespace
+
+EventSource::EventSource(MonInfo* info) : run_(info) { run_.sourceName = info->sourceName; }
+
+EventSource::~EventSource() {
+  // Closed quietly: a run that ended normally closed them already.
+  if (run_.file != nullptr) std::fclose(run_.file);
+  run_.file = nullptr;
+  if (run_.pipe.fd >= 0 || run_.pipe.created) PipeCloseNew(&run_.pipe);
+}
+
+SourceStep EventSource::Open(RecordSpan room) { return ReaderStep(OpenEvtSource(&run_, room), room); }
+
+SourceStep EventSource::Next(RecordSpan room) { return ReaderStep(ReadEvtSource(&run_, room), room); }
+
+std::unique_ptr<RecordSource> MakeEventSource(MonInfo* info) {
+  return NewSource<EventSource>(info);
 }

@@ -21,10 +21,10 @@ constexpr uint32_t kFirstStreamVersion = 5;
 
 // Reports a record the source ended inside: the partial record is dropped
 // and the run is marked as damaged.
-void ReportCut(MonInfo* info, uint32_t number) {
-  NoteEvtDamage(info);
+void ReportCut(EvtReader* run, uint32_t number) {
+  NoteEvtDamage(run);
   ReportErrorF("EvtRecRead", "Unexpected EOF reading record %u detail from Event File %s", number,
-               info->evtFileName);
+               run->fileName);
 }
 
 // Converts the element header at `p` to this machine's byte order.
@@ -36,25 +36,25 @@ void SwapElementHeader(uint8_t* p) {
 
 // Converts a version 5 record (`kept` bytes in the buffer) and reports what
 // the converter could not take: the converter's status.
-int ConvertFixed(MonInfo* info, RecordSpan record, uint8_t* buf, uint32_t kept, uint32_t number) {
+int ConvertFixed(EvtReader* run, RecordSpan record, uint8_t* buf, uint32_t kept, uint32_t number) {
   uint32_t inputType;
   std::memcpy(&inputType, buf + 4, 4);
   const RawLayout* layout = FindRawLayout(inputType);
-  if (info->swapBytes != 0 && layout != nullptr) {
-    SwapRawFields(*layout, buf, kept, info->dataVersion);
+  if (run->swapBytes != 0 && layout != nullptr) {
+    SwapRawFields(*layout, buf, kept, run->info->dataVersion);
   }
-  const int16_t status = convertV5Rec(record, buf, kept, info->dataVersion);
+  const int16_t status = convertV5Rec(record, buf, kept, run->info->dataVersion);
   if (status == kV5Short) {
-    NoteEvtDamage(info);
+    NoteEvtDamage(run);
     ReportErrorF("EvtRecRead",
                  "record %u of Event File %s: %u bytes, shorter than its layout (%u); not converted",
-                 number, info->evtFileName, kept,
-                 layout != nullptr ? static_cast<unsigned>(RawLayoutLength(*layout, info->dataVersion))
+                 number, run->fileName, kept,
+                 layout != nullptr ? static_cast<unsigned>(RawLayoutLength(*layout, run->info->dataVersion))
                                    : 0u);
   } else if (status == kV5TextOutside) {
     ReportWarningF("EvtRecRead",
                    "record %u of Event File %s: statement text outside the record; left empty",
-                   number, info->evtFileName);
+                   number, run->fileName);
     return 0;
   }
   return status;
@@ -62,29 +62,29 @@ int ConvertFixed(MonInfo* info, RecordSpan record, uint8_t* buf, uint32_t kept, 
 
 }  // namespace
 
-int EvtRecRead(MonInfo* info, RecordSpan record) {
+int EvtRecRead(EvtReader* run, RecordSpan record) {
   RoutineTrace rt("EvtRecRead");
   uint8_t* buf = g_evt.buffer.get();
   if (buf == nullptr) return rt.Exit(kStatusEnd);
-  const uint32_t number = g_evt.recordsRead + 1;
+  const uint32_t number = run->recordsRead + 1;
   // From an event file the record is converted where it lies in the file
   // window; from the pipe it is read into the event buffer.
-  const bool windowed = LogWindowed(info);
+  const bool windowed = LogWindowed(run);
   if (windowed) {
-    buf = LogPeek(info, kEvtRecHeaderSize, 0);
-    if (buf != nullptr) LogConsume(kEvtRecHeaderSize);
+    buf = LogPeek(run, kEvtRecHeaderSize, 0);
+    if (buf != nullptr) LogConsume(run, kEvtRecHeaderSize);
   }
-  if (windowed ? buf == nullptr : LogRead(info, buf, kEvtRecHeaderSize) != 0) {
+  if (windowed ? buf == nullptr : LogRead(run, buf, kEvtRecHeaderSize) != 0) {
     // The end of the data between records is the normal end; inside a header it is not.
-    const bool cut = IsPipeSource(info) ? g_evt.partialBytes > 0
-                                        : g_evt.fileSize >= 0 &&
-                                              g_evt.offset < static_cast<uint64_t>(g_evt.fileSize);
-    if (g_evt.endOfData && cut) ReportCut(info, number);
+    const bool cut = IsPipeSource(run) ? run->partialBytes > 0
+                                        : run->fileSize >= 0 &&
+                                              run->offset < static_cast<uint64_t>(run->fileSize);
+    if (run->endOfData && cut) ReportCut(run, number);
     return rt.Exit(kStatusEnd);
   }
-  g_evt.recordsRead = number;
-  const bool stream = g_evt.invalidLog || info->dataVersion >= kFirstStreamVersion;
-  if (info->swapBytes != 0) {
+  run->recordsRead = number;
+  const bool stream = run->invalidLog || run->info->dataVersion >= kFirstStreamVersion;
+  if (run->swapBytes != 0) {
     if (stream) {
       SwapElementHeader(buf);
     } else {
@@ -100,11 +100,11 @@ int EvtRecRead(MonInfo* info, RecordSpan record) {
     declared = word;
   } else {
     if (word < kEvtRecHeaderSize) {
-      NoteEvtDamage(info);
+      NoteEvtDamage(run);
       ReportErrorF("EvtRecRead",
                    "record %u of Event File %s has length %u, shorter than its header; "
                    "the rest of the %s is skipped",
-                   number, info->evtFileName, word, IsPipeSource(info) ? "pipe" : "file");
+                   number, run->fileName, word, IsPipeSource(run) ? "pipe" : "file");
       return rt.Exit(kStatusEnd);
     }
     declared = word - kEvtRecHeaderSize;
@@ -112,40 +112,40 @@ int EvtRecRead(MonInfo* info, RecordSpan record) {
   const uint32_t room = kEvtBufferSize - kEvtRecHeaderSize;
   const uint32_t kept = declared > room ? room : static_cast<uint32_t>(declared);
   // A file that cannot hold the record is not read into the buffer.
-  if (!IsPipeSource(info) && g_evt.fileSize >= 0 &&
-      declared > static_cast<uint64_t>(g_evt.fileSize) - g_evt.offset) {
-    ReportCut(info, number);
+  if (!IsPipeSource(run) && run->fileSize >= 0 &&
+      declared > static_cast<uint64_t>(run->fileSize) - run->offset) {
+    ReportCut(run, number);
     return rt.Exit(kStatusEnd);
   }
   if (windowed) {
-    uint8_t* data = LogPeek(info, kept, kEvtRecHeaderSize);
-    if (data != nullptr) LogConsume(kept);
+    uint8_t* data = LogPeek(run, kept, kEvtRecHeaderSize);
+    if (data != nullptr) LogConsume(run, kept);
     // The header moves with the data when the window is compacted.
     buf = data != nullptr ? data - kEvtRecHeaderSize : nullptr;
   }
-  if (windowed ? buf == nullptr : LogRead(info, buf + kEvtRecHeaderSize, kept) != 0) {
-    if (g_evt.endOfData) {
-      ReportCut(info, number);
+  if (windowed ? buf == nullptr : LogRead(run, buf + kEvtRecHeaderSize, kept) != 0) {
+    if (run->endOfData) {
+      ReportCut(run, number);
     } else {
-      NoteEvtDamage(info);
+      NoteEvtDamage(run);
       ReportErrorF("EvtRecRead", "Error Reading record %u detail from Event File %s", number,
-                   info->evtFileName);
+                   run->fileName);
     }
     return rt.Exit(kStatusEnd);
   }
-  info->sourceProgress += kEvtRecHeaderSize + declared;
+  run->info->sourceProgress += kEvtRecHeaderSize + declared;
   if (declared > kept) {
     const uint32_t keptWord = stream ? kept : kept + kEvtRecHeaderSize;
     ReportWarningF("EvtRecRead", "record %u; truncated at %d of %u", number,
                    static_cast<int>(keptWord), word);
-    if (LogSkip(info, declared - kept) != 0) {
-      ReportCut(info, number);
+    if (LogSkip(run, declared - kept) != 0) {
+      ReportCut(run, number);
       return rt.Exit(kStatusEnd);
     }
     std::memcpy(buf, &keptWord, 4);
   }
   const uint32_t total = kEvtRecHeaderSize + kept;
-  if (!stream) return rt.Exit(ConvertFixed(info, record, buf, total, number));
+  if (!stream) return rt.Exit(ConvertFixed(run, record, buf, total, number));
   uint16_t topType;
   std::memcpy(&topType, buf + 4, sizeof topType);
   if (topType != kTypeGroup) {
@@ -153,14 +153,14 @@ int EvtRecRead(MonInfo* info, RecordSpan record) {
     // record after it is read in step.
     uint16_t element;
     std::memcpy(&element, buf + 6, sizeof element);
-    NoteEvtDamage(info);
+    NoteEvtDamage(run);
     ReportErrorF("EvtRecRead",
                  "record %u of Event File %s: element %hu of data type %hu is not a logical "
                  "data group; skipped",
-                 number, info->evtFileName, element, topType);
+                 number, run->fileName, element, topType);
     return rt.Exit(kStatusNotConverted);
   }
-  if (info->swapBytes != 0) SwapStream(buf + kEvtRecHeaderSize, kept);
+  if (run->swapBytes != 0) SwapStream(buf + kEvtRecHeaderSize, kept);
   ResetStream();
   return rt.Exit(static_cast<int>(ReadStream(record, buf, total)));
 }

@@ -1,9 +1,10 @@
-// Process-wide state of the event monitor source (event files and the named
-// pipe): the event buffer every raw record is assembled in, the file being
-// read and the pipe.
+// State of the event monitor source (event files and the named pipe): the
+// event buffer every raw record is assembled in and the file window, kept for
+// the process; the file or pipe being read, kept by one run.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "acquire/mon_info.h"
@@ -27,10 +28,25 @@ constexpr uint32_t kEvtRecHeaderSize = 8;
 constexpr size_t kEvtReadAhead = 256 * 1024;
 constexpr size_t kEvtWindowSize = kEvtBufferSize + kEvtReadAhead;
 
-// Everything the event source keeps.
+// What the event source keeps between calls: the event buffer and the file
+// window, allocated once and reused by every later event run.
 struct EvtState {
-  std::unique_ptr<uint8_t[]> buffer;  // the event buffer (kept for the process)
-  std::unique_ptr<uint8_t[]> window;  // the file window (kept; null: plain reads, no window)
+  std::unique_ptr<uint8_t[]> buffer;  // the event buffer
+  std::unique_ptr<uint8_t[]> window;  // the file window (null: plain reads, no window)
+};
+
+// The one instance.
+extern EvtState g_evt;
+
+// What one event run reads: the reader state of the event source for one
+// call, owned by its EventSource.
+struct EvtReader {
+  explicit EvtReader(MonInfo* runInfo) : info(runInfo) {}
+  MonInfo* info;                      // the run's kind, data version, progress and deferred status
+  const char* sourceName = "";        // event file directory or pipe name (the run's Path)
+  FILE* file = nullptr;               // the event file being read; nullptr when none
+  char fileName[kEvtFileNameSize] = {};  // its name (the pipe's name for the pipe)
+  uint16_t swapBytes = 0;             // 1 when the event log was written in the other byte order
   size_t winPos = 0;                  // next unread byte of the window
   size_t winEnd = 0;                  // end of the bytes read into the window
   uint32_t fileNumber = 0;            // sequence number of the event file being read
@@ -43,15 +59,12 @@ struct EvtState {
   NamedPipe pipe;                     // the named pipe (pipe source)
 };
 
-// The one instance.
-extern EvtState g_evt;
-
-// True for the two event source kinds.
-inline bool IsPipeSource(const MonInfo* info) { return info->sourceKind == SRC_EVENT_PIPE; }
+// True for the pipe source kind.
+inline bool IsPipeSource(const EvtReader* run) { return run->info->sourceKind == SRC_EVENT_PIPE; }
 
 // Marks the run's event data as damaged: a record lost to a read error, a cut
 // or a bad length, or a numbered file that could not be read. Reading goes on
 // as far as the framing allows; the run then ends with the source failure.
-inline void NoteEvtDamage(MonInfo* info) {
-  if (info->deferredStatus == 0) info->deferredStatus = kStatusSourceError;
+inline void NoteEvtDamage(EvtReader* run) {
+  if (run->info->deferredStatus == 0) run->info->deferredStatus = kStatusSourceError;
 }

@@ -33,8 +33,8 @@ int DBGetDBCfg(const char* database) {
   sqlca ca{};
   sqlfxdb(const_cast<char*>(database), 2, tokens, &ca);
   if (check_error("Get Database Configuration", ca) != 0) return rt.Exit(kStatusSourceError);
-  g_monInfo.dbRelease[0] = values[0];
-  g_monInfo.dbRelease[1] = values[1];
+  g_snap.dbRelease[0] = values[0];
+  g_snap.dbRelease[1] = values[1];
   return rt.Exit(0);
 }
 

@@ -46,6 +46,7 @@ struct SnapState {
   uint32_t monVersion = 0;                  // monitor stream version asked of DB2 (5 to 8)
   uint32_t db2Version = 0;                  // DB2 API version that goes with it
   char serverProductId[9] = {};             // the server's product id from the first snapshot
+  uint16_t dbRelease[2] = {};               // database configuration tokens 102 and 15, as last read
   SnapFileState file;
 };
 

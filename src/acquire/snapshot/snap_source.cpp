@@ -1,21 +1,25 @@
-// Snapshot readers for the source dispatch.
+// The snapshot source over the snapshot readers.
 #include "acquire/snapshot/snap_source.h"
 
 #include "acquire/snapshot/snap_mon.h"
 #include "base/diag.h"
 
-int OpenSnapSource(MonInfo* info, void* record, uint32_t capacity) {
+SourceStep SnapshotSource::Open(RecordSpan room) {
   int rc = OpenSnapMon();
-  if (rc != 0) return rc;
-  return SnapHdrRead(info, RecordSpan(record, capacity));
+  if (rc == 0) rc = SnapHdrRead(info_, room);
+  return ReaderStep(rc, room);
 }
 
-int ReadSnapSource(MonInfo* info, void* record, uint32_t capacity) {
-  if (info->sourceKind == SRC_SNAPSHOT && info->dataVersion < 5) {
+SourceStep SnapshotSource::Next(RecordSpan room) {
+  if (info_->sourceKind == SRC_SNAPSHOT && info_->dataVersion < 5) {
     ReportWarningF("ReadSnapSource",
                    "Snapshot data version %u is below 5: no record after the first is read",
-                   info->dataVersion);
-    return -1;
+                   info_->dataVersion);
+    return SourceStep::End();
   }
-  return SnapRecReadV6(info, RecordSpan(record, capacity));
+  return ReaderStep(SnapRecReadV6(info_, room), room);
+}
+
+std::unique_ptr<RecordSource> MakeSnapshotSource(MonInfo* info) {
+  return NewSource<SnapshotSource>(info);
 }

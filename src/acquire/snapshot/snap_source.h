@@ -1,13 +1,26 @@
-// The snapshot and health snapshot readers in the source table (kinds 2 and 3).
+// The snapshot source (kinds 2 and 3): DB2 snapshots and health snapshots,
+// counter resets and monitor switch requests, and snapshots read back from a
+// snapshot file (Configuration File option).
 #pragma once
-#include <cstdint>
+#include <memory>
 
 #include "acquire/mon_info.h"
+#include "acquire/record_source.h"
 
-// Opens the snapshot source and produces its first record (OpenSnapMon, then
-// SnapHdrRead): 0, -1 when there is no record, or a failure status.
-int OpenSnapSource(MonInfo* info, void* record, uint32_t capacity);
+class SnapshotSource : public RecordSource {
+ public:
+  explicit SnapshotSource(MonInfo* info) : info_(info) {}
+  // OpenSnapMon, then SnapHdrRead: the snapshot's first record, the end (a
+  // command, an empty file) or a failure.
+  SourceStep Open(RecordSpan room) override;
+  // SnapRecReadV6. A snapshot of a server below monitor version 5 has no
+  // reader for its later records: it ends there.
+  SourceStep Next(RecordSpan room) override;
+  int DeferredStatus() const override { return info_->deferredStatus; }
 
-// Produces the next record (SnapRecReadV6). A snapshot of a server below
-// monitor version 5 has no reader for its later records: it ends there (-1).
-int ReadSnapSource(MonInfo* info, void* record, uint32_t capacity);
+ private:
+  MonInfo* info_;
+};
+
+// The source table's factory of the snapshot source.
+std::unique_ptr<RecordSource> MakeSnapshotSource(MonInfo* info);

@@ -19,9 +19,18 @@ work=$(mktemp -d -p "${BENCH_DIR:-/dev/shm}")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-cpu() {  # command...: prints user + system CPU seconds of the process
-  /usr/bin/time -f "%U %S" -o cpu.txt "$@" >/dev/null 2>&1 || true
-  awk '{printf "%.3f\n", $1 + $2}' cpu.txt
+cpu() {  # command...: prints user + system CPU seconds of the process (microseconds:
+  # /usr/bin/time's hundredths are too coarse for the runs of a few hundredths)
+  python3 -c '
+import os, sys
+pid = os.fork()
+if pid == 0:
+    null = os.open("/dev/null", os.O_WRONLY)
+    os.dup2(null, 1)
+    os.dup2(null, 2)
+    os.execvp(sys.argv[1], sys.argv[1:])
+_, _, ru = os.wait4(pid, 0)
+print("%.6f" % (ru.ru_utime + ru.ru_stime))' "$@"
 }
 median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 

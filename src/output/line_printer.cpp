@@ -25,6 +25,20 @@ bool HasDataLine(const RecordDesc* desc) {
   return false;
 }
 
+// True for the columns that print only their separator when their field is
+// not set (the marked numbers).
+inline bool MarkedNumber(ColumnKind c) {
+  switch (c) {
+    case ColumnKind::I16:
+    case ColumnKind::U16:
+    case ColumnKind::I32:
+    case ColumnKind::U32:
+    case ColumnKind::I64:
+    case ColumnKind::U64: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 LineModes CurrentLineModes() {
@@ -45,6 +59,21 @@ void PrtColumns(const RecordDesc& desc, const unsigned char* record) {
   for (uint16_t i = 0; i < desc.fieldCount; ++i) {
     const FieldDesc& f = desc.fields[i];
     const char mark = static_cast<char>(marks[i]);
+    if (mark != kMarkSet && MarkedNumber(f.column)) {
+      // A run of unset numbers (columns-less fields among them) is a run of
+      // separators: counted first, written at once.
+      size_t n = 1;
+      uint16_t j = static_cast<uint16_t>(i + 1);
+      for (; j < desc.fieldCount; ++j) {
+        const ColumnKind c = desc.fields[j].column;
+        if (c == ColumnKind::NONE) continue;
+        if (marks[j] == kMarkSet || !MarkedNumber(c)) break;
+        ++n;
+      }
+      Separators(out, n);
+      i = static_cast<uint16_t>(j - 1);
+      continue;
+    }
     const unsigned char* p = record + f.offset;
     switch (f.column) {
       case ColumnKind::NONE: break;

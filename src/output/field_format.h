@@ -70,7 +70,7 @@ inline void PutNumber(OutLine& out, T v, int width) {
 
 // A numeric column of storage type T (the body of PrtNum for one code).
 template <typename T>
-inline void NumColumn(OutLine& out, char status, const unsigned char* p, int plainWidth) {
+[[gnu::always_inline]] inline void NumColumn(OutLine& out, char status, const unsigned char* p, int plainWidth) {
   Separator(out);
   if (status != kMarkSet) return;
   PutNumber(out, Load<T>(p), g_linePrinter.modes.del ? 0 : plainWidth);

@@ -56,7 +56,6 @@ struct Slot {
   uint16_t mark = 0;        // offset of the field's set/unset mark
   uint8_t minSize = 0;      // their least data size
   SlotKind kind = kRules;
-  bool rulesQuiet = false;  // the conversion rules of the field write no report below level 3
 };
 
 // The lookup of one record type.
@@ -66,6 +65,9 @@ struct TypeMap {
   const WideEntry* wide = nullptr;  // this type's entries of ElemMaps::wide
   uint16_t wideCount = 0;
   Slot slots[kMostRecordFields + 1];
+  // Per field index + 1: its conversion rules write no report below debug
+  // level 3 (kept apart from the slots, which the common path reads).
+  bool rulesQuiet[kMostRecordFields + 1] = {};
 };
 
 // Every type's lookup, built on first use.
@@ -123,7 +125,8 @@ void Build(ElemMaps& m) {
       if (id == 0) continue;
       const Common c = kCommon[static_cast<size_t>(desc->fields[i].storage)];
       t.slots[i + 1] = Slot{desc->fields[i].offset, c.type, static_cast<uint16_t>(desc->statusOffset + i),
-                            c.minSize, c.kind, c.rulesQuiet};
+                            c.minSize, c.kind};
+      t.rulesQuiet[i + 1] = c.rulesQuiet;
       if (id < kDirectIds) {
         t.direct[id] = static_cast<uint8_t>(i + 1);
       } else {
@@ -377,7 +380,7 @@ struct SplitShare {
       ConvertOther(t, fi, rec, capacity, child, h, kRules);
       return;
     default:
-      if (!s.rulesQuiet) split.Settle(child, before);
+      if (!t.rulesQuiet[fi]) split.Settle(child, before);
       ConvertOther(t, fi, rec, capacity, child, h, kRules);
       return;
   }

@@ -14,16 +14,19 @@
 namespace benchapps {
 
 // Writes every field of record type `type` that the stream carries as an
-// element of the field's kind, with values that vary by `n`.
-inline void EncodeFields(StreamEncoder& enc, uint32_t type, uint32_t n) {
+// element of the field's kind (the first `fields` of them when not negative),
+// with values that vary by `n`.
+inline void EncodeFields(StreamEncoder& enc, uint32_t type, uint32_t n, int fields = -1) {
   const RecordDesc* desc = FindRecordDesc(type);
   if (desc == nullptr) return;
   char text[80];
-  for (uint16_t i = 0; i < desc->fieldCount; ++i) {
+  int written = 0;
+  for (uint16_t i = 0; i < desc->fieldCount && (fields < 0 || written < fields); ++i) {
     const FieldDesc& f = desc->fields[i];
     if (f.element == 0 || f.element > 0xFFFF) continue;
     uint16_t e = static_cast<uint16_t>(f.element);
     uint32_t v = n * 7 + i;
+    ++written;
     switch (f.storage) {
       case StorageKind::U8: enc.U8(e, static_cast<uint8_t>(v)); break;
       case StorageKind::I8: enc.I8(e, static_cast<int8_t>(v & 0x7f)); break;
@@ -51,8 +54,10 @@ inline void EncodeFields(StreamEncoder& enc, uint32_t type, uint32_t n) {
 
 // The snapshot of `apps` applications as DB2 returns it: the collected group
 // with the server's fields and one application group per application, each
-// holding its application information and one statement.
-inline std::vector<uint8_t> AppsSnapshot(int apps) {
+// holding its application information and one statement; with `fields` not
+// negative, each of those three groups carries only its first `fields`
+// fields (small records).
+inline std::vector<uint8_t> AppsSnapshot(int apps, int fields = -1) {
   StreamEncoder enc;
   enc.BeginGroup(20);
   enc.U32(303, 1).Time(200, 1700000000u, 0).Char(304, "SQL09010").Char(305, "NODE1");
@@ -60,12 +65,12 @@ inline std::vector<uint8_t> AppsSnapshot(int apps) {
   for (int a = 0; a < apps; ++a) {
     uint32_t n = static_cast<uint32_t>(a);
     enc.BeginGroup(5);
-    EncodeFields(enc, 5, n);
+    EncodeFields(enc, 5, n, fields);
     enc.BeginGroup(4);
-    EncodeFields(enc, 4, n);
+    EncodeFields(enc, 4, n, fields);
     enc.EndGroup();
     enc.BeginGroup(33);
-    EncodeFields(enc, 33, n);
+    EncodeFields(enc, 33, n, fields);
     enc.EndGroup();
     enc.EndGroup();
   }
@@ -73,8 +78,8 @@ inline std::vector<uint8_t> AppsSnapshot(int apps) {
   return enc.Take();
 }
 
-inline bool WriteSnapshotFile(const std::string& path, int apps) {
-  std::vector<uint8_t> bytes = AppsSnapshot(apps);
+inline bool WriteSnapshotFile(const std::string& path, int apps, int fields = -1) {
+  std::vector<uint8_t> bytes = AppsSnapshot(apps, fields);
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

@@ -3,8 +3,10 @@
 # the same input read in 1 MiB chunks, the same number of output bytes written
 # in whole-line 64 KiB batches, and one write call per line), on tmpfs.
 # Paired, alternating runs; medians of ROUNDS (default 7) rounds.
-#   CASES="apps events"  which inputs (default both):
+#   CASES="apps small events"  which inputs (default all three):
 #     apps    a snapshot file of APPS (default 10,000) applications (3 APPS + 1 records, -CFG)
+#     small   the same with only the first 3 fields of each group: 30,001 small
+#             records, 1.4 MB of snapshot file giving 43 MB of output
 #     events  EVENTS (default 999,997) + 3 event records over 100 MB files (-PATH)
 #   BASE=dir  also runs the dbprobe of another build in each round (before/after)
 #   VARIANT="ENV=VALUE"  also runs this build with that environment variable set
@@ -17,9 +19,18 @@ work=$(mktemp -d -p "${BENCH_DIR:-/dev/shm}")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-cpu() {  # command...: prints user + system CPU seconds of the process
-  /usr/bin/time -f "%U %S" -o cpu.txt "$@" >/dev/null 2>&1 || true
-  awk '{printf "%.3f\n", $1 + $2}' cpu.txt
+cpu() {  # command...: prints user + system CPU seconds of the process (microseconds:
+  # /usr/bin/time's hundredths are too coarse for the runs of a few hundredths)
+  python3 -c '
+import os, sys
+pid = os.fork()
+if pid == 0:
+    null = os.open("/dev/null", os.O_WRONLY)
+    os.dup2(null, 1)
+    os.dup2(null, 2)
+    os.execvp(sys.argv[1], sys.argv[1:])
+_, _, ru = os.wait4(pid, 0)
+print("%.6f" % (ru.ru_utime + ru.ru_stime))' "$@"
 }
 median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
@@ -53,13 +64,18 @@ measure() {  # name, input files..., -- dbprobe args...
   rm -f dxcsv.del reference.del floor.del
 }
 
-for c in ${CASES:-apps events}; do
+for c in ${CASES:-apps small events}; do
   case $c in
     apps)
       "$build/bench/snapfile_bench" --make-file apps.snp "${APPS:-10000}"
       measure "snapshot file, ${APPS:-10000} applications ($(stat -c %s apps.snp) bytes)" apps.snp -- \
         -SNAPSHOT applications -CFG apps.snp
       rm -f apps.snp dx.DB2.snp ;;
+    small)
+      "$build/bench/snapfile_bench" --make-file small.snp "${APPS:-10000}" 3
+      measure "snapshot file, ${APPS:-10000} applications of small records ($(stat -c %s small.snp) bytes)" \
+        small.snp -- -SNAPSHOT applications -CFG small.snp
+      rm -f small.snp dx.DB2.snp ;;
     events)
       "$build/dbprobe_evmon" -n "${EVENTS:-999997}" --version 7 --kinds stmt,xact,conn,table \
         --max-file-size 100000000 ev 2>/dev/null

@@ -5,7 +5,9 @@
 // the default) and without it.
 //
 //   snapfile_bench                      Google Benchmark, in-process
-//   snapfile_bench --make-file PATH [N] writes the snapshot file (N applications)
+//   snapfile_bench --make-file PATH [N [F]] writes the snapshot file (N
+//                                       applications; with F, only the first
+//                                       F fields of each group: small records)
 //                                       for the process-level run of
 //                                       bench/snapfile_bench.sh
 #include <benchmark/benchmark.h>
@@ -132,7 +134,8 @@ BENCHMARK(BM_SnapshotWalkOnly)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--make-file") == 0) {
     int apps = argc >= 4 ? std::atoi(argv[3]) : kApplications;
-    if (!WriteSnapshotFile(argv[2], apps)) {
+    int fields = argc >= 5 ? std::atoi(argv[4]) : -1;
+    if (!WriteSnapshotFile(argv[2], apps, fields)) {
       std::fprintf(stderr, "cannot write %s\n", argv[2]);
       return 1;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "acquire/mon_info.h"
+#include "output/field_format.h"
 #include "output/heading.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"
@@ -268,6 +269,36 @@ TEST_F(PrinterTest, PlainFirstColumnMissingWritesNothing) {
   g_outLine.End();
   EXPECT_EQ(Contents(f), "       5\n");
   std::fclose(f);
+}
+
+// A run of unset numbers goes out as one run of separators, in pieces of 32:
+// the same bytes as one separator per column, at the start of a line (whose
+// first column has none) and after other columns.
+TEST_F(PrinterTest, RunOfSeparatorsEqualsOneSeparatorPerColumn) {
+  for (Mode m : {Mode::kPlain, Mode::kDel}) {
+    SetMode(m);
+    g_linePrinter.modes = CurrentLineModes();
+    for (uint16_t before : {0, 1}) {
+      for (size_t n : {size_t{1}, size_t{31}, size_t{32}, size_t{33}, size_t{64}, size_t{65}}) {
+        std::string lines[2];
+        for (int run = 0; run < 2; ++run) {
+          FILE* f = std::tmpfile();
+          g_outLine.Begin(f);
+          g_linePrinter.fieldCount = before;
+          if (run == 1) {
+            Separators(g_outLine, n);
+          } else {
+            for (size_t i = 0; i < n; ++i) Separator(g_outLine);
+          }
+          EXPECT_EQ(g_linePrinter.fieldCount, before + n);
+          g_outLine.End();
+          lines[run] = Contents(f);
+          std::fclose(f);
+        }
+        EXPECT_EQ(lines[1], lines[0]) << ModeName(m) << ", " << before << " columns before, run of " << n;
+      }
+    }
+  }
 }
 
 struct NumCase {

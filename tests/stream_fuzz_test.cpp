@@ -27,6 +27,7 @@
 #include "stream/record_desc.h"
 #include "stream/record_init.h"
 #include "stream/stream_encoder.h"
+#include "stream/stream_options.h"
 #include "stream/stream_walker.h"
 #include "stream/v6in.h"
 #include "support/fuzz_seeds.h"
@@ -139,6 +140,79 @@ TEST_F(StreamFuzz, SmallInputsCutAtEveryLengthAndWithEveryOddSizeWord) {
     }
   }
   EXPECT_EQ(failures_, 0) << "of " << cases_ << " cases";
+}
+
+// Everything a walk of one stream shows: per ReadStream call its result, where
+// the walker stands, the record's bytes up to its used length (the whole
+// buffer when the length word does not say), and all the walk wrote to
+// standard output and standard error (the reports, at debug level 0).
+std::string WalkTranscript(const Bytes& bytes, bool health, fuzztest::ExactRecordBuffer& record,
+                           bool oneWalk) {
+  fuzztest::ExactCopy copy(bytes);
+  FILE* out = std::tmpfile();
+  if (out == nullptr) return "no temporary file";
+  FILE* const savedOut = stdout;
+  FILE* const savedErr = stderr;
+  stdout = out;
+  stderr = out;
+  SetDiagDest("stderr");
+  g_streamOptions.healthSource = health;
+  g_streamOptions.oneWalk = oneWalk;
+  std::memset(record.data(), 0, record.capacity());
+  std::string t;
+  ResetStream();
+  const size_t cap = copy.size / 8 + 16;
+  for (size_t i = 0; i < cap; ++i) {
+    const int16_t rc = ReadStream(record.span(), copy.data.get(), copy.size);
+    const uint8_t* rec = static_cast<const uint8_t*>(record.data());
+    uint32_t used = 0;
+    std::memcpy(&used, rec + offsetof(dxm_header, size), sizeof used);
+    if (used < sizeof(dxm_header) || used > record.capacity()) used = static_cast<uint32_t>(record.capacity());
+    const long at = g_stream.next == nullptr ? -1L : static_cast<long>(g_stream.next - copy.data.get());
+    t += "rc " + std::to_string(rc) + " next " + std::to_string(at) + " remaining " +
+         std::to_string(g_stream.remaining) + " record ";
+    t.append(reinterpret_cast<const char*>(rec), used);
+    t += '\n';
+    if (rc == 2 || (rc == 1 && !g_stream.collected)) break;
+  }
+  std::fflush(out);
+  std::rewind(out);
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;) t.append(chunk, n);
+  stdout = savedOut;
+  stderr = savedErr;
+  SetDiagDest("/dev/null");
+  std::fclose(out);
+  g_streamOptions = StreamOptions();
+  return t;
+}
+
+// Converting a record and finding the next one in one walk of its elements
+// gives what the two walks give: the same results, records and reports, on
+// well-formed and damaged streams, in a roomy, a tight and a small record
+// buffer (the small one too small for some types).
+TEST_F(StreamFuzz, OneWalkPerRecordGivesWhatTwoWalksGive) {
+  fuzztest::ExactRecordBuffer roomy(65536), small(512), tiny(64);
+  fuzztest::ExactRecordBuffer* buffers[] = {&roomy, &small, &tiny};
+  fuzztest::Mutator m(fuzztest::CaseSeed(kSeed + 1));
+  int cases = 0, differing = 0;
+  for (const Input& input : StreamSeeds()) {
+    std::vector<size_t> headers;
+    fuzztest::HeaderOffsets(input.bytes, 0, input.bytes.size(), &headers);
+    const int count = fuzztest::CaseCount(input.typeGroup ? 8 : 150);
+    for (int i = 0; i <= count; ++i) {
+      std::string what = "well-formed";
+      const Bytes b = i == 0 ? input.bytes : m.Mutate(input.bytes, headers, &what);
+      fuzztest::ExactRecordBuffer& record = *buffers[cases++ % 3];
+      const std::string one = WalkTranscript(b, input.health, record, true);
+      const std::string two = WalkTranscript(b, input.health, record, false);
+      if (one != two && ++differing <= kMaxReported) {
+        ADD_FAILURE() << input.name << " " << what << " (" << b.size() << " bytes, record buffer "
+                      << record.capacity() << "): one walk and two walks differ";
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0) << "of " << cases << " cases";
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ struct DiagState {
   int32_t innermost = 0;                    // offset of innermost name (0: empty)
   int32_t depthTable[kTraceDepthMax] = {};  // name offset per depth
   bool depthSaved[kTraceDepthMax] = {};     // whether that depth's name was saved
+  // Per depth, the routine name as given at its entry: an exit with the same
+  // pointer needs no comparison of the texts.
+  const char* depthRoutine[kTraceDepthMax] = {};
+  int32_t innermostEnd = 0;                 // offset just past the innermost name's NUL
+  int32_t depthEnd[kTraceDepthMax] = {};    // the same per depth, beside depthTable
 };
 extern DiagState g_diag;
 

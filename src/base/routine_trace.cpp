@@ -17,12 +17,10 @@ void BuildPrefix(char (&prefix)[36], int32_t depth) {
   prefix[n] = '\0';
 }
 
-// Offset where the next name is stored: right after the innermost name.
+// Offset where the next name is stored: right after the innermost name
+// (whose end was noted when it became the innermost).
 int32_t NextNameOffset() {
-  if (g_diag.innermost == 0) return kFirstNameOffset;
-  const char* inner = g_diag.saveArea + g_diag.innermost;
-  size_t room = kTraceSaveSize - static_cast<size_t>(g_diag.innermost);
-  return g_diag.innermost + static_cast<int32_t>(strnlen(inner, room)) + 1;
+  return g_diag.innermost == 0 ? kFirstNameOffset : g_diag.innermostEnd;
 }
 
 }  // namespace
@@ -51,6 +49,7 @@ void rtnentry1(int level, const char* routine, const char* args) {
                  ProgramName(), routine, static_cast<int>(kTraceSaveSize));
     // The innermost name stays; the exit of this depth finds no saved name.
     g_diag.depthTable[depth] = g_diag.innermost;
+    g_diag.depthEnd[depth] = g_diag.innermostEnd;
     g_diag.depthSaved[depth] = false;
     return;
   }
@@ -60,8 +59,11 @@ void rtnentry1(int level, const char* routine, const char* args) {
   }
   std::memcpy(g_diag.saveArea + offset, routine, len + 1);
   g_diag.innermost = offset;
+  g_diag.innermostEnd = offset + static_cast<int32_t>(len) + 1;
   g_diag.depthTable[depth] = offset;
+  g_diag.depthEnd[depth] = g_diag.innermostEnd;
   g_diag.depthSaved[depth] = true;
+  g_diag.depthRoutine[depth] = routine;
 }
 
 void rtnexit1(int level, const char* routine, int32_t result) {
@@ -72,12 +74,13 @@ void rtnexit1(int level, const char* routine, int32_t result) {
   } else if (depth < kTraceDepthMax) {
     if (g_diag.depthSaved[depth]) {
       const char* saved = g_diag.saveArea + g_diag.depthTable[depth];
-      if (std::strcmp(routine, saved) != 0) {
+      if (routine != g_diag.depthRoutine[depth] && std::strcmp(routine, saved) != 0) {
         ReportErrorF("rtnexit1", "%s.%s() exit error in rtnexit1(). Expected (%s)",
                      ProgramName(), routine, saved);
       }
     }
     g_diag.innermost = g_diag.depthTable[depth - 1];
+    g_diag.innermostEnd = g_diag.depthEnd[depth - 1];
     g_diag.depthSaved[depth] = false;
   }
   if (depth < level) {

@@ -85,7 +85,7 @@ void SetField(const FieldDesc& f, RecordView record, JniFieldUse use) {
 // and (while calls into Java are on) its field id and kept-string entry.
 struct TypePlan {
   std::vector<JniFieldUse> use;
-  bool directWrites = false;  // a field is written to standard output
+  std::vector<uint16_t> direct;  // those fields, in record order
   // No two fields store under one Java field name: the order of the stores
   // makes no difference to the row.
   bool namesDistinct = false;
@@ -136,7 +136,7 @@ struct TypePlans {
       for (uint16_t i = 0; i < d.fieldCount; ++i) {
         const JniFieldUse use = JniFieldUseOf(d, d.fields[i]);
         plan.use.push_back(use);
-        plan.directWrites = plan.directWrites || use == JniFieldUse::kStdout || use == JniFieldUse::kSwitches;
+        if (use == JniFieldUse::kStdout || use == JniFieldUse::kSwitches) plan.direct.push_back(i);
         JavaFieldKind kind;
         if (StoredKind(use, &kind)) names.emplace_back(d.fields[i].name);
         if (use == JniFieldUse::kSwitches) names.emplace_back("node_number");  // SetSwitchesJ sets it
@@ -296,9 +296,11 @@ int16_t MapRecordFields(const RecordDesc& desc, RecordView record) {
   // Below level 6 only those are made, so the default run pays for no field.
   if (!JavaCallsOn() && DebugLevel() < 6) {
     const TypePlan* plan = PlanOf(desc, false);
-    if (plan == nullptr || plan->directWrites) {
+    if (plan != nullptr) {
+      for (const uint16_t i : plan->direct) SetField(desc.fields[i], record, plan->use[i]);
+    } else {
       for (uint16_t i = 0; i < desc.fieldCount; ++i) {
-        const JniFieldUse use = UseOf(desc, plan, i);
+        const JniFieldUse use = JniFieldUseOf(desc, desc.fields[i]);
         if (use == JniFieldUse::kStdout || use == JniFieldUse::kSwitches) SetField(desc.fields[i], record, use);
       }
     }

@@ -154,7 +154,8 @@ int16_t AddUdbRow(RecordView record) {
   RoutineTrace rt("AddUdbRow", args);
   const uint16_t props = RecordTypeProps(h.type);
   using namespace record_prop;
-  if ((props & JNI_ID_NAME) != 0) {
+  // Without calls into Java the name's only use is the setter's trace line.
+  if ((props & JNI_ID_NAME) != 0 && (JavaCallsOn() || DebugLevel() >= 6)) {
     SetStringJ(ContextInstanceName(), "id_name");
   }
   if ((props & JNI_REPLAY) != 0) {

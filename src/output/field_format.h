@@ -31,6 +31,25 @@ inline void Separator(OutLine& out) {
   }
 }
 
+// The separators of the next `n` fields, which print nothing else (unset
+// numbers): what n calls of Separator write, in one append.
+inline void Separators(OutLine& out, size_t n) {
+  const uint16_t before = g_linePrinter.fieldCount;
+  g_linePrinter.fieldCount = static_cast<uint16_t>(before + n);
+  if (before == 0 && n > 0) --n;  // the line's first field has none
+  static constexpr char kCommas[] = ", , , , , , , , , , , , , , , , , , , , , , , , , , , , , , , , ";
+  static constexpr char kBlanks[] = "                                ";
+  const bool del = g_linePrinter.modes.del;
+  const char* run = del ? kCommas : kBlanks;
+  const size_t width = del ? 2 : 1;
+  const size_t most = (del ? sizeof kCommas - 1 : sizeof kBlanks - 1) / width;
+  while (n > 0) {
+    const size_t k = n < most ? n : most;
+    out.Put(run, k * width);
+    n -= k;
+  }
+}
+
 // Appends the decimal text of `v`, right-aligned in `width` characters.
 template <typename T>
 inline void PutNumber(OutLine& out, T v, int width) {
@@ -51,7 +70,7 @@ inline void PutNumber(OutLine& out, T v, int width) {
 
 // A numeric column of storage type T (the body of PrtNum for one code).
 template <typename T>
-inline void NumColumn(OutLine& out, char status, const unsigned char* p, int plainWidth) {
+[[gnu::always_inline]] inline void NumColumn(OutLine& out, char status, const unsigned char* p, int plainWidth) {
   Separator(out);
   if (status != kMarkSet) return;
   PutNumber(out, Load<T>(p), g_linePrinter.modes.del ? 0 : plainWidth);

@@ -25,6 +25,37 @@ bool HasDataLine(const RecordDesc* desc) {
   return false;
 }
 
+// True for the columns that print only their separator when their field is
+// not set (the marked numbers).
+inline bool MarkedNumber(ColumnKind c) {
+  switch (c) {
+    case ColumnKind::I16:
+    case ColumnKind::U16:
+    case ColumnKind::I32:
+    case ColumnKind::U32:
+    case ColumnKind::I64:
+    case ColumnKind::U64: return true;
+    default: return false;
+  }
+}
+
+// The columns of the run of unset numbers that starts at field `first`
+// (fields without a column among them): only their separators, written at
+// once. Returns the run's last field.
+uint16_t UnsetNumbers(OutLine& out, const RecordDesc& desc, const unsigned char* marks, uint16_t first) {
+  size_t n = 1;
+  uint16_t last = first;
+  for (uint16_t j = static_cast<uint16_t>(first + 1); j < desc.fieldCount; ++j) {
+    const ColumnKind c = desc.fields[j].column;
+    if (c == ColumnKind::NONE) continue;
+    if (marks[j] == kMarkSet || !MarkedNumber(c)) break;
+    ++n;
+    last = j;
+  }
+  Separators(out, n);
+  return last;
+}
+
 }  // namespace
 
 LineModes CurrentLineModes() {
@@ -49,13 +80,32 @@ void PrtColumns(const RecordDesc& desc, const unsigned char* record) {
     switch (f.column) {
       case ColumnKind::NONE: break;
       // Numeric columns: PrtNum of codes 153..158, inlined for speed.
-      case ColumnKind::I16: NumColumn<int16_t>(out, mark, p, 5); break;
-      case ColumnKind::U16: NumColumn<uint16_t>(out, mark, p, 5); break;
-      case ColumnKind::I32: NumColumn<int32_t>(out, mark, p, 7); break;
+      // An unset one starts a run of unset numbers: see UnsetNumbers.
+      case ColumnKind::I16:
+        if (mark != kMarkSet) i = UnsetNumbers(out, desc, marks, i);
+        else NumColumn<int16_t>(out, mark, p, 5);
+        break;
+      case ColumnKind::U16:
+        if (mark != kMarkSet) i = UnsetNumbers(out, desc, marks, i);
+        else NumColumn<uint16_t>(out, mark, p, 5);
+        break;
+      case ColumnKind::I32:
+        if (mark != kMarkSet) i = UnsetNumbers(out, desc, marks, i);
+        else NumColumn<int32_t>(out, mark, p, 7);
+        break;
       case ColumnKind::I32_ALWAYS: NumColumn<int32_t>(out, kMarkSet, p, 7); break;
-      case ColumnKind::U32: NumColumn<uint32_t>(out, mark, p, 7); break;
-      case ColumnKind::I64: NumColumn<int64_t>(out, mark, p, 7); break;
-      case ColumnKind::U64: NumColumn<uint64_t>(out, mark, p, 7); break;
+      case ColumnKind::U32:
+        if (mark != kMarkSet) i = UnsetNumbers(out, desc, marks, i);
+        else NumColumn<uint32_t>(out, mark, p, 7);
+        break;
+      case ColumnKind::I64:
+        if (mark != kMarkSet) i = UnsetNumbers(out, desc, marks, i);
+        else NumColumn<int64_t>(out, mark, p, 7);
+        break;
+      case ColumnKind::U64:
+        if (mark != kMarkSet) i = UnsetNumbers(out, desc, marks, i);
+        else NumColumn<uint64_t>(out, mark, p, 7);
+        break;
       case ColumnKind::S: PrtStrAt(mark, Load<dxm_string>(p)); break;
       case ColumnKind::X: PrtHexByte(out, *p); break;
       case ColumnKind::C: PrtChar(out, static_cast<char>(*p)); break;

@@ -120,3 +120,15 @@ inline const uint8_t* ElemNextAfter(const uint8_t* element, const ElemHeader& h,
   }
   return next;
 }
+
+// The splitter's walk (getLenToNextSnapHdr) over the elements from a group's
+// first child on, `length` being the bytes from `group` to the end of the
+// stream; both return the bytes from `group` to the next record-starting
+// group, with the splitter's traces and reports. The converter's one walk
+// over a record hands the rest of the splitter's work to them.
+// From `first`, the group's first child as ElemFirst hands it out (`before`:
+// the group itself).
+int32_t SplitFrom(const uint8_t* group, uint32_t length, const uint8_t* first, const uint8_t* before);
+// From the step after `visited`, an element the walk has visited and passed
+// (its size within the walk's counter, not starting a record).
+int32_t SplitAfter(const uint8_t* group, uint32_t length, const uint8_t* visited);

@@ -6,6 +6,10 @@
 struct StreamOptions {
   bool healthSource = false;  // the run reads a health snapshot (health record types)
   bool dumpInput = false;     // dump each stream read in hexadecimal (DUMP)
+  // A record of a collected stream is converted and the next one found in one
+  // walk of its elements where that gives the same output (off: two walks,
+  // which the tests compare it with).
+  bool oneWalk = true;
 };
 
 // The options of the current run.

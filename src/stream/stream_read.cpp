@@ -46,6 +46,29 @@ uint32_t WholeLength(uint32_t size) {
   return size > UINT32_MAX - kElemHeaderSize ? UINT32_MAX : size + kElemHeaderSize;
 }
 
+// The record type a group header names (health groups renumbered in health runs).
+uint32_t GroupRecordType(const ElemHeader& h) {
+  return g_streamOptions.healthSource ? HealthRecordType(h.element) : h.element;
+}
+
+// True when ReadStream may hand `group`, the next group of a collected stream
+// (g_stream.remaining bytes from it to the end), to ConvertInOneWalk: no
+// trace line of the walks would print, and everything the two walks check
+// before the first child is fine (a logical data group with a first child,
+// inside the stream and the buffer, not larger than a record can take, of a
+// type with a converter and room for it), so nothing is reported before the
+// walk starts and every result but the walk's own is known.
+bool OneWalkApplies(RecordSpan record, const uint8_t* group) {
+  if (!g_streamOptions.oneWalk || g_diag.debugLevel >= 3 || StreamTracePrints()) return false;
+  const ElemHeader h = ReadElemHeader(group);
+  if (h.type != kTypeGroup || h.size <= kElemHeaderSize) return false;
+  const uint64_t whole = uint64_t{h.size} + kElemHeaderSize;
+  if (whole > g_stream.remaining || whole > BytesLeft(group)) return false;
+  const uint8_t* first = group + kElemHeaderSize;
+  if (!ElemInBuffer(first) || ReadElemHeader(first).size > kMaxChildSize) return false;
+  return OneWalkFits(GroupRecordType(h), record);
+}
+
 }  // namespace
 
 uint32_t ConvHdrTodx(RecordSpan record, const uint8_t* group, int16_t* initResult) {
@@ -55,8 +78,7 @@ uint32_t ConvHdrTodx(RecordSpan record, const uint8_t* group, int16_t* initResul
   const ElemHeader h = ReadElemHeader(group);
   if (h.type != kTypeGroup) return RecordType(record);
   if (g_diag.debugLevel >= 9) DumpStreamBytes(stderr, group, WholeLength(h.size));
-  uint32_t type = h.element;
-  if (g_streamOptions.healthSource) type = HealthRecordType(type);
+  const uint32_t type = GroupRecordType(h);
   const int16_t rc = InitRecord(record, type);
   if (initResult != nullptr) *initResult = rc;
   return type;
@@ -117,6 +139,21 @@ int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
     g_stream.bufferEnd = g_stream.streamEnd;
     const ElemHeader h = ReadElemHeader(group);  // inside the buffer: the splitter checked it
     if (g_diag.debugLevel >= 3) TraceF(3, "ReadStream", "Hdr: %hu. Size=%hu", h.element, static_cast<unsigned short>(h.size));
+    if (OneWalkApplies(record, group)) {
+      // Converting the group and finding the next one share one walk of its elements.
+      g_stream.groupLength = WholeLength(h.size);
+      g_stream.currentGroup = group;
+      g_stream.currentRecord = record;
+      const uint32_t type = ConvHdrTodx(record, group);
+      g_stream.currentType = type;
+      len = ConvertInOneWalk(type, record, group, g_stream.remaining);
+      remaining = g_stream.remaining - std::min<uint32_t>(static_cast<uint32_t>(len), g_stream.remaining);
+      next = remaining != 0 ? Advance(group, len) : nullptr;
+      SetNextType(record, next != nullptr ? ReadElemHeader(next).element : 0);
+      g_stream.next = next;
+      g_stream.remaining = remaining;
+      return rt.Exit<int16_t>(0);
+    }
     len = getLenToNextSnapHdr(group, g_stream.remaining);
     if (len == 0) {
       g_stream.next = nullptr;

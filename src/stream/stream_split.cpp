@@ -7,6 +7,61 @@
 #include "stream/stream_trace.h"
 #include "stream/stream_walker.h"
 
+namespace {
+
+// The splitter's walk from `e` (null: the step to it found nothing more),
+// `before` being the element visited before it (the group itself for its
+// first child) and `counter` the walk's counter at `e`.
+int32_t SplitWalk(const uint8_t* group, uint32_t length, const uint8_t* e, const uint8_t* before,
+                  uint32_t counter) {
+  const ElemHeader g = ReadElemHeader(group);
+  // Distance from group to the end of the last element visited.
+  size_t end = before == group ? kElemHeaderSize
+                               : static_cast<size_t>(before - group) + kElemHeaderSize + ReadElemHeader(before).size;
+  while (e != nullptr) {
+    const ElemHeader h = ReadElemHeader(e);
+    if (h.size > counter) {
+      ReportUnexpectedF("getLenToNextSnapHdr", "Next Hdr. Invalid Record. Size: %lu",
+                        static_cast<unsigned long>(h.size));
+      return static_cast<int32_t>(length);
+    }
+    if (h.element < kElemFirstData && IsRecordGroup(h.element)) {
+      if (h.type == kTypeGroup && g_diag.debugLevel >= 7) TraceF(7, "getLenToNextSnapHdr", "Next Hdr: %hu", h.element);
+      const ElemHeader b = ReadElemHeader(before);
+      const int32_t len = static_cast<int32_t>(e - group);
+      if (g_diag.debugLevel >= 3) TraceF(3, "getLenToNextSnapHdr",
+             "Start Hdr %hu sz=%lu, Len to Next Hdr=%ld (Hdr %hu sz=%lu) and then len %ld",
+             g.element, static_cast<unsigned long>(g.size), static_cast<long>(len), b.element,
+             static_cast<unsigned long>(b.size), static_cast<long>(counter));
+      return len;
+    }
+    before = e;
+    end = static_cast<size_t>(e - group) + kElemHeaderSize + h.size;
+    e = ElemNextFast(e, counter);
+  }
+  // Ran off the end: the record reaches to the end of the last element, never
+  // beyond the length the caller gave.
+  const int32_t len = static_cast<int32_t>(std::min<size_t>(end, length));
+  if (g_diag.debugLevel >= 3) TraceF(3, "getLenToNextSnapHdr",
+         "Start Hdr %hu sz=%lu, Len to Next Hdr=%ld (Hdr null) and then length %ld", g.element,
+         static_cast<unsigned long>(g.size), static_cast<long>(len), static_cast<long>(counter));
+  return len;
+}
+
+}  // namespace
+
+int32_t SplitFrom(const uint8_t* group, uint32_t length, const uint8_t* first, const uint8_t* before) {
+  // The walk's counter at an element is the bytes from it to the end of the
+  // stream: ElemFirst takes the header off the length, every step the element.
+  return SplitWalk(group, length, first, before, length - static_cast<uint32_t>(first - group));
+}
+
+int32_t SplitAfter(const uint8_t* group, uint32_t length, const uint8_t* visited) {
+  uint32_t counter = length - static_cast<uint32_t>(visited - group);
+  const uint8_t* e = ElemNextFast(visited, counter);
+  return SplitWalk(group, length, e, visited, counter);
+}
+
 int32_t getLenToNextSnapHdr(const uint8_t* group, uint32_t length) {
   StreamTrace rt("getLenToNextSnapHdr");
   if (length >= kElemHeaderSize && BytesLeft(group) >= kElemHeaderSize) {
@@ -34,35 +89,6 @@ int32_t getLenToNextSnapHdr(const uint8_t* group, uint32_t length) {
            static_cast<unsigned long>(g.size), static_cast<long>(len), 0L);
     return rt.Exit(len);
   }
-  const ElemHeader g = ReadElemHeader(group);
-  const uint8_t* before = group;  // the element visited just before the current one
-  size_t end = kElemHeaderSize;   // distance from group to the end of the last element visited
-  while (e != nullptr) {
-    const ElemHeader h = ReadElemHeader(e);
-    if (h.size > counter) {
-      ReportUnexpectedF("getLenToNextSnapHdr", "Next Hdr. Invalid Record. Size: %lu",
-                        static_cast<unsigned long>(h.size));
-      return rt.Exit(static_cast<int32_t>(length));
-    }
-    if (h.element < kElemFirstData && IsRecordGroup(h.element)) {
-      if (h.type == kTypeGroup && g_diag.debugLevel >= 7) TraceF(7, "getLenToNextSnapHdr", "Next Hdr: %hu", h.element);
-      const ElemHeader b = ReadElemHeader(before);
-      const int32_t len = static_cast<int32_t>(e - group);
-      if (g_diag.debugLevel >= 3) TraceF(3, "getLenToNextSnapHdr",
-             "Start Hdr %hu sz=%lu, Len to Next Hdr=%ld (Hdr %hu sz=%lu) and then len %ld",
-             g.element, static_cast<unsigned long>(g.size), static_cast<long>(len), b.element,
-             static_cast<unsigned long>(b.size), static_cast<long>(counter));
-      return rt.Exit(len);
-    }
-    before = e;
-    end = static_cast<size_t>(e - group) + kElemHeaderSize + h.size;
-    e = ElemNextFast(e, counter);
-  }
-  // Ran off the end: the record reaches to the end of the last element, never
-  // beyond the length the caller gave.
-  const int32_t len = static_cast<int32_t>(std::min<size_t>(end, length));
-  if (g_diag.debugLevel >= 3) TraceF(3, "getLenToNextSnapHdr",
-         "Start Hdr %hu sz=%lu, Len to Next Hdr=%ld (Hdr null) and then length %ld", g.element,
-         static_cast<unsigned long>(g.size), static_cast<long>(len), static_cast<long>(counter));
-  return rt.Exit(len);
+  return rt.Exit(SplitFrom(group, length, e, group));
 }
+

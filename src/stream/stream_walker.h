@@ -2,7 +2,9 @@
 // group's children (ElemFirst/ElemNext), the splitter that cuts a buffer into
 // one stretch per record (getLenToNextSnapHdr) and the hand-out of one record
 // per call (ReadStream). Every read is bounded by the buffer registered with
-// the cursor, whatever sizes the headers inside claim.
+// the cursor, whatever sizes the headers inside claim. Where no trace line of
+// theirs prints, ReadStream converts a record of a collected stream and finds
+// where the next one starts in one walk of its elements (ConvertInOneWalk).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include "base/diag.h"
 #include "stream/record_catalog.h"
+#include "stream/record_init.h"
 #include "stream/record_strings.h"
 #include "stream/stream_trace.h"
 #include "stream/stream_elem_internal.h"
@@ -64,6 +65,9 @@ struct TypeMap {
   const WideEntry* wide = nullptr;  // this type's entries of ElemMaps::wide
   uint16_t wideCount = 0;
   Slot slots[kMostRecordFields + 1];
+  // Per field index + 1: its conversion rules write no report below debug
+  // level 3 (kept apart from the slots, which the common path reads).
+  bool rulesQuiet[kMostRecordFields + 1] = {};
 };
 
 // Every type's lookup, built on first use.
@@ -77,27 +81,31 @@ struct ElemMaps {
 
 // The common path of each storage kind: its kind, and the data type and least
 // size of the elements it takes.
+// `rulesQuiet`: the kind's conversion rules read the element's own data
+// only and report nothing below debug level 3 (numbers); texts may report a
+// full record, and times, sqlcas and switch lists walk groups of their own.
 struct Common {
   SlotKind kind;
   uint16_t type;
   uint8_t minSize;
+  bool rulesQuiet;
 };
 constexpr Common kCommon[] = {
-    {kRules, 0, 0},                                       // U8
-    {kRules, 0, 0},                                       // I8
-    {kRules, 0, 0},                                       // CHAR
-    {kCopy2, kTypeUint16, 2},                             // U16
-    {kCopy2, kTypeInt16, 2},                              // I16
-    {kCopy4, kTypeUint32, 4},                             // U32
-    {kCopy4, kTypeInt32, 4},                              // I32
-    {kCopy8, kTypeUint64, 8},                             // U64
-    {kCopy8, kTypeInt64, 8},                              // I64
-    {kPlainTime, kTypeGroup, uint8_t{kPlainTimeSize}},    // TIME
-    {kPlainTime, kTypeGroup, uint8_t{kPlainTimeSize}},    // ELAPSED
-    {kRules, 0, 0},                                       // DOUBLE
-    {kText, kTypeChar, 0},                                // STRING
-    {kRules, 0, 0},                                       // SQLCA
-    {kRules, 0, 0}};                                      // SWITCHES
+    {kRules, 0, 0, true},                                       // U8
+    {kRules, 0, 0, true},                                       // I8
+    {kRules, 0, 0, true},                                       // CHAR
+    {kCopy2, kTypeUint16, 2, true},                             // U16
+    {kCopy2, kTypeInt16, 2, true},                              // I16
+    {kCopy4, kTypeUint32, 4, true},                             // U32
+    {kCopy4, kTypeInt32, 4, true},                              // I32
+    {kCopy8, kTypeUint64, 8, true},                             // U64
+    {kCopy8, kTypeInt64, 8, true},                              // I64
+    {kPlainTime, kTypeGroup, uint8_t{kPlainTimeSize}, false},   // TIME
+    {kPlainTime, kTypeGroup, uint8_t{kPlainTimeSize}, false},   // ELAPSED
+    {kRules, 0, 0, true},                                       // DOUBLE
+    {kText, kTypeChar, 0, false},                               // STRING
+    {kRules, 0, 0, false},                                      // SQLCA
+    {kRules, 0, 0, false}};                                     // SWITCHES
 static_assert(sizeof kCommon / sizeof kCommon[0] == static_cast<size_t>(StorageKind::SWITCHES) + 1,
               "one entry per storage kind");
 
@@ -118,6 +126,7 @@ void Build(ElemMaps& m) {
       const Common c = kCommon[static_cast<size_t>(desc->fields[i].storage)];
       t.slots[i + 1] = Slot{desc->fields[i].offset, c.type, static_cast<uint16_t>(desc->statusOffset + i),
                             c.minSize, c.kind};
+      t.rulesQuiet[i + 1] = c.rulesQuiet;
       if (id < kDirectIds) {
         t.direct[id] = static_cast<uint8_t>(i + 1);
       } else {
@@ -328,6 +337,103 @@ void ConvertQuietChildren(const TypeMap& t, RecordSpan record, const uint8_t* gr
   }
 }
 
+// The splitter's share of a walk that converts a record-starting group:
+// where the next record starts, settled either by a record-starting child
+// met on the way or by the splitter's own walk from a child on (SplitFrom).
+// Until it is settled the walk writes nothing a reader sees, so the
+// splitter's reports still come before everything the conversion reports.
+struct SplitShare {
+  const uint8_t* group;
+  uint32_t length;  // bytes from the group to the end of the stream
+  int32_t len;      // bytes to the next record-starting group; -1 until settled
+
+  // Settles it by the splitter's walk from `child` on (`before`: the child
+  // visited before it, or the group for its first child): the splitter steps
+  // to `child` again, with its own checks.
+  [[gnu::noinline]] void Settle(const uint8_t* child, const uint8_t* before) {
+    if (len >= 0) return;
+    len = before == group ? SplitFrom(group, length, child, group) : SplitAfter(group, length, before);
+  }
+};
+
+// ConvertChild for the walk that also splits: a conversion that may write a
+// report (a text that does not fit, a time that is not plain, an sqlca or a
+// switch list) comes after the split is settled.
+[[gnu::always_inline]] inline void ConvertChildSplitting(const TypeMap& t, int fi, uint8_t* rec,
+                                                         uint32_t capacity, const uint8_t* child, ElemHeader h,
+                                                         SplitShare& split, const uint8_t* before) {
+  const Slot& s = t.slots[fi];
+  const uint8_t* data = child + kElemHeaderSize;
+  const SlotKind kind = h.type == s.nativeType && h.size >= s.minSize ? s.kind : kRules;
+  switch (kind) {
+    case kCopy2: std::memcpy(rec + s.offset, data, 2); break;
+    case kCopy4: std::memcpy(rec + s.offset, data, 4); break;
+    case kCopy8: std::memcpy(rec + s.offset, data, 8); break;
+    case kPlainTime:
+      if (ReadPlainTimeGroup(rec + s.offset, child)) break;
+      split.Settle(child, before);
+      ConvertOther(t, fi, rec, capacity, child, h, kRules);
+      return;
+    case kText:
+      if (AppendWhole(RecordSpan(rec, capacity), s.offset, reinterpret_cast<const char*>(data), h.size)) break;
+      split.Settle(child, before);
+      ConvertOther(t, fi, rec, capacity, child, h, kRules);
+      return;
+    default:
+      if (!t.rulesQuiet[fi]) split.Settle(child, before);
+      ConvertOther(t, fi, rec, capacity, child, h, kRules);
+      return;
+  }
+  rec[s.mark] = kMarkSet;
+}
+
+// ConvertQuietChildren that also finds where the next record starts: the
+// first child that starts a record, or else what the splitter's walk finds
+// from the last child on. Only for a group that OneWalkFits accepted: no
+// trace line prints, the group lies in the stream and in the buffer and has
+// a first child, and the record has room for its type; so its first child
+// is handed out without a report, and the splitter, whose counter runs to
+// the end of the stream, accepts every child the converter accepts. Where
+// the converter refuses a child, the split is settled before its report.
+int32_t ConvertChildrenSplitting(const TypeMap& t, RecordSpan record, const uint8_t* group, uint32_t length) {
+  SplitShare split{group, length, -1};
+  uint32_t counter = ReadElemHeader(group).size;
+  bool failed;
+  const uint8_t* child = ElemFirstChecked(group, counter, failed);
+  if (child == nullptr) return getLenToNextSnapHdr(group, length);  // ReadStream's checks rule it out
+  const uint8_t* const stop = child + counter;  // where the counter runs out
+  const uint8_t* before = group;               // the child visited before `child`
+  for (;;) {
+    const ElemHeader h = ReadElemHeader(child);
+    const size_t remaining = static_cast<size_t>(stop - child);
+    const size_t total = size_t{h.size} + kElemHeaderSize;
+    const int fi = FieldOf(t, h.element);
+    if (total > remaining) {
+      // The last child, or one that runs past the end of its group.
+      split.Settle(child, before);
+      const auto left = static_cast<uint32_t>(remaining);
+      if (h.size > left) {
+        ElemNextRefused(child, left);
+        return split.len;
+      }
+      if (fi != 0) ConvertChild(t, fi, record.data, record.capacity, child, h, true);
+      if (h.size != left) ElemNextRefused(child, left);
+      return split.len;
+    }
+    if (split.len < 0 && h.element < kElemFirstData && IsRecordGroup(h.element)) {
+      split.len = static_cast<int32_t>(child - group);
+    }
+    if (fi != 0) ConvertChildSplitting(t, fi, record.data, record.capacity, child, h, split, before);
+    const uint8_t* const current = child;
+    child += total;
+    if (child == stop) {
+      if (split.len < 0) split.len = SplitAfter(group, length, current);
+      return split.len;
+    }
+    before = current;
+  }
+}
+
 // Converts `group` into `record` through the lookup `t` of its type.
 void ConvertWithMap(const TypeMap* t, RecordSpan record, const uint8_t* group) {
   if (t == nullptr || record.data == nullptr) return;
@@ -352,6 +458,19 @@ void ConvertWithMap(const TypeMap* t, RecordSpan record, const uint8_t* group) {
 }  // namespace
 
 bool V6HasConverter(uint32_t type) { return MapFor(type) != nullptr; }
+
+bool OneWalkFits(uint32_t type, RecordSpan record) {
+  const TypeMap* t = MapFor(type);
+  if (t == nullptr || record.data == nullptr) return false;
+  const RecordDesc* desc = FindRecordDesc(type);
+  return desc != nullptr && record.Holds(sizeof(dxm_header)) && record.Holds(RecordRoomNeeded(*desc)) &&
+         record.Holds(t->desc->fixedSize);
+}
+
+int32_t ConvertInOneWalk(uint32_t type, RecordSpan record, const uint8_t* group, uint32_t length) {
+  StreamTrace rt("v6in");
+  return ConvertChildrenSplitting(*MapFor(type), record, group, length);
+}
 
 void ConvertGroup(const RecordDesc& desc, RecordSpan record, const uint8_t* group) {
   ConvertWithMap(MapForDesc(desc), record, group);

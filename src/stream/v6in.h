@@ -29,6 +29,21 @@ int16_t v6in(uint32_t type, RecordSpan record, const uint8_t* group);
 // True when v6in has a converter for `type`.
 bool V6HasConverter(uint32_t type);
 
+// True when `record` (initialised as `type` by ConvHdrTodx) can take a group
+// in the one walk of ConvertInOneWalk: the type has a converter and the
+// record room for it, so initialising and converting it report nothing
+// before the walk is under way.
+bool OneWalkFits(uint32_t type, RecordSpan record);
+
+// v6in and getLenToNextSnapHdr in one walk over the children of `group`, a
+// record-starting group of a collected stream (`length` bytes from it to the
+// end of the stream): converts the group into `record` and returns the bytes
+// from it to the next record-starting group, with the same records, reports
+// and results as the splitter followed by the converter. Only for a group
+// ReadStream has checked: no trace line would print, the group and its first
+// child lie in the stream and in the buffer, and OneWalkFits holds.
+int32_t ConvertInOneWalk(uint32_t type, RecordSpan record, const uint8_t* group, uint32_t length);
+
 // Walks the direct children of `group` and fills the fields of `desc` that
 // they feed (the converter of every record type).
 void ConvertGroup(const RecordDesc& desc, RecordSpan record, const uint8_t* group);

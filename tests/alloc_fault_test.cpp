@@ -25,6 +25,7 @@
 
 #include "base/status.h"
 #include "platform/db2/db2sim.h"
+#include "platform/pdh/pdh_sysroot.h"
 #include "support/test_support.h"
 
 extern "C" int dbprobem(const char* parms);
@@ -132,6 +133,13 @@ ChildRun RunChild(const TempDir& dir, const std::string& name, const std::string
     // durations) are then the same in every run, on a loaded machine too.
     Db2SimEnsureLoaded();
     g_db2sim.inst.clock = 1700000000;
+    // Fixed file-system sizes: the free space of the real disk under the
+    // counter fixture changes while other processes write.
+    PdhSetFsStat([](const char*, uint64_t* total, uint64_t* avail) {
+      *total = uint64_t{100} << 30;
+      *avail = uint64_t{25} << 30;
+      return true;
+    });
     allocfault::g_failAt = failAt;
     allocfault::g_armed = true;
     const int rc = dbprobem(parms.c_str());

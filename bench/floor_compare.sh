@@ -41,11 +41,19 @@ measure() {  # name, input files..., -- dbprobe args...
   shift
   "$build/dbprobe" "$@" >/dev/null 2>&1 || true
   cp dxcsv.del reference.del
+  "$build/bench/io_floor_bench" --sizes reference.del batch.sizes
+  "$build/bench/io_floor_bench" --sizes reference.del line.sizes --per-line
+  : >f.txt; : >g.txt
   : >a.txt; : >b.txt; : >c.txt; : >d.txt; : >e.txt
   for ((i = 0; i < rounds; i++)); do
     cpu "$build/dbprobe" "$@" >>a.txt
-    "$build/bench/io_floor_bench" reference.del floor.del "${inputs[@]}" >>b.txt
-    "$build/bench/io_floor_bench" reference.del floor.del --per-line "${inputs[@]}" >>c.txt
+    # The floors as whole processes, measured like dbprobe (each side pays
+    # for starting and ending a process; the write-call lengths are read from
+    # a list), and from inside (the reads and writes alone).
+    cpu "$build/bench/io_floor_bench" batch.sizes floor.del "${inputs[@]}" >>b.txt
+    cpu "$build/bench/io_floor_bench" line.sizes floor.del "${inputs[@]}" >>c.txt
+    "$build/bench/io_floor_bench" batch.sizes floor.del "${inputs[@]}" >>f.txt
+    "$build/bench/io_floor_bench" line.sizes floor.del "${inputs[@]}" >>g.txt
     if [ -n "$base" ]; then cpu "$base/dbprobe" "$@" >>d.txt; fi
     if [ -n "${VARIANT:-}" ]; then cpu env "$VARIANT" "$build/dbprobe" "$@" >>e.txt; fi
   done
@@ -54,14 +62,16 @@ measure() {  # name, input files..., -- dbprobe args...
   printf '%s: %d lines, %.1f MB of output\n' "$name" "$(wc -l <reference.del)" \
     "$(awk -v s="$(stat -c %s reference.del)" 'BEGIN{print s/1e6}')"
   awk -v a="$a" -v b="$b" -v c="$c" 'BEGIN {
-    printf "  dbprobe %.3f s CPU; batch floor %.3f s (ratio %.2f); per-line floor %.3f s (ratio %.2f)\n", a, b, a/b, c, a/c }'
+    printf "  dbprobe %.3f s CPU; batch floor process %.3f s (ratio %.2f); per-line floor process %.3f s (ratio %.2f)\n", a, b, a/b, c, a/c }'
+  awk -v a="$a" -v f="$(median <f.txt)" -v g="$(median <g.txt)" 'BEGIN {
+    printf "  floors from inside (reads and writes alone): batch %.3f s (ratio %.2f); per-line %.3f s (ratio %.2f)\n", f, a/f, g, a/g }'
   if [ -n "$base" ]; then
     awk -v a="$a" -v d="$(median <d.txt)" 'BEGIN { printf "  BASE dbprobe %.3f s CPU (this build / BASE %.2f)\n", d, a/d }'
   fi
   if [ -n "${VARIANT:-}" ]; then
     awk -v a="$a" -v e="$(median <e.txt)" -v v="$VARIANT" 'BEGIN { printf "  with %s %.3f s CPU (this build / it %.2f)\n", v, e, a/e }'
   fi
-  rm -f dxcsv.del reference.del floor.del
+  rm -f dxcsv.del reference.del floor.del batch.sizes line.sizes
 }
 
 for c in ${CASES:-apps small events}; do

@@ -2,6 +2,7 @@
 // writing the same output costs when nothing is converted or formatted.
 //
 //   io_floor_bench REFERENCE OUT [--per-line] INPUT...
+//   io_floor_bench --sizes REFERENCE SIZES [--per-line]
 //
 // Reads every INPUT in 1 MiB chunks with read(), then writes as many bytes as
 // REFERENCE (a dxcsv.del the run made) holds to OUT: in whole-line batches of
@@ -10,12 +11,18 @@
 // only for the system calls and the copying into the page cache. The line
 // lengths of REFERENCE are taken before the clock starts; the program prints
 // its own CPU seconds (user + system) from then on.
+//
+// With --sizes it only writes the lengths of those write calls to SIZES (one
+// 64-bit word each); a REFERENCE named *.sizes is then read as such a list, so
+// that a floor measured as a whole process does not pay for finding the line
+// ends of the reference.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -32,6 +39,15 @@ double CpuSeconds() {
 // Lengths of the write calls: one per line, or whole lines gathered up to 64 KiB.
 std::vector<size_t> WriteSizes(const char* path, bool perLine) {
   std::vector<size_t> sizes;
+  const size_t nameLength = std::strlen(path);
+  if (nameLength > 6 && std::strcmp(path + nameLength - 6, ".sizes") == 0) {
+    std::FILE* in = std::fopen(path, "rb");
+    if (in == nullptr) return sizes;
+    uint64_t n = 0;
+    while (std::fread(&n, sizeof n, 1, in) == 1) sizes.push_back(static_cast<size_t>(n));
+    std::fclose(in);
+    return sizes;
+  }
   const int fd = open(path, O_RDONLY);
   struct stat st{};
   if (fd < 0 || fstat(fd, &st) != 0) return sizes;
@@ -68,7 +84,25 @@ std::vector<size_t> WriteSizes(const char* path, bool perLine) {
 
 }  // namespace
 
+// Writes the write-call lengths of REFERENCE to SIZES: 0, or 1 when it cannot.
+int MakeSizes(const char* reference, const char* path, bool perLine) {
+  const std::vector<size_t> sizes = WriteSizes(reference, perLine);
+  std::FILE* out = std::fopen(path, "wb");
+  if (out == nullptr) {
+    std::perror(path);
+    return 1;
+  }
+  for (size_t n : sizes) {
+    const uint64_t word = n;
+    std::fwrite(&word, sizeof word, 1, out);
+  }
+  return std::fclose(out) == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::strcmp(argv[1], "--sizes") == 0) {
+    return MakeSizes(argv[2], argv[3], argc > 4 && std::strcmp(argv[4], "--per-line") == 0);
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: io_floor_bench REFERENCE OUT [--per-line] INPUT...\n");
     return 2;

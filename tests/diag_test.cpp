@@ -8,6 +8,7 @@
 #include "base/diag.h"
 #include "run/parms.h"
 #include "run/run_state.h"
+#include "run/session.h"
 #include "support/test_support.h"
 
 namespace {
@@ -28,7 +29,7 @@ class DiagTest : public testing::Test {
   static void Restore() {
     SetDebugLevel(0);
     g_parms.postErrors = 0;
-    g_run.javaSwitch = 1;
+    TheSession().run.javaSwitch = 1;
     g_diag.postErrorGuard = 0;
     SetDiagDest("stdout");
   }
@@ -88,7 +89,7 @@ TEST_F(DiagTest, ErrorsAfterParsingGoToTheErrorFile) {
   Stdout([] { ReportWarning("warn", "rtn"); });
   EXPECT_EQ(ReadFile("seterror.txt"), longText);
   // Without the Java switch the error is only acknowledged on standard output.
-  g_run.javaSwitch = 0;
+  TheSession().run.javaSwitch = 0;
   EXPECT_EQ(Stdout([] { ReportError("x", "rtn"); }), "PostError() msg aleady printed\n");
   EXPECT_EQ(ReadFile("seterror.txt"), longText);
 }

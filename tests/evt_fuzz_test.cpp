@@ -112,7 +112,7 @@ class EvtFuzz : public ::testing::Test {
   void TearDown() override {
     if (out_ != nullptr) std::fclose(out_);
     SetDiagDest("stdout");
-    g_stream = StreamCursor{};
+    CurrentStream() = StreamCursor{};
   }
 
   fuzztest::ExactRecordBuffer roomy_{65536};

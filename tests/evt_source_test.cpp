@@ -408,10 +408,10 @@ TEST_F(EvtRun, PipeLinesReachTheFileBeforeTheWriterCloses) {
   ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
   testing::internal::CaptureStdout();
   InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
-  g_linePrinter.lastType = 0;
+  LinePrinter().lastType = 0;
   void* rec = OpenMon(&g_monInfo);
   while (rec != nullptr && rec != MonEnd()) {
-    LinePrtEventRec(g_output.stream, rec, PrintPositionOf(&g_monInfo, rec));
+    LinePrtEventRec(CurrentOutput().stream, rec, PrintPositionOf(&g_monInfo, rec));
     rec = ReadMon(&g_monInfo);
   }
   const std::string notes = testing::internal::GetCapturedStdout();

@@ -157,13 +157,13 @@ class OutFileTest : public testing::Test {
  protected:
   void SetUp() override {
     ResetParmsDefault(&g_parms);
-    g_output = OutputState();
-    g_output.stream = nullptr;
+    CurrentOutput() = OutputState();
+    CurrentOutput().stream = nullptr;
   }
   void TearDown() override {
-    if (g_output.open) closeOutFile(BuildOutputOptions(g_parms));
-    g_output = OutputState();
-    g_output.stream = nullptr;
+    if (CurrentOutput().open) closeOutFile(BuildOutputOptions(g_parms));
+    CurrentOutput() = OutputState();
+    CurrentOutput().stream = nullptr;
   }
 };
 
@@ -173,13 +173,13 @@ TEST_F(OutFileTest, OpensEmptiesAndCloses) {
   WriteFile(name, "old contents");
   std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", name.c_str());
   ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
-  ASSERT_NE(g_output.stream, nullptr);
-  FILE* first = g_output.stream;
+  ASSERT_NE(CurrentOutput().stream, nullptr);
+  FILE* first = CurrentOutput().stream;
   EXPECT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);  // a second open keeps the stream
-  EXPECT_EQ(g_output.stream, first);
-  std::fputs("line\n", g_output.stream);
+  EXPECT_EQ(CurrentOutput().stream, first);
+  std::fputs("line\n", CurrentOutput().stream);
   EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
-  EXPECT_EQ(g_output.stream, nullptr);
+  EXPECT_EQ(CurrentOutput().stream, nullptr);
   EXPECT_EQ(ReadFile(name), "line\n");
 }
 
@@ -187,17 +187,17 @@ TEST_F(OutFileTest, NewFileStartsWithoutALastType) {
   TempDir dir;
   std::string name = dir.file("dxcsv.del");
   std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", name.c_str());
-  g_linePrinter.lastType = 5;  // the previous run ended with an App record
+  LinePrinter().lastType = 5;  // the previous run ended with an App record
   ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
-  EXPECT_EQ(g_linePrinter.lastType, 0u);
+  EXPECT_EQ(LinePrinter().lastType, 0u);
   EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
 }
 
 TEST_F(OutFileTest, EmptyNameUsesStandardOutput) {
   g_parms.outputFile[0] = '\0';
   EXPECT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
-  EXPECT_EQ(g_output.stream, stdout);
-  EXPECT_EQ(g_output.open, 0);
+  EXPECT_EQ(CurrentOutput().stream, stdout);
+  EXPECT_EQ(CurrentOutput().open, 0);
   EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
 }
 
@@ -209,7 +209,7 @@ TEST_F(OutFileTest, OpenFailureIsReportedAndFailsTheRun) {
   std::string out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("Error open using /nonexistent-dir/dxcsv.del"), std::string::npos) << out;
-  EXPECT_EQ(g_output.stream, nullptr);
+  EXPECT_EQ(CurrentOutput().stream, nullptr);
   EXPECT_TRUE(OutputFailed());
   EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), kRunOutputFailed);
 }
@@ -218,8 +218,8 @@ TEST_F(OutFileTest, WriteFailureIsReportedOnceAndFailsTheClose) {
   std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", "/dev/full");
   ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
   testing::internal::CaptureStdout();
-  NoteOutputFailure(g_output.stream, ENOSPC);
-  NoteOutputFailure(g_output.stream, ENOSPC);
+  NoteOutputFailure(CurrentOutput().stream, ENOSPC);
+  NoteOutputFailure(CurrentOutput().stream, ENOSPC);
   std::string out = testing::internal::GetCapturedStdout();
   size_t first = out.find("Error writing file /dev/full");
   ASSERT_NE(first, std::string::npos) << out;
@@ -236,9 +236,9 @@ TEST_F(OutFileTest, FailedWritesOfTheWriterThreadAreReportedOnceAndFailTheClose)
   ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
   testing::internal::CaptureStdout();
   for (int i = 0; i < 3; ++i) {
-    g_outLine.Begin(g_output.stream);
-    g_outLine.Put("line", 4);
-    g_outLine.End();
+    CurrentLine().Begin(CurrentOutput().stream);
+    CurrentLine().Put("line", 4);
+    CurrentLine().End();
   }
   EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), kRunOutputFailed);
   std::string out = testing::internal::GetCapturedStdout();
@@ -249,10 +249,10 @@ TEST_F(OutFileTest, FailedWritesOfTheWriterThreadAreReportedOnceAndFailTheClose)
 
 class SaveFileTest : public testing::Test {
  protected:
-  void SetUp() override { g_saveFile = SaveFileState(); }
+  void SetUp() override { SessionSaveFile() = SaveFileState(); }
   void TearDown() override {
-    if (g_saveFile.stream && g_saveFile.stream != stdout && g_saveFile.stream != stdin) FileClose(g_saveFile.stream);
-    g_saveFile = SaveFileState();
+    if (SessionSaveFile().stream && SessionSaveFile().stream != stdout && SessionSaveFile().stream != stdin) FileClose(SessionSaveFile().stream);
+    SessionSaveFile() = SaveFileState();
   }
 };
 
@@ -297,8 +297,8 @@ TEST_F(SaveFileTest, AFileARunIsReadingIsNotEmptied) {
     if (r.readerLock) {
       ASSERT_EQ(::flock(reader, LOCK_SH | LOCK_NB), 0);
     }
-    g_saveFile = SaveFileState();
-    g_saveFile.created = r.append ? 1 : 0;
+    SessionSaveFile() = SaveFileState();
+    SessionSaveFile().created = r.append ? 1 : 0;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int rc = SnapFileOpenWrite(name.c_str());
@@ -342,7 +342,7 @@ TEST_F(SaveFileTest, DashIsStandardOutputAndIsNotClosed) {
 }
 
 TEST_F(SaveFileTest, FullDiskWriteFails) {
-  g_saveFile.created = 1;  // appending mode, as after the first save file
+  SessionSaveFile().created = 1;  // appending mode, as after the first save file
   ASSERT_EQ(SnapFileOpenWrite("/dev/full"), 0);
   testing::internal::CaptureStdout();
   EXPECT_EQ(SnapFileWrite("/dev/full", "abc", 3), kSaveFileFailed);

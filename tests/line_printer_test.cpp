@@ -83,8 +83,8 @@ class PrinterTest : public testing::Test {
  public:
   void SetUp() override {
     FixTimeZone();
-    g_output = OutputState();
-    g_linePrinter.lastType = 0;
+    CurrentOutput() = OutputState();
+    LinePrinter().lastType = 0;
     info_.recordCount = 7;
     std::memset(info_.typeCount, 0, sizeof info_.typeCount);
     buffer_ = std::make_unique<RecordBuffer>(64 * 1024);
@@ -259,13 +259,13 @@ TEST_F(PrinterTest, PlainFirstColumnMissingWritesNothing) {
   // Type 10 (Agt): size, type, agent_pid; through the column writers directly.
   SetMode(Mode::kPlain);
   FILE* f = std::tmpfile();
-  g_linePrinter.modes = CurrentLineModes();
-  g_linePrinter.fieldCount = 0;
-  g_outLine.Begin(f);
+  LinePrinter().modes = CurrentLineModes();
+  LinePrinter().fieldCount = 0;
+  CurrentLine().Begin(f);
   uint32_t v = 5;
   PrtNum('-', &v, kNumU32, 4);
   PrtNum('u', &v, kNumU32, 4);
-  g_outLine.End();
+  CurrentLine().End();
   EXPECT_EQ(Contents(f), "       5\n");
   std::fclose(f);
 }
@@ -333,17 +333,17 @@ TEST_F(PrinterTest, NumericAndTimeKindsByColumn) {
     // Plain mode: the same record through the column writer alone.
     SetMode(Mode::kPlain);
     FILE* f = std::tmpfile();
-    g_linePrinter.modes = CurrentLineModes();
-    g_linePrinter.record = RecordView(rec, buffer_->capacity());
-    g_linePrinter.fieldCount = 1;  // a later column: one blank separator
-    g_outLine.Begin(f);
+    LinePrinter().modes = CurrentLineModes();
+    LinePrinter().record = RecordView(rec, buffer_->capacity());
+    LinePrinter().fieldCount = 1;  // a later column: one blank separator
+    CurrentLine().Begin(f);
     RecordDesc one = Desc(c.type);
     one.hasHeader = false;
     one.fields = &Desc(c.type).fields[FieldIndex(c.type, c.field)];
     one.fieldCount = 1;
     one.statusOffset = static_cast<uint16_t>(one.statusOffset + FieldIndex(c.type, c.field));
     PrtColumns(one, rec);
-    g_outLine.End();
+    CurrentLine().End();
     EXPECT_EQ(Contents(f), std::string(" ") + c.plain + "\n") << c.field << " (plain)";
     std::fclose(f);
   }
@@ -425,7 +425,7 @@ TEST_F(PrinterTest, HeadingDecisions) {
     g_parms.noHeadings = c.noHeadings;
     g_parms.sqlOnly = c.sqlOnly;
     ApplyRunOptions(g_parms);
-    g_linePrinter.lastType = 0;
+    LinePrinter().lastType = 0;
     int n = 0;
     for (const HeadingStep& s : c.steps) {
       unsigned char* rec = Fresh(s.type);
@@ -578,16 +578,16 @@ TEST_F(PrinterTest, HeadingAndDataLineHaveTheSameColumnsForEveryType) {
   for (const CountCase& c : counts) {
     unsigned char* rec = Fresh(c.type);
     FILE* f = std::tmpfile();
-    g_linePrinter.modes = CurrentLineModes();
-    g_linePrinter.record = RecordView(rec, buffer_->capacity());
-    g_heading.hdrCount = 0;
-    g_outLine.Begin(f);
+    LinePrinter().modes = CurrentLineModes();
+    LinePrinter().record = RecordView(rec, buffer_->capacity());
+    CurrentHeading().hdrCount = 0;
+    CurrentLine().Begin(f);
     EXPECT_EQ(xdprtlnh(c.type, rec, 0), 0);
-    g_outLine.End();
-    g_linePrinter.fieldCount = 0;
-    g_outLine.Begin(f);
+    CurrentLine().End();
+    LinePrinter().fieldCount = 0;
+    CurrentLine().Begin(f);
     EXPECT_EQ(xdprtln(c.type, RecordView(rec, buffer_->capacity()), 0), 0);
-    g_outLine.End();
+    CurrentLine().End();
     std::string both = Contents(f);
     std::fclose(f);
     size_t nl = both.find('\n');
@@ -636,7 +636,7 @@ TEST_F(PrinterTest, FullDiskEndsPrintingWithOneReport) {
   EXPECT_NE(out.find("Error writing file"), std::string::npos) << out;
   EXPECT_EQ(out.find("Error writing file", out.find("Error writing file") + 1), std::string::npos) << out;
   std::fclose(f);
-  g_output = OutputState();
+  CurrentOutput() = OutputState();
 }
 
 TEST_F(PrinterTest, NoStreamPrintsNothing) {
@@ -695,18 +695,18 @@ TEST(Delimited, WritersDirectly) {
   };
   for (const Case& c : cases) {
     FILE* f = std::tmpfile();
-    g_outLine.Begin(f);
-    EXPECT_EQ(PrtDelimited(g_outLine, c.text, c.delimiter), c.written) << c.text;
-    g_outLine.End();
+    CurrentLine().Begin(f);
+    EXPECT_EQ(PrtDelimited(CurrentLine(), c.text, c.delimiter), c.written) << c.text;
+    CurrentLine().End();
     EXPECT_EQ(Contents(f), std::string(c.out) + "\n") << c.text;
     std::fclose(f);
   }
   FILE* f = std::tmpfile();
-  g_outLine.Begin(f);
-  PrtBlankSub(g_outLine, "", ' ');
-  PrtBlankSub(g_outLine, "", '-');
-  PrtBlankSub(g_outLine, "a b\x80", '_');
-  g_outLine.End();
+  CurrentLine().Begin(f);
+  PrtBlankSub(CurrentLine(), "", ' ');
+  PrtBlankSub(CurrentLine(), "", '-');
+  PrtBlankSub(CurrentLine(), "a b\x80", '_');
+  CurrentLine().End();
   EXPECT_EQ(Contents(f), "-a_b.\n");
   std::fclose(f);
 }

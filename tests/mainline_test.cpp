@@ -18,6 +18,7 @@
 #include "run/parms.h"
 #include "run/request_check.h"
 #include "run/run_state.h"
+#include "run/session.h"
 #include "stream/record_init.h"
 #include "support/test_support.h"
 
@@ -152,7 +153,7 @@ TEST_F(MainlineTest, EveryRecordReachesTheOutput) {
 }
 
 TEST_F(MainlineTest, PhaseLinesAndFirstCall) {
-  g_run.firstCall = 1;
+  TheSession().run.firstCall = 1;
   g_script.records = 2;
   ASSERT_EQ(Run({"-D1", "-SNAPSHOT", "applications"}), 0);
   EXPECT_EQ(MainLines(out_),
@@ -160,7 +161,7 @@ TEST_F(MainlineTest, PhaseLinesAndFirstCall) {
             "(1)dbprobe.mainline Phase: Variables Initialised\n"
             "(1)dbprobe.mainline \"Read First Record rc(0)\"\n"
             "(1)dbprobe.mainline StuffJni: yes\n");
-  EXPECT_EQ(g_run.firstCall, 0);
+  EXPECT_EQ(TheSession().run.firstCall, 0);
   const int32_t count = g_monInfo.recordCount;
   EXPECT_GE(count, 2);
   // A later call neither initialises again nor resets the record counter.
@@ -175,21 +176,21 @@ TEST_F(MainlineTest, PhaseLinesAndFirstCall) {
 }
 
 TEST_F(MainlineTest, EarlyReturnsKeepTheFirstCallFlag) {
-  g_run.firstCall = 1;
+  TheSession().run.firstCall = 1;
   EXPECT_EQ(Run({"?"}), 1);
-  EXPECT_EQ(g_run.firstCall, 1);
+  EXPECT_EQ(TheSession().run.firstCall, 1);
   EXPECT_FALSE(OutputExists());
   EXPECT_EQ(Run({"-SNAPSHOT", "bogus"}), 10);
-  EXPECT_EQ(g_run.firstCall, 1);
+  EXPECT_EQ(TheSession().run.firstCall, 1);
   EXPECT_EQ(err_, std::string(kAboutText) + "\n");
   g_script.records = 1;
   EXPECT_EQ(Run({"-D1", "-SNAPSHOT", "applications"}), 0);
   EXPECT_NE(out_.find("Phase: Variables Initialised"), std::string::npos);
-  EXPECT_EQ(g_run.firstCall, 0);
+  EXPECT_EQ(TheSession().run.firstCall, 0);
 }
 
 TEST_F(MainlineTest, TypeExclusionsReachTheMonitorContext) {
-  g_run.firstCall = 1;
+  TheSession().run.firstCall = 1;
   ASSERT_EQ(Run({"-SNAPSHOT", "applications"}), 0);
   EXPECT_EQ(g_monInfo.selectType[5], 1);
   // Forced output settings, whatever the parameters said.

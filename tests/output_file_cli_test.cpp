@@ -168,7 +168,7 @@ TEST(OutputFileRuns, EveryRunsFileStartsWithAHeading) {
     for (int i = 0; i < 2; ++i) {
       ++info.recordCount;
       ++info.typeCount[2];
-      EXPECT_EQ(LinePrtEventRec(g_output.stream, buf.data(), PrintPositionOf(&info, buf.data())), 0);
+      EXPECT_EQ(LinePrtEventRec(CurrentOutput().stream, buf.data(), PrintPositionOf(&info, buf.data())), 0);
     }
     ASSERT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
     std::string text = ReadFile(dir.file("dxcsv.del"));

@@ -101,7 +101,7 @@ TEST_F(SnapDb2, SnapshotFiveTimesTheBufferTakesThreeDoublings) {
   uint32_t length = g_snap.snapshotLength;
 
   ResetSnapState();
-  g_saveFile = SaveFileState{};
+  SessionSaveFile() = SaveFileState{};
   ResetParmsDefault(&g_parms);
   Snapshot("applications");
   g_sourceOptions.memorySize = static_cast<int32_t>((length + 4) / 5);
@@ -211,7 +211,7 @@ TEST_F(SnapDb2, ResetWithAndWithoutADatabaseName) {
   // Counters of every database before, after resetting one, after resetting all.
   auto readsByDb = [this]() {
     ResetSnapState();
-    g_saveFile = SaveFileState{};
+    SessionSaveFile() = SaveFileState{};
     Snapshot("database");
     SourceRun run = RunSnapSource(SRC_SNAPSHOT);
     std::vector<std::pair<std::string, std::string>> v;

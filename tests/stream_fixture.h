@@ -28,13 +28,13 @@ struct Handed {
 class StreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_stream = StreamCursor{};
-    g_streamOptions = StreamOptions{};  // a snapshot, no input dump
+    CurrentStream() = StreamCursor{};
+    CurrentStreamOptions() = StreamOptions{};  // a snapshot, no input dump
     SetDebugLevel(0);
   }
   void TearDown() override {
-    g_stream = StreamCursor{};
-    g_streamOptions = StreamOptions{};
+    CurrentStream() = StreamCursor{};
+    CurrentStreamOptions() = StreamOptions{};
     SetDebugLevel(0);
   }
 

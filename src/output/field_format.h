@@ -23,8 +23,8 @@ inline bool Printable(unsigned char c) { return c >= 32 && c <= 126; }
 
 // The separator of the next field (inline form of PrtSeparator).
 inline void Separator(OutLine& out) {
-  if (g_linePrinter.fieldCount++ == 0) return;
-  if (g_linePrinter.modes.del) {
+  if (LinePrinter().fieldCount++ == 0) return;
+  if (LinePrinter().modes.del) {
     out.Put2(',', ' ');
   } else {
     out.Put(' ');
@@ -54,7 +54,7 @@ template <typename T>
 inline void NumColumn(OutLine& out, char status, const unsigned char* p, int plainWidth) {
   Separator(out);
   if (status != kMarkSet) return;
-  PutNumber(out, Load<T>(p), g_linePrinter.modes.del ? 0 : plainWidth);
+  PutNumber(out, Load<T>(p), LinePrinter().modes.del ? 0 : plainWidth);
 }
 
 

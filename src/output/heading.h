@@ -2,17 +2,20 @@
 // lines when the line printer finds a heading due. The names come from the same
 // record descriptors as the data line, so both always have the same columns.
 #pragma once
+#include "base/context_slot.h"
 #include <cstdint>
 #include <cstdio>
 
 #include "output/out_line.h"
 
-// Process-wide state of the heading printer.
+// State of the heading printer for one call.
 struct HeadingState {
   uint16_t hdrCount = 0;  // names written on the current heading line
   FILE* out = nullptr;    // stream of the current heading line
 };
-extern HeadingState g_heading;
+// The heading printer state of the call in progress (a standby instance
+// outside a call, see base/context_slot.h).
+inline HeadingState& CurrentHeading() { return ContextSlot<HeadingState>::Get(); }
 
 // Writes one heading line for the type of `record` to `out` and flushes: 0, or
 // 1 for a type without a heading list.

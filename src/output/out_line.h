@@ -5,6 +5,7 @@
 // in 32 KiB) is passed on in pieces. Write and flush failures go to
 // NoteOutputFailure (reported once per run); after a failure nothing more is written.
 #pragma once
+#include "base/context_slot.h"
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,7 @@ class OutLine {
   char buf_[kCapacity];
 };
 
-// The one line under construction, shared by the data-line and heading printers
-// (a heading line is complete before its data line starts).
-extern OutLine g_outLine;
+// The one line under construction of the call in progress, shared by the
+// data-line and heading printers (a heading line is complete before its data
+// line starts); a standby line outside a call (base/context_slot.h).
+inline OutLine& CurrentLine() { return ContextSlot<OutLine>::Get(); }

@@ -53,8 +53,9 @@ DBPROBE_EXPORT int dbprobem(const char* parmString) {
   if (lock.Refused()) return kRunReentered;
   ReportNote("Entry dbprobe.dll", "dbprobem");
   char work[kParmStringSize];
-  int rc = SplitParmString(parmString, work, &g_run.nativeArgs, "dbprobem");
-  if (rc == 0) rc = mainline(g_run.nativeArgs.count, g_run.nativeArgs.slots);
+  ArgVector vec;
+  int rc = SplitParmString(parmString, work, &vec, "dbprobem");
+  if (rc == 0) rc = mainline(vec.count, vec.slots);
   if (rc != 0) ReportNoteF("dbprobem", "Error in %s, rc=%d", "dbprobem", rc);
   TraceF(1, "dbprobem", "Exit C code rc=%d", rc);
   return rc;
@@ -74,14 +75,15 @@ DBPROBE_EXPORT jint Java_DataExtern_callDbprobe(JNIEnv* env, jobject self, jstri
   }
   ReportNote("Entry dbprobe.dll", routine);
   char work[kParmStringSize];
-  int rc = SplitParmString(chars, work, &g_run.jniArgs, routine);
+  ArgVector vec;
+  int rc = SplitParmString(chars, work, &vec, routine);
   if (chars != nullptr) env->ReleaseStringUTFChars(parmString, chars);
   if (rc == 0) {
     SetJniEnv(env);
     SetJniThis(self);
     ResetJni();
     EnableJniRowsOnRequest();
-    rc = mainline(g_run.jniArgs.count, g_run.jniArgs.slots);
+    rc = mainline(vec.count, vec.slots);
     EndJniCall();
   }
   if (rc != 0) ReportNoteF(routine, "Error in dbprobe, rc=%d", rc);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "acquire/mon_info.h"
 #include "acquire/dispatch/source_dispatch.h"
@@ -17,8 +18,10 @@
 #include "base/diag.h"
 #include "run/parms.h"
 #include "run/request_check.h"
+#include "run/run_context.h"
 #include "run/run_options.h"
 #include "run/run_state.h"
+#include "run/session.h"
 #include "stream/record_sink.h"
 
 const char* const kBannerText =
@@ -61,7 +64,7 @@ void AboutToStderr() {
 bool DeliverRecord(const void* record, bool first) {
   LinePrtEventRec(g_monInfo.outFile, record, PrintPositionOf(&g_monInfo, record));
   if (OutputFailed()) return false;
-  const bool rows = g_run.javaSwitch != 0 && !g_run.commandLineHost;
+  const bool rows = TheSession().run.javaSwitch != 0 && !TheSession().run.commandLineHost;
   if (first) TraceF(1, "mainline", "StuffJni: %s", rows ? "yes" : "no");
   if (rows) StuffJni(record, &g_monInfo);
   return true;
@@ -80,6 +83,8 @@ bool SinkRecord(RecordSink* sink, const void* record) {
   return sink->Take(*desc, view, place);
 }
 
+int16_t RunInContext(RunContext& context, int count, char** args, const RunSinks& sinks);
+
 }  // namespace
 
 int16_t mainline(int count, char** args) { return mainline(count, args, nullptr); }
@@ -91,11 +96,21 @@ int16_t mainline(int count, char** args, RecordSink* sink) {
 }
 
 int16_t mainline(int count, char** args, const RunSinks& sinks) {
+  // The call's state, fresh for every call; on the heap, for the line buffer
+  // it holds is too large for the stack of every host's thread.
+  auto context = std::make_unique<RunContext>(TheSession());
+  return RunInContext(*context, count, args, sinks);
+}
+
+namespace {
+
+int16_t RunInContext(RunContext& context, int count, char** args, const RunSinks& sinks) {
   RecordSink* const sink = sinks.replacing;
+  RunState& session = context.session.run;
   Parms* p = &g_parms;
   p->bannerText = kBannerText;
   p->aboutText = kAboutText;
-  if (g_run.firstCall != 0) SetDiagDest(g_run.commandLineHost ? "stderr" : "stdout");
+  if (session.firstCall != 0) SetDiagDest(session.commandLineHost ? "stderr" : "stdout");
 
   ResetParmsDefault(p);
   p->status[kOptO] = kParmAccepted;
@@ -110,12 +125,12 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
 
   // The output must be open before a source is read: a record read and not
   // written would be lost. A sink takes the place of the file.
-  if (sink == nullptr && openOutFile(g_outputOptions) != 0) return kRunOutputFailed;
-  g_monInfo.outFile = sink == nullptr ? g_output.stream : nullptr;
+  if (sink == nullptr && openOutFile(context.outputOptions) != 0) return kRunOutputFailed;
+  g_monInfo.outFile = sink == nullptr ? context.output.stream : nullptr;
 
   rc = ValidateRequest(p, &g_monInfo);
   if (rc != 0) {
-    if (sink == nullptr) closeOutFile(g_outputOptions);
+    if (sink == nullptr) closeOutFile(context.outputOptions);
     g_monInfo.outFile = nullptr;
     AboutToStderr();
     return rc;
@@ -126,7 +141,7 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
   g_sourceOptions.saveSnapshots = sink == nullptr;
   TraceF(1, "mainline", "Phase: Parameters Processed");
 
-  if (g_run.firstCall != 0) {
+  if (session.firstCall != 0) {
     InitMonInfo(&g_monInfo);
     for (int i = 0; i < kTypeMarks && i < kTypeSlots; ++i) g_monInfo.selectType[i] = p->typeMarks[i];
     TraceF(1, "mainline", "Phase: Variables Initialised");
@@ -164,15 +179,17 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
   if (status == -1) status = 0;
   if (status == 0 && g_monInfo.deferredStatus != 0) status = kRunFailed;
 
-  if (sink == nullptr && closeOutFile(g_outputOptions) != 0 && status == 0) {
+  if (sink == nullptr && closeOutFile(context.outputOptions) != 0 && status == 0) {
     status = kRunOutputFailed;
   }
   g_monInfo.outFile = nullptr;
-  g_run.firstCall = 0;
+  session.firstCall = 0;
   return status;
 }
 
+}  // namespace
+
 void UseCommandLineHost() {
-  g_run.commandLineHost = true;
+  TheSession().run.commandLineHost = true;
   SetDiagDest("stderr");
 }

@@ -10,7 +10,7 @@
 #include "stream/stream_options.h"
 
 const OutputOptions& BuildOutputOptions(const Parms& p) {
-  OutputOptions& o = g_outputOptions;
+  OutputOptions& o = CurrentOutputOptions();
   o.del = p.delFormat != 0;
   o.csv = p.csvFormat != 0;
   o.charDel = p.charDel;
@@ -22,8 +22,8 @@ const OutputOptions& BuildOutputOptions(const Parms& p) {
 }
 
 void BuildSourceOptions(const Parms& p) {
-  g_streamOptions.healthSource = p.type == SRC_HEALTH;
-  g_streamOptions.dumpInput = p.printInput == 1;
+  CurrentStreamOptions().healthSource = p.type == SRC_HEALTH;
+  CurrentStreamOptions().dumpInput = p.printInput == 1;
   SourceOptions& s = g_sourceOptions;
   s.snapType = p.snapType;
   s.monType = p.monType;

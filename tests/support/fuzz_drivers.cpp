@@ -101,13 +101,13 @@ size_t LargestRecord() {
 }
 
 StreamWalk::StreamWalk() : tight_((LargestRecord() + 7) / 8 * 8 + 64), out_(std::tmpfile()) {
-  g_stream = StreamCursor{};
+  CurrentStream() = StreamCursor{};
 }
 
 StreamWalk::~StreamWalk() {
   if (out_ != nullptr) std::fclose(out_);
-  g_stream = StreamCursor{};
-  g_linePrinter.lastType = 0;
+  CurrentStream() = StreamCursor{};
+  LinePrinter().lastType = 0;
 }
 
 long StreamWalk::printedBytes() const { return out_ != nullptr ? std::ftell(out_) : 0; }
@@ -127,8 +127,8 @@ bool StreamWalk::Walk(const uint8_t* data, size_t size, bool health, uint32_t ca
   g_parms.printInput = caseNo % 11 == 5 ? 1 : 0;
   ApplyRunOptions(g_parms);
   SetDebugLevel(caseNo % 7 == 3 ? 9 : 0);
-  g_output = OutputState();
-  g_linePrinter.lastType = 0;
+  CurrentOutput() = OutputState();
+  LinePrinter().lastType = 0;
   QuietStream quietOut(stdout);  // the input dump
   std::rewind(out_);
   info_.recordCount = 0;
@@ -159,7 +159,7 @@ bool StreamWalk::Walk(const uint8_t* data, size_t size, bool health, uint32_t ca
       LinePrtEventRec(out_, record.data(), PrintPositionOf(&info_, record.data()));
     }
     if (h->next_type == 0) ended = true;
-    if (rc == 1 && !g_stream.collected) ended = true;  // a single refused group
+    if (rc == 1 && !CurrentStream().collected) ended = true;  // a single refused group
   }
   SetDebugLevel(0);
   if (!ended) *why = "no end after " + std::to_string(cap) + " records";
@@ -205,7 +205,7 @@ bool SnapFileRead::Read(const uint8_t* bytes, size_t size, int32_t kind, uint32_
     WriteBytes("in.snp", bytes, size);
   }
   ResetSnapState();
-  g_saveFile = SaveFileState{};
+  SessionSaveFile() = SaveFileState{};
   FreshSourceRun();
   if (exactFirst && size >= 8) {
     uint32_t word;
@@ -244,8 +244,8 @@ bool RunSource(FILE* out, uint32_t caseNo, size_t cap, long* records, int* statu
   g_monInfo.sourceKind = g_parms.type;
   ApplyRunOptions(g_parms);
   InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
-  g_output = OutputState();
-  g_linePrinter.lastType = 0;
+  CurrentOutput() = OutputState();
+  LinePrinter().lastType = 0;
   std::rewind(out);
   g_monInfo.outFile = out;
   void* rec = OpenMon(&g_monInfo);

@@ -78,7 +78,7 @@ inline void SnapFixture::SetUp() {
   BuildSourceOptions(g_parms);
   SetDebugLevel(0);
   ResetSnapState();
-  g_saveFile = SaveFileState{};
+  SessionSaveFile() = SaveFileState{};
   g_monInfo.instanceInfo = sqlm_collected{};
   g_monInfo.dataVersion = 0;
   g_monInfo.outSize = 0;
@@ -87,7 +87,7 @@ inline void SnapFixture::SetUp() {
 
 inline void SnapFixture::TearDown() {
   ResetSnapState();
-  g_saveFile = SaveFileState{};
+  SessionSaveFile() = SaveFileState{};
   ResetParmsDefault(&g_parms);
   BuildSourceOptions(g_parms);
   SetDebugLevel(0);

@@ -43,10 +43,10 @@ inline SourceRun RunSnapSource(int32_t kind) {
   g_parms.type = kind;
   g_monInfo.sourceKind = kind;
   BuildOutputOptions(g_parms);
-  g_streamOptions.healthSource = kind == SRC_HEALTH;
+  CurrentStreamOptions().healthSource = kind == SRC_HEALTH;
   testing::internal::CaptureStdout();
   InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
-  g_linePrinter.lastType = 0;
+  LinePrinter().lastType = 0;
   FILE* out = std::fopen("dxcsv.del", "w");
   g_monInfo.outFile = out;
   void* rec = OpenMon(&g_monInfo);

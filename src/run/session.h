@@ -1,0 +1,44 @@
+// What the library keeps from one call to the next, in one object: the first
+// call flag and the host's kind, the snapshot save file's state (only the
+// first save file of a process starts empty) and the record statistics' hour.
+// One instance serves the process (TheSession()); a test builds its own, which
+// takes over for as long as it lives, so its calls start like the first call
+// of a fresh process.
+//
+// Kept elsewhere, and why:
+//   - the diagnostics (base/diag.h: the debug level, the destination, the
+//     routine trace) are used before, between and outside calls, on any thread;
+//   - the Java bridge's cached class and field ids (jni/jni_state.h) live as
+//     long as the JVM that loaded the library;
+//   - the simulated DB2 instance (platform/db2) and the counter layer
+//     (platform/pdh) model a server and an operating system that outlive calls;
+//   - the call lock (run/call_lock.h) is what makes one call run at a time;
+//   - caches that depend on nothing but the process (the zone blocks of the
+//     time texts, the heading lines, the record type number texts);
+//   - the sources' reader state and the run options (src/acquire, run/parms.h).
+#pragma once
+#include "base/context_slot.h"
+#include "output/record_stats.h"
+#include "output/snap_save_file.h"
+#include "run/run_state.h"
+
+class Session {
+ public:
+  Session() = default;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  RunState run;             // the first call flag and what kind of host calls
+  SaveFileState saveFile;   // the snapshot save file
+  RecStatsState recStats;   // the hourly record statistics
+
+ private:
+  // Declared last: the layers reach the members above while the session
+  // lives, and the previous bindings come back when it ends.
+  ScopedBinding<Session> bindSelf_{*this};
+  ScopedBinding<SaveFileState> bindSaveFile_{saveFile};
+  ScopedBinding<RecStatsState> bindRecStats_{recStats};
+};
+
+// The session in force: the newest one alive (a test's), else the process's.
+Session& TheSession();

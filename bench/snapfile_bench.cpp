@@ -91,7 +91,7 @@ void BM_SnapshotFileInputOnly(benchmark::State& state) {
     state.SkipWithError("cannot write the snapshot file");
     return;
   }
-  ResetParmsDefault(&g_parms);
+  ResetParmsDefault(&CurrentParms());
   g_sourceOptions.memorySize = 64 << 20;
   ResetSnapState();
   allocSnapshot(g_sourceOptions.memorySize);

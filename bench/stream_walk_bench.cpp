@@ -40,7 +40,7 @@ std::vector<uint8_t> BuildSnapshot() {
 void BM_WalkAndConvert(benchmark::State& state) {
   const std::vector<uint8_t> snapshot = BuildSnapshot();
   RecordBuffer record(65536);
-  g_parms.type = 2;
+  CurrentParms().type = 2;
   SetDebugLevel(0);
   int64_t records = 0;
   for (auto _ : state) {

@@ -28,7 +28,7 @@ class DiagTest : public testing::Test {
   }
   static void Restore() {
     SetDebugLevel(0);
-    g_parms.postErrors = 0;
+    TheSession().postErrors = 0;
     TheSession().run.javaSwitch = 1;
     g_diag.postErrorGuard = 0;
     SetDiagDest("stdout");
@@ -70,7 +70,7 @@ TEST_F(DiagTest, ReportersBeforeAndAfterParsing) {
       {1, 2, ReportNote, "(2)dbprobe.PostError \"Message:hello\"\n"},
   };
   for (const Case& c : cases) {
-    g_parms.postErrors = static_cast<int16_t>(c.postErrors);
+    TheSession().postErrors = static_cast<int16_t>(c.postErrors);
     SetDebugLevel(c.debug);
     EXPECT_EQ(Stdout([&] { c.report("hello", "rtn"); }), c.expected) << c.expected;
   }
@@ -79,7 +79,7 @@ TEST_F(DiagTest, ReportersBeforeAndAfterParsing) {
 TEST_F(DiagTest, ErrorsAfterParsingGoToTheErrorFile) {
   TempDir dir;
   EnterDir(dir.path());
-  g_parms.postErrors = 1;
+  TheSession().postErrors = 1;
   EXPECT_EQ(Stdout([] { ReportError("first", "rtn"); }), "");
   EXPECT_EQ(ReadFile("seterror.txt"), "first");
   std::string longText(300, 'e');

@@ -402,10 +402,10 @@ TEST_F(EvtRun, PipeLinesReachTheFileBeforeTheWriterCloses) {
   // The source's records go to the output file, as in a run.
   path_ = fifo;
   g_monInfo.sourceName = path_.c_str();
-  g_monInfo.sourceKind = g_parms.type = SRC_EVENT_PIPE;
-  g_parms.delFormat = g_parms.csvFormat = g_parms.headingOnTypeChange = 1;
-  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", output.c_str());
-  ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+  g_monInfo.sourceKind = CurrentParms().type = SRC_EVENT_PIPE;
+  CurrentParms().delFormat = CurrentParms().csvFormat = CurrentParms().headingOnTypeChange = 1;
+  std::snprintf(CurrentParms().outputFile, sizeof CurrentParms().outputFile, "%s", output.c_str());
+  ASSERT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
   testing::internal::CaptureStdout();
   InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
   LinePrinter().lastType = 0;
@@ -416,8 +416,8 @@ TEST_F(EvtRun, PipeLinesReachTheFileBeforeTheWriterCloses) {
   }
   const std::string notes = testing::internal::GetCapturedStdout();
   writer.join();
-  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
-  g_parms.outputFile[0] = '\0';
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(CurrentParms())), 0);
+  CurrentParms().outputFile[0] = '\0';
   EXPECT_EQ(rec, MonEnd()) << notes;
   ASSERT_FALSE(beforeClose.empty()) << "no line reached the file while the pipe was open";
   EXPECT_EQ(beforeClose.back(), '\n');

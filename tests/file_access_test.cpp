@@ -156,12 +156,12 @@ TEST(FileErrors, FileError1WithAndWithoutSystemText) {
 class OutFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    ResetParmsDefault(&g_parms);
+    ResetParmsDefault(&CurrentParms());
     CurrentOutput() = OutputState();
     CurrentOutput().stream = nullptr;
   }
   void TearDown() override {
-    if (CurrentOutput().open) closeOutFile(BuildOutputOptions(g_parms));
+    if (CurrentOutput().open) closeOutFile(BuildOutputOptions(CurrentParms()));
     CurrentOutput() = OutputState();
     CurrentOutput().stream = nullptr;
   }
@@ -171,14 +171,14 @@ TEST_F(OutFileTest, OpensEmptiesAndCloses) {
   TempDir dir;
   std::string name = dir.file("dxcsv.del");
   WriteFile(name, "old contents");
-  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", name.c_str());
-  ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+  std::snprintf(CurrentParms().outputFile, sizeof CurrentParms().outputFile, "%s", name.c_str());
+  ASSERT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
   ASSERT_NE(CurrentOutput().stream, nullptr);
   FILE* first = CurrentOutput().stream;
-  EXPECT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);  // a second open keeps the stream
+  EXPECT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);  // a second open keeps the stream
   EXPECT_EQ(CurrentOutput().stream, first);
   std::fputs("line\n", CurrentOutput().stream);
-  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(CurrentParms())), 0);
   EXPECT_EQ(CurrentOutput().stream, nullptr);
   EXPECT_EQ(ReadFile(name), "line\n");
 }
@@ -186,37 +186,37 @@ TEST_F(OutFileTest, OpensEmptiesAndCloses) {
 TEST_F(OutFileTest, NewFileStartsWithoutALastType) {
   TempDir dir;
   std::string name = dir.file("dxcsv.del");
-  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", name.c_str());
+  std::snprintf(CurrentParms().outputFile, sizeof CurrentParms().outputFile, "%s", name.c_str());
   LinePrinter().lastType = 5;  // the previous run ended with an App record
-  ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+  ASSERT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
   EXPECT_EQ(LinePrinter().lastType, 0u);
-  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(CurrentParms())), 0);
 }
 
 TEST_F(OutFileTest, EmptyNameUsesStandardOutput) {
-  g_parms.outputFile[0] = '\0';
-  EXPECT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+  CurrentParms().outputFile[0] = '\0';
+  EXPECT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
   EXPECT_EQ(CurrentOutput().stream, stdout);
   EXPECT_EQ(CurrentOutput().open, 0);
-  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(CurrentParms())), 0);
 }
 
 TEST_F(OutFileTest, OpenFailureIsReportedAndFailsTheRun) {
-  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", "/nonexistent-dir/dxcsv.del");
+  std::snprintf(CurrentParms().outputFile, sizeof CurrentParms().outputFile, "%s", "/nonexistent-dir/dxcsv.del");
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(openOutFile(BuildOutputOptions(g_parms)), kRunOutputFailed);
+  EXPECT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), kRunOutputFailed);
   std::string out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("Error open using /nonexistent-dir/dxcsv.del"), std::string::npos) << out;
   EXPECT_EQ(CurrentOutput().stream, nullptr);
   EXPECT_TRUE(OutputFailed());
-  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), kRunOutputFailed);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(CurrentParms())), kRunOutputFailed);
 }
 
 TEST_F(OutFileTest, WriteFailureIsReportedOnceAndFailsTheClose) {
-  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", "/dev/full");
-  ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+  std::snprintf(CurrentParms().outputFile, sizeof CurrentParms().outputFile, "%s", "/dev/full");
+  ASSERT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
   testing::internal::CaptureStdout();
   NoteOutputFailure(CurrentOutput().stream, ENOSPC);
   NoteOutputFailure(CurrentOutput().stream, ENOSPC);
@@ -225,22 +225,22 @@ TEST_F(OutFileTest, WriteFailureIsReportedOnceAndFailsTheClose) {
   ASSERT_NE(first, std::string::npos) << out;
   EXPECT_EQ(out.find("Error writing file", first + 1), std::string::npos) << out;
   EXPECT_TRUE(OutputFailed());
-  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), kRunOutputFailed);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(CurrentParms())), kRunOutputFailed);
   // The next run starts sound.
-  EXPECT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+  EXPECT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
   EXPECT_FALSE(OutputFailed());
 }
 
 TEST_F(OutFileTest, FailedWritesOfTheWriterThreadAreReportedOnceAndFailTheClose) {
-  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", "/dev/full");
-  ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+  std::snprintf(CurrentParms().outputFile, sizeof CurrentParms().outputFile, "%s", "/dev/full");
+  ASSERT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
   testing::internal::CaptureStdout();
   for (int i = 0; i < 3; ++i) {
     CurrentLine().Begin(CurrentOutput().stream);
     CurrentLine().Put("line", 4);
     CurrentLine().End();
   }
-  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), kRunOutputFailed);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(CurrentParms())), kRunOutputFailed);
   std::string out = testing::internal::GetCapturedStdout();
   size_t first = out.find("Error writing file /dev/full");
   ASSERT_NE(first, std::string::npos) << out;

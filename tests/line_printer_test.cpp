@@ -34,14 +34,14 @@ const char* ModeName(Mode m) {
 }
 
 void SetMode(Mode m) {
-  ResetParmsDefault(&g_parms);
-  g_parms.delFormat = (m == Mode::kDel || m == Mode::kDelCsv || m == Mode::kDelQuote) ? 1 : 0;
-  g_parms.csvFormat = m == Mode::kDelCsv ? 1 : 0;
-  g_parms.charDel = m == Mode::kDelQuote ? '\'' : '"';
-  g_parms.sqlOnly = m == Mode::kSqlOnly ? 1 : 0;
-  g_parms.headingOnTypeChange = 0;
-  g_parms.noHeadings = 1;
-  ApplyRunOptions(g_parms);
+  ResetParmsDefault(&CurrentParms());
+  CurrentParms().delFormat = (m == Mode::kDel || m == Mode::kDelCsv || m == Mode::kDelQuote) ? 1 : 0;
+  CurrentParms().csvFormat = m == Mode::kDelCsv ? 1 : 0;
+  CurrentParms().charDel = m == Mode::kDelQuote ? '\'' : '"';
+  CurrentParms().sqlOnly = m == Mode::kSqlOnly ? 1 : 0;
+  CurrentParms().headingOnTypeChange = 0;
+  CurrentParms().noHeadings = 1;
+  ApplyRunOptions(CurrentParms());
 }
 
 // Fixed time zone two hours east of UTC, so local times are known.
@@ -89,7 +89,7 @@ class PrinterTest : public testing::Test {
     std::memset(info_.typeCount, 0, sizeof info_.typeCount);
     buffer_ = std::make_unique<RecordBuffer>(64 * 1024);
   }
-  void TearDown() override { ResetParmsDefault(&g_parms); }
+  void TearDown() override { ResetParmsDefault(&CurrentParms()); }
 
   // A fresh record of `type` in the test's record buffer.
   unsigned char* Fresh(uint32_t type) {
@@ -421,10 +421,10 @@ TEST_F(PrinterTest, HeadingDecisions) {
   };
   for (const HeadingCase& c : cases) {
     SetMode(Mode::kDel);
-    g_parms.headingOnTypeChange = c.onTypeChange;
-    g_parms.noHeadings = c.noHeadings;
-    g_parms.sqlOnly = c.sqlOnly;
-    ApplyRunOptions(g_parms);
+    CurrentParms().headingOnTypeChange = c.onTypeChange;
+    CurrentParms().noHeadings = c.noHeadings;
+    CurrentParms().sqlOnly = c.sqlOnly;
+    ApplyRunOptions(CurrentParms());
     LinePrinter().lastType = 0;
     int n = 0;
     for (const HeadingStep& s : c.steps) {
@@ -490,8 +490,8 @@ TEST_F(PrinterTest, HeadingLines) {
 // heading is followed by its own data line.
 TEST_F(PrinterTest, AlternatingTypesRepeatTheirHeadingsExactly) {
   SetMode(Mode::kDel);
-  g_parms.headingOnTypeChange = 1;
-  ApplyRunOptions(g_parms);
+  CurrentParms().headingOnTypeChange = 1;
+  ApplyRunOptions(CurrentParms());
   FILE* f = std::tmpfile();
   const uint32_t types[] = {2, 40, 2, 40};
   for (uint32_t t : types) {
@@ -514,8 +514,8 @@ TEST_F(PrinterTest, AlternatingTypesRepeatTheirHeadingsExactly) {
 TEST_F(PrinterTest, TypesWithoutHeadingHaveNoPrefix) {
   for (uint32_t type : {117u, 50001u, 50020u}) {
     SetMode(Mode::kPlain);
-    g_parms.headingOnTypeChange = 1;
-    ApplyRunOptions(g_parms);
+    CurrentParms().headingOnTypeChange = 1;
+    ApplyRunOptions(CurrentParms());
     unsigned char* rec = Fresh(type);
     std::string out = Print(rec);
     EXPECT_EQ(out.find('\n'), out.size() - 1) << type;
@@ -748,9 +748,9 @@ TEST(LinePrinterBounds, RecordShorterThanItsTypeIsRefused) {
   ASSERT_EQ(InitRecord(small.span(), 2), 0);
   uint32_t app = 5;
   std::memcpy(small.bytes() + 4, &app, 4);
-  ResetParmsDefault(&g_parms);
-  g_parms.delFormat = 1;
-  ApplyRunOptions(g_parms);
+  ResetParmsDefault(&CurrentParms());
+  CurrentParms().delFormat = 1;
+  ApplyRunOptions(CurrentParms());
   MonInfo info;
   info.recordCount = 1;
   FILE* f = std::tmpfile();

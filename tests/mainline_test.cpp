@@ -36,11 +36,14 @@ struct Script {
   int produced = 0;
 };
 Script g_script;
+// The run options of the last call, as the scripted source saw them when opened.
+Parms g_seenParms;
 
 int ScriptRead(MonInfo* info, void* record, uint32_t capacity);
 
 int ScriptOpen(MonInfo* info, void* record, uint32_t capacity) {
   g_script.produced = 0;
+  g_seenParms = CurrentParms();
   if (g_script.failOpen) return 8;
   return ScriptRead(info, record, capacity);
 }
@@ -71,7 +74,7 @@ class MainlineTest : public testing::Test {
     g_sourceTable = saved_;
     EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
     SetDebugLevel(0);
-    g_parms.postErrors = 0;
+    TheSession().postErrors = 0;
   }
 
   // Runs mainline with `args` (after the program name).
@@ -194,11 +197,11 @@ TEST_F(MainlineTest, TypeExclusionsReachTheMonitorContext) {
   ASSERT_EQ(Run({"-SNAPSHOT", "applications"}), 0);
   EXPECT_EQ(g_monInfo.selectType[5], 1);
   // Forced output settings, whatever the parameters said.
-  EXPECT_EQ(std::string(g_parms.outputFile), "dxcsv.del");
-  EXPECT_EQ(g_parms.delFormat, 1);
-  EXPECT_EQ(g_parms.csvFormat, 1);
-  EXPECT_EQ(g_parms.headingOnTypeChange, 1);
-  EXPECT_EQ(g_parms.postErrors, 1);
+  EXPECT_EQ(std::string(g_seenParms.outputFile), "dxcsv.del");
+  EXPECT_EQ(g_seenParms.delFormat, 1);
+  EXPECT_EQ(g_seenParms.csvFormat, 1);
+  EXPECT_EQ(g_seenParms.headingOnTypeChange, 1);
+  EXPECT_EQ(g_seenParms.postErrors, 1);
 }
 
 TEST_F(MainlineTest, OutputFileIsForced) {
@@ -240,37 +243,37 @@ TEST(RequestCheck, KindsCodesAndResults) {
       {"", "", false, false, "", 9, SRC_EVENT_FILES},
   };
   for (const RequestCase& c : cases) {
-    ResetParmsDefault(&g_parms);
+    ResetParmsDefault(&CurrentParms());
     std::string f = c.field;
-    if (f == "snapshot") SetText(g_parms.snapshot, sizeof g_parms.snapshot, c.text);
-    if (f == "monitor") SetText(g_parms.monitor, sizeof g_parms.monitor, c.text);
-    if (f == "configuration") SetText(g_parms.configuration, sizeof g_parms.configuration, c.text);
-    if (f == "health") SetText(g_parms.health, sizeof g_parms.health, c.text);
-    if (f == "alert") SetText(g_parms.alert, sizeof g_parms.alert, c.text);
-    if (c.cfgFile) SetText(g_parms.cfgFile, sizeof g_parms.cfgFile, "saved.snp");
-    g_parms.systemPerf = c.perfmon ? 1 : 0;
-    SetText(g_parms.path, sizeof g_parms.path, c.path);
+    if (f == "snapshot") SetText(CurrentParms().snapshot, sizeof CurrentParms().snapshot, c.text);
+    if (f == "monitor") SetText(CurrentParms().monitor, sizeof CurrentParms().monitor, c.text);
+    if (f == "configuration") SetText(CurrentParms().configuration, sizeof CurrentParms().configuration, c.text);
+    if (f == "health") SetText(CurrentParms().health, sizeof CurrentParms().health, c.text);
+    if (f == "alert") SetText(CurrentParms().alert, sizeof CurrentParms().alert, c.text);
+    if (c.cfgFile) SetText(CurrentParms().cfgFile, sizeof CurrentParms().cfgFile, "saved.snp");
+    CurrentParms().systemPerf = c.perfmon ? 1 : 0;
+    SetText(CurrentParms().path, sizeof CurrentParms().path, c.path);
     auto info = std::make_unique<MonInfo>();
     testing::internal::CaptureStderr();
-    int rc = ValidateRequest(&g_parms, info.get());
+    int rc = ValidateRequest(&CurrentParms(), info.get());
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(rc, c.result) << c.field << " " << c.text;
     EXPECT_EQ(info->sourceKind, c.kind) << c.field << " " << c.text;
-    EXPECT_EQ(g_parms.type, c.kind) << c.field << " " << c.text;
-    EXPECT_EQ(info->sourceName, g_parms.path);
+    EXPECT_EQ(CurrentParms().type, c.kind) << c.field << " " << c.text;
+    EXPECT_EQ(info->sourceName, CurrentParms().path);
     EXPECT_EQ(err.empty(), c.result != 9) << err;
   }
   // The codes land in their fields.
-  ResetParmsDefault(&g_parms);
-  SetText(g_parms.health, sizeof g_parms.health, "dbm");
+  ResetParmsDefault(&CurrentParms());
+  SetText(CurrentParms().health, sizeof CurrentParms().health, "dbm");
   MonInfo info;
-  ASSERT_EQ(ValidateRequest(&g_parms, &info), 0);
-  EXPECT_EQ(g_parms.healthType, 8);
-  EXPECT_EQ(g_parms.snapType, 8);
+  ASSERT_EQ(ValidateRequest(&CurrentParms(), &info), 0);
+  EXPECT_EQ(CurrentParms().healthType, 8);
+  EXPECT_EQ(CurrentParms().snapType, 8);
   // The Type option picks the pipe when only a path is given.
-  ResetParmsDefault(&g_parms);
-  g_parms.type = 0;
-  ASSERT_EQ(ValidateRequest(&g_parms, &info), 0);
+  ResetParmsDefault(&CurrentParms());
+  CurrentParms().type = 0;
+  ASSERT_EQ(ValidateRequest(&CurrentParms(), &info), 0);
   EXPECT_EQ(info.sourceKind, SRC_EVENT_PIPE);
 }
 

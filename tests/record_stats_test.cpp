@@ -20,7 +20,7 @@ class RecStatsTest : public testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC0", 1);
     tzset();
-    ResetParmsDefault(&g_parms);  // notes print directly
+    ResetParmsDefault(&CurrentParms());  // notes print directly
     SessionRecStats() = RecStatsState();
   }
 

@@ -70,7 +70,7 @@ class SnapDb2 : public snaptest::SnapFixture {
     g_sourceOptions.dbName = db;
   }
   void Monitor(const char* keyword) {
-    std::strcpy(g_parms.monitor, keyword);
+    std::strcpy(CurrentParms().monitor, keyword);
     g_sourceOptions.monType = LookupMonitorType(keyword);
   }
 };
@@ -102,7 +102,7 @@ TEST_F(SnapDb2, SnapshotFiveTimesTheBufferTakesThreeDoublings) {
 
   ResetSnapState();
   SessionSaveFile() = SaveFileState{};
-  ResetParmsDefault(&g_parms);
+  ResetParmsDefault(&CurrentParms());
   Snapshot("applications");
   g_sourceOptions.memorySize = static_cast<int32_t>((length + 4) / 5);
   SourceRun run = RunSnapSource(SRC_SNAPSHOT);

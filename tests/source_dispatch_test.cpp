@@ -11,6 +11,7 @@
 #include "acquire/mon_info.h"
 #include "acquire/dispatch/source_dispatch.h"
 #include "run/parms.h"
+#include "run/session.h"
 #include "stream/record.h"
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"
@@ -73,7 +74,7 @@ class DispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = g_sourceTable;
-    g_parms.postErrors = 0;  // reports print directly
+    TheSession().postErrors = 0;  // reports print directly
     g_fake = FakeSource{};
     info_ = std::make_unique<MonInfo>();
   }
@@ -332,7 +333,7 @@ TEST_F(DispatchTest, HeaderCopiesAreKeptOnceAndMatchTheRecord) {
 }
 
 TEST(DxMemcpy, RefusesLengthWordsOutsideTheRecord) {
-  g_parms.postErrors = 0;
+  TheSession().postErrors = 0;
   alignas(8) unsigned char block[64] = {};
   struct Case {
     uint32_t size;

@@ -58,8 +58,8 @@ class StreamFuzz : public ::testing::Test {
   void TearDown() override {
     SetDiagDest("stdout");
     SetDebugLevel(0);
-    ResetParmsDefault(&g_parms);
-    ApplyRunOptions(g_parms);
+    ResetParmsDefault(&CurrentParms());
+    ApplyRunOptions(CurrentParms());
   }
 
   // Hands out every record of `bytes` (in a copy of exactly its length) and

@@ -26,7 +26,7 @@ DBPROBE_EXPORT int dbprobe(int count, char** args) {
   if (lock.Refused()) return kRunReentered;
   if (count < 1 || args == nullptr) {
     // No vector at all: run with the program name only.
-    char* only[] = {g_parms.programName, nullptr};
+    char* only[] = {CurrentParms().programName, nullptr};
     return mainline(1, only);
   }
   return mainline(count, args);
@@ -42,7 +42,7 @@ int RunRequestWithSinks(int count, char** args, const RunSinks& sinks) {
   CallLock lock("RunRequestWithSinks");
   if (lock.Refused()) return kRunReentered;
   if (count < 1 || args == nullptr) {
-    char* only[] = {g_parms.programName, nullptr};
+    char* only[] = {CurrentParms().programName, nullptr};
     return mainline(1, only, sinks);
   }
   return mainline(count, args, sinks);

@@ -107,12 +107,13 @@ namespace {
 int16_t RunInContext(RunContext& context, int count, char** args, const RunSinks& sinks) {
   RecordSink* const sink = sinks.replacing;
   RunState& session = context.session.run;
-  Parms* p = &g_parms;
+  Parms* p = &context.parms;
   p->bannerText = kBannerText;
   p->aboutText = kAboutText;
   if (session.firstCall != 0) SetDiagDest(session.commandLineHost ? "stderr" : "stdout");
 
   ResetParmsDefault(p);
+  context.session.postErrors = p->postErrors;  // reports print until the parse is done
   p->status[kOptO] = kParmAccepted;
   ForgetPostedErrors();
   int16_t rc = parms(count, args, p);
@@ -121,6 +122,7 @@ int16_t RunInContext(RunContext& context, int count, char** args, const RunSinks
     return rc;
   }
   ForceOutputSettings(p);
+  context.session.postErrors = p->postErrors;  // and are posted from here on
   BuildOutputOptions(*p);
 
   // The output must be open before a source is read: a record read and not

@@ -1,7 +1,7 @@
 // The state of one call: made when a call starts, gone when it ends, so every
 // call starts from fresh state by construction. It owns what the output and
 // stream layers work on during the call (the output options and the output
-// file with its batch, the line under construction, the line printer's
+// file with its batch, the run options, the line under construction, the line printer's
 // current record and modes, the heading printer, the stream options and the
 // stream cursor, the version 5 conversion pair) and binds each to its layer's
 // slot (base/context_slot.h) for its lifetime; what lasts from call to call is
@@ -13,6 +13,7 @@
 #include "output/out_file.h"
 #include "output/out_line.h"
 #include "output/output_options.h"
+#include "run/parms.h"
 #include "run/session.h"
 #include "stream/stream_options.h"
 #include "stream/stream_walker.h"
@@ -25,6 +26,7 @@ class RunContext {
   RunContext& operator=(const RunContext&) = delete;
 
   Session& session;             // what lasts beyond the call
+  Parms parms;                  // the run options
   OutputOptions outputOptions;  // the output side's run options
   StreamOptions streamOptions;  // the stream reader's run options
   OutputState output;           // the output file, its batch and failure state
@@ -36,6 +38,7 @@ class RunContext {
 
  private:
   // Declared after what they bind, so they end first.
+  ScopedBinding<Parms> bindParms_{parms};
   ScopedBinding<OutputOptions> bindOutputOptions_{outputOptions};
   ScopedBinding<StreamOptions> bindStreamOptions_{streamOptions};
   ScopedBinding<OutputState> bindOutput_{output};

@@ -17,5 +17,5 @@ static void HandErrorToJava(int /*level*/, const char* text) {
 }
 
 void InstallRunDiagnostics() {
-  InstallDiagHooks(g_parms.programName, &g_parms.postErrors, HandErrorToJava);
+  InstallDiagHooks(CurrentParms().programName, &TheSession().postErrors, HandErrorToJava);
 }

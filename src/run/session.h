@@ -15,26 +15,33 @@
 //   - the call lock (run/call_lock.h) is what makes one call run at a time;
 //   - caches that depend on nothing but the process (the zone blocks of the
 //     time texts, the heading lines, the record type number texts);
-//   - the sources' reader state and the run options (src/acquire, run/parms.h).
+//   - the sources' reader state (src/acquire).
 #pragma once
 #include "base/context_slot.h"
+#include "base/diag.h"
 #include "output/record_stats.h"
 #include "output/snap_save_file.h"
 #include "run/run_state.h"
 
 class Session {
  public:
-  Session() = default;
+  Session() : previousSwitch_(SetPostingSwitch(&postErrors)) {}
+  ~Session() { SetPostingSwitch(previousSwitch_); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   RunState run;             // the first call flag and what kind of host calls
   SaveFileState saveFile;   // the snapshot save file
   RecStatsState recStats;   // the hourly record statistics
+  // The diagnostics' posting switch: a copy of the call's run option, made
+  // when the main run resets it and when it forces it on, so reports between
+  // calls are posted or printed as the last call left it.
+  int16_t postErrors = 0;
 
  private:
   // Declared last: the layers reach the members above while the session
   // lives, and the previous bindings come back when it ends.
+  const int16_t* previousSwitch_;  // the diagnostics' switch before this session
   ScopedBinding<Session> bindSelf_{*this};
   ScopedBinding<SaveFileState> bindSaveFile_{saveFile};
   ScopedBinding<RecStatsState> bindRecStats_{recStats};

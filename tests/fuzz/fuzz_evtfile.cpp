@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unlink(kSecond);
   }
   fuzztest::FreshSourceRun();
-  std::strcpy(g_parms.path, kDir);
-  g_parms.type = SRC_EVENT_FILES;
-  g_monInfo.sourceName = g_parms.path;
+  std::strcpy(CurrentParms().path, kDir);
+  CurrentParms().type = SRC_EVENT_FILES;
+  g_monInfo.sourceName = CurrentParms().path;
   long records = 0;
   int status = 0;
   // Every record takes at least one 8-byte header of the data.

@@ -61,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::atomic<bool> connected{false};
   std::thread writer(WriteFifo, kFifo, copy.data.get(), copy.size, &connected);
   fuzztest::FreshSourceRun();
-  std::strcpy(g_parms.path, kFifo);
-  g_parms.type = SRC_EVENT_PIPE;
-  g_monInfo.sourceName = g_parms.path;
+  std::strcpy(CurrentParms().path, kFifo);
+  CurrentParms().type = SRC_EVENT_PIPE;
+  g_monInfo.sourceName = CurrentParms().path;
   long records = 0;
   int status = 0;
   // Every record takes at least one 8-byte header of the data.

@@ -153,7 +153,7 @@ class SnapFileRead {
 // to set the source it runs.
 void FreshSourceRun();
 
-// Runs the source the run options (g_parms) name the way the main run does,
+// Runs the source the run options (CurrentParms()) name the way the main run does,
 // every record printed into `out` (rewound first): case `caseNo` picks CSV
 // (odd), the input dump (every 11th) and the full trace (every 7th). False
 // when the run did not end within `cap` records; *status is 0 when every

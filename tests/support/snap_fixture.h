@@ -74,8 +74,8 @@ inline void SnapFixture::SetUp() {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   oldCwd_ = cwd;
   ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  ResetParmsDefault(&g_parms);
-  BuildSourceOptions(g_parms);
+  ResetParmsDefault(&CurrentParms());
+  BuildSourceOptions(CurrentParms());
   SetDebugLevel(0);
   ResetSnapState();
   SessionSaveFile() = SaveFileState{};
@@ -88,8 +88,8 @@ inline void SnapFixture::SetUp() {
 inline void SnapFixture::TearDown() {
   ResetSnapState();
   SessionSaveFile() = SaveFileState{};
-  ResetParmsDefault(&g_parms);
-  BuildSourceOptions(g_parms);
+  ResetParmsDefault(&CurrentParms());
+  BuildSourceOptions(CurrentParms());
   SetDebugLevel(0);
   ASSERT_EQ(chdir(oldCwd_.c_str()), 0);
 }

@@ -18,6 +18,7 @@
 #include "run/parms.h"
 #include "run/run_options.h"
 #include "support/test_support.h"
+#include "support/test_context.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -155,16 +156,11 @@ TEST(FileErrors, FileError1WithAndWithoutSystemText) {
 // Run options with the given output file name; the output state starts closed.
 class OutFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ResetParmsDefault(&CurrentParms());
-    CurrentOutput() = OutputState();
-    CurrentOutput().stream = nullptr;
-  }
+  void SetUp() override { ResetParmsDefault(&CurrentParms()); }
   void TearDown() override {
     if (CurrentOutput().open) closeOutFile(BuildOutputOptions(CurrentParms()));
-    CurrentOutput() = OutputState();
-    CurrentOutput().stream = nullptr;
   }
+  testsupport::TestContext context_;  // the output state starts closed
 };
 
 TEST_F(OutFileTest, OpensEmptiesAndCloses) {
@@ -249,11 +245,10 @@ TEST_F(OutFileTest, FailedWritesOfTheWriterThreadAreReportedOnceAndFailTheClose)
 
 class SaveFileTest : public testing::Test {
  protected:
-  void SetUp() override { SessionSaveFile() = SaveFileState(); }
   void TearDown() override {
     if (SessionSaveFile().stream && SessionSaveFile().stream != stdout && SessionSaveFile().stream != stdin) FileClose(SessionSaveFile().stream);
-    SessionSaveFile() = SaveFileState();
   }
+  testsupport::TestContext context_;  // no save file written yet in this session
 };
 
 TEST_F(SaveFileTest, FirstFileIsEmptiedLaterOnesAppended) {

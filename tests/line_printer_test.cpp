@@ -17,6 +17,7 @@
 #include "run/run_options.h"
 #include "stream/record_init.h"
 #include "stream/record_strings.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -83,14 +84,10 @@ class PrinterTest : public testing::Test {
  public:
   void SetUp() override {
     FixTimeZone();
-    CurrentOutput() = OutputState();
-    LinePrinter().lastType = 0;
     info_.recordCount = 7;
     std::memset(info_.typeCount, 0, sizeof info_.typeCount);
     buffer_ = std::make_unique<RecordBuffer>(64 * 1024);
   }
-  void TearDown() override { ResetParmsDefault(&CurrentParms()); }
-
   // A fresh record of `type` in the test's record buffer.
   unsigned char* Fresh(uint32_t type) {
     std::memset(buffer_->bytes(), 0, buffer_->capacity());
@@ -135,6 +132,7 @@ class PrinterTest : public testing::Test {
     return s;
   }
 
+  testsupport::TestContext context_;  // a fresh session and call for every test
   MonInfo info_;
   std::unique_ptr<RecordBuffer> buffer_;
 };
@@ -636,7 +634,6 @@ TEST_F(PrinterTest, FullDiskEndsPrintingWithOneReport) {
   EXPECT_NE(out.find("Error writing file"), std::string::npos) << out;
   EXPECT_EQ(out.find("Error writing file", out.find("Error writing file") + 1), std::string::npos) << out;
   std::fclose(f);
-  CurrentOutput() = OutputState();
 }
 
 TEST_F(PrinterTest, NoStreamPrintsNothing) {

@@ -12,6 +12,7 @@
 #include "run/parms.h"
 #include "stream/record_desc.h"
 #include "stream/record_init.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ class RecStatsTest : public testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC0", 1);
     tzset();
-    ResetParmsDefault(&CurrentParms());  // notes print directly
-    SessionRecStats() = RecStatsState();
   }
+  testsupport::TestContext context_;  // notes print directly; no record seen yet
 
   // A table event record at `seconds` (0: no time of its own).
   void* TableEvent(uint32_t seconds) {

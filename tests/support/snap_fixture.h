@@ -19,6 +19,7 @@
 #include "run/parms.h"
 #include "run/run_options.h"
 #include "support/test_support.h"
+#include "support/test_context.h"
 
 namespace snaptest {
 
@@ -42,6 +43,7 @@ class SnapFixture : public ::testing::Test {
  private:
   testsupport::TempDir dir_;
   std::string oldCwd_;
+  testsupport::TestContext context_;  // no save file written yet in this session
 };
 
 }  // namespace snaptest
@@ -78,7 +80,6 @@ inline void SnapFixture::SetUp() {
   BuildSourceOptions(CurrentParms());
   SetDebugLevel(0);
   ResetSnapState();
-  SessionSaveFile() = SaveFileState{};
   g_monInfo.instanceInfo = sqlm_collected{};
   g_monInfo.dataVersion = 0;
   g_monInfo.outSize = 0;
@@ -87,7 +88,6 @@ inline void SnapFixture::SetUp() {
 
 inline void SnapFixture::TearDown() {
   ResetSnapState();
-  SessionSaveFile() = SaveFileState{};
   ResetParmsDefault(&CurrentParms());
   BuildSourceOptions(CurrentParms());
   SetDebugLevel(0);

@@ -15,6 +15,7 @@
 #include "platform/db2/db2sim.h"
 #include "run/parms.h"
 #include "support/fuzz_drivers.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzharness::InScratch here;
   fuzztest::WriteBytes(kFile, copy.data.get(), copy.size);
   ResetSnapState();
+  testsupport::TestContext context;  // every input starts from a fresh session and call
   fuzztest::FreshSourceRun();
   std::strcpy(CurrentParms().cfgFile, kFile);
   const bool alert = (data[0] & 0x80) != 0;

@@ -18,6 +18,7 @@
 #include "platform/db2/db2sim.h"
 #include "run/parms.h"
 #include "support/fuzz_drivers.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     unlink(kSecond);
   }
+  testsupport::TestContext context;  // every input starts from a fresh session and call
   fuzztest::FreshSourceRun();
   std::strcpy(CurrentParms().path, kDir);
   CurrentParms().type = SRC_EVENT_FILES;

@@ -22,6 +22,7 @@
 #include "platform/db2/db2sim.h"
 #include "run/parms.h"
 #include "support/fuzz_drivers.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzharness::InScratch here;
   std::atomic<bool> connected{false};
   std::thread writer(WriteFifo, kFifo, copy.data.get(), copy.size, &connected);
+  testsupport::TestContext context;  // every input starts from a fresh session and call
   fuzztest::FreshSourceRun();
   std::strcpy(CurrentParms().path, kFifo);
   CurrentParms().type = SRC_EVENT_PIPE;

@@ -20,6 +20,7 @@
 #include "stream/record.h"
 #include "stream/record_desc.h"
 #include "stream/stream_walker.h"
+#include "support/test_context.h"
 
 namespace fuzztest {
 
@@ -100,14 +101,10 @@ size_t LargestRecord() {
   return largest;
 }
 
-StreamWalk::StreamWalk() : tight_((LargestRecord() + 7) / 8 * 8 + 64), out_(std::tmpfile()) {
-  CurrentStream() = StreamCursor{};
-}
+StreamWalk::StreamWalk() : tight_((LargestRecord() + 7) / 8 * 8 + 64), out_(std::tmpfile()) {}
 
 StreamWalk::~StreamWalk() {
   if (out_ != nullptr) std::fclose(out_);
-  CurrentStream() = StreamCursor{};
-  LinePrinter().lastType = 0;
 }
 
 long StreamWalk::printedBytes() const { return out_ != nullptr ? std::ftell(out_) : 0; }
@@ -120,6 +117,7 @@ bool StreamWalk::Walk(const uint8_t* data, size_t size, bool health, uint32_t ca
   }
   ExactRecordBuffer* records[3] = {&roomy_, &tight_, &small_};
   ExactRecordBuffer& record = *records[caseNo % 3];
+  testsupport::TestContext context;  // every case starts from a fresh call
   ResetParmsDefault(&CurrentParms());
   CurrentParms().headingOnTypeChange = 1;
   CurrentParms().type = health ? 3 : 2;
@@ -127,8 +125,6 @@ bool StreamWalk::Walk(const uint8_t* data, size_t size, bool health, uint32_t ca
   CurrentParms().printInput = caseNo % 11 == 5 ? 1 : 0;
   ApplyRunOptions(CurrentParms());
   SetDebugLevel(caseNo % 7 == 3 ? 9 : 0);
-  CurrentOutput() = OutputState();
-  LinePrinter().lastType = 0;
   QuietStream quietOut(stdout);  // the input dump
   std::rewind(out_);
   info_.recordCount = 0;
@@ -205,7 +201,7 @@ bool SnapFileRead::Read(const uint8_t* bytes, size_t size, int32_t kind, uint32_
     WriteBytes("in.snp", bytes, size);
   }
   ResetSnapState();
-  SessionSaveFile() = SaveFileState{};
+  testsupport::TestContext context;  // every case starts from a fresh session and call
   FreshSourceRun();
   if (exactFirst && size >= 8) {
     uint32_t word;
@@ -244,8 +240,6 @@ bool RunSource(FILE* out, uint32_t caseNo, size_t cap, long* records, int* statu
   g_monInfo.sourceKind = CurrentParms().type;
   ApplyRunOptions(CurrentParms());
   InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
-  CurrentOutput() = OutputState();
-  LinePrinter().lastType = 0;
   std::rewind(out);
   g_monInfo.outFile = out;
   void* rec = OpenMon(&g_monInfo);

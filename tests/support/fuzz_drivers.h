@@ -148,9 +148,11 @@ class SnapFileRead {
   long records_ = 0;
 };
 
-// Clears what one source run leaves for the next (the kept instance data and
-// data version) and resets the run options to their defaults, for a harness
-// to set the source it runs.
+// Clears what one source run leaves for the next in the source's own state
+// (the kept instance data and data version) and resets the run options to
+// their defaults, for a harness to set the source it runs. The call state is
+// the caller's: a testsupport::TestContext made before this, alive until the
+// run has ended.
 void FreshSourceRun();
 
 // Runs the source the run options (CurrentParms()) name the way the main run does,

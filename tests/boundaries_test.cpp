@@ -28,6 +28,7 @@
 #include "stream/v5in.h"
 #include "stream_fixture.h"
 #include "support/snap_fixture.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ std::string Stdout(Fn fn) {
 }
 
 TEST(Boundaries, TextOptionValueLengths) {
+  testsupport::TestContext context;
   struct Option {
     const char* name;
     size_t max;
@@ -56,7 +58,6 @@ TEST(Boundaries, TextOptionValueLengths) {
       EXPECT_EQ(rc, len <= o.max ? kParseOk : kParseTooLong) << o.name << " " << len;
     }
   }
-  ResetParmsDefault(&CurrentParms());
 }
 
 TEST(Boundaries, MessageTextsFitTheirBufferUpTo511Characters) {
@@ -146,6 +147,7 @@ uint32_t SizeWord(const unsigned char* rec) {
 
 // The DEL line of a record handed out at `rec` (its size word is its room).
 std::string PrintedLine(const unsigned char* rec, int16_t* rc) {
+  testsupport::TestContext context;
   ResetParmsDefault(&CurrentParms());
   CurrentParms().delFormat = 1;
   CurrentParms().noHeadings = 1;
@@ -160,7 +162,6 @@ std::string PrintedLine(const unsigned char* rec, int16_t* rc) {
   char buf[4096];
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
   std::fclose(f);
-  ResetParmsDefault(&CurrentParms());
   return s;
 }
 

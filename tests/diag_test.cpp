@@ -9,6 +9,7 @@
 #include "run/parms.h"
 #include "run/run_state.h"
 #include "run/session.h"
+#include "support/test_context.h"
 #include "support/test_support.h"
 
 namespace {
@@ -16,7 +17,8 @@ namespace {
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
-// Puts the diagnostics back into their state at process start after each test.
+// Puts the diagnostics back into their state at process start after each test;
+// every test has a fresh session (reports print directly, rows go to Java).
 class DiagTest : public testing::Test {
  protected:
   void SetUp() override { Restore(); }
@@ -28,8 +30,6 @@ class DiagTest : public testing::Test {
   }
   static void Restore() {
     SetDebugLevel(0);
-    TheSession().postErrors = 0;
-    TheSession().run.javaSwitch = 1;
     g_diag.postErrorGuard = 0;
     SetDiagDest("stdout");
   }
@@ -40,6 +40,7 @@ class DiagTest : public testing::Test {
     oldCwd_ = buf;
     ASSERT_EQ(chdir(dir.c_str()), 0);
   }
+  testsupport::TestContext context_;
   std::string oldCwd_;
 };
 

@@ -99,6 +99,7 @@ TEST(FileWrite, ZeroLengthWritesAndReportsNothing) {
 }
 
 TEST(FileWrite, FullDiskIsReportedWithSystemText) {
+  testsupport::TestContext context;  // a fresh session: reports print directly
   FileHandle f(FileOpenMode("/dev/full", "w"));
   ASSERT_TRUE(f);
   std::setvbuf(f.get(), nullptr, _IONBF, 0);
@@ -125,6 +126,7 @@ TEST(FileClose, NullAndStandardStreams) {
 }
 
 TEST(FileErrors, IoErrorAndFileErrorTexts) {
+  testsupport::TestContext context;  // a fresh session: reports print directly
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   errno = ENOENT;
@@ -142,6 +144,7 @@ TEST(FileErrors, IoErrorAndFileErrorTexts) {
 }
 
 TEST(FileErrors, FileError1WithAndWithoutSystemText) {
+  testsupport::TestContext context;  // a fresh session: reports print directly
   testing::internal::CaptureStdout();
   errno = ENOENT;
   FileError1("/tmp/pipe", "CreateNamedPipe", 0, "pipe");

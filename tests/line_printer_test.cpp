@@ -741,6 +741,7 @@ TEST(TimeText, AgreesWithLibraryAcrossZoneChanges) {
 namespace {
 
 TEST(LinePrinterBounds, RecordShorterThanItsTypeIsRefused) {
+  testsupport::TestContext context;  // a fresh session: reports print directly
   RecordBuffer small(64);  // far below the App record's fixed part
   ASSERT_EQ(InitRecord(small.span(), 2), 0);
   uint32_t app = 5;

@@ -20,6 +20,7 @@
 #include "run/run_state.h"
 #include "run/session.h"
 #include "stream/record_init.h"
+#include "support/test_context.h"
 #include "support/test_support.h"
 
 namespace {
@@ -74,7 +75,6 @@ class MainlineTest : public testing::Test {
     g_sourceTable = saved_;
     EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
     SetDebugLevel(0);
-    TheSession().postErrors = 0;
   }
 
   // Runs mainline with `args` (after the program name).
@@ -94,6 +94,7 @@ class MainlineTest : public testing::Test {
   std::string Output() const { return ReadFile(dir_.file("dxcsv.del")); }
   bool OutputExists() const { return access(dir_.file("dxcsv.del").c_str(), F_OK) == 0; }
 
+  testsupport::TestContext context_;  // a fresh session: the next call is the first
   TempDir dir_;
   std::string oldCwd_;
   SourceTable saved_;
@@ -156,7 +157,6 @@ TEST_F(MainlineTest, EveryRecordReachesTheOutput) {
 }
 
 TEST_F(MainlineTest, PhaseLinesAndFirstCall) {
-  TheSession().run.firstCall = 1;
   g_script.records = 2;
   ASSERT_EQ(Run({"-D1", "-SNAPSHOT", "applications"}), 0);
   EXPECT_EQ(MainLines(out_),
@@ -179,7 +179,6 @@ TEST_F(MainlineTest, PhaseLinesAndFirstCall) {
 }
 
 TEST_F(MainlineTest, EarlyReturnsKeepTheFirstCallFlag) {
-  TheSession().run.firstCall = 1;
   EXPECT_EQ(Run({"?"}), 1);
   EXPECT_EQ(TheSession().run.firstCall, 1);
   EXPECT_FALSE(OutputExists());
@@ -193,7 +192,6 @@ TEST_F(MainlineTest, EarlyReturnsKeepTheFirstCallFlag) {
 }
 
 TEST_F(MainlineTest, TypeExclusionsReachTheMonitorContext) {
-  TheSession().run.firstCall = 1;
   ASSERT_EQ(Run({"-SNAPSHOT", "applications"}), 0);
   EXPECT_EQ(g_monInfo.selectType[5], 1);
   // Forced output settings, whatever the parameters said.
@@ -286,6 +284,7 @@ struct SplitCase {
 };
 
 TEST(ParmStringSplit, Tokens) {
+  testsupport::TestContext context;  // a fresh session: reports print directly
   const std::string max255(255, 'x');
   const std::string over(256, 'x');
   const std::string blanks23(23, ' ');

@@ -19,6 +19,7 @@
 #include "run/parms.h"
 #include "run/run_options.h"
 #include "stream/record_init.h"
+#include "support/test_context.h"
 #include "support/test_support.h"
 
 using testsupport::ReadFile;
@@ -155,6 +156,7 @@ TEST(OutputFileCli, FullDiskLeavesTheLastWholeLine) {
 // and is not the first of its type.
 TEST(OutputFileRuns, EveryRunsFileStartsWithAHeading) {
   TempDir dir;
+  testsupport::TestContext context;  // both runs share its printer state, as the calls of a process once did
   ResetParmsDefault(&CurrentParms());
   CurrentParms().delFormat = 1;
   CurrentParms().headingOnTypeChange = 1;
@@ -175,7 +177,6 @@ TEST(OutputFileRuns, EveryRunsFileStartsWithAHeading) {
     EXPECT_EQ(text.rfind("\"rec num\", \"size\", \"type\"", 0), 0u) << run << ": " << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << run << ": " << text;
   }
-  ResetParmsDefault(&CurrentParms());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "run/parms.h"
 #include "support/snap_fixture.h"
 #include "support/snap_run.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(SnapDb2, SnapshotFiveTimesTheBufferTakesThreeDoublings) {
   uint32_t length = g_snap.snapshotLength;
 
   ResetSnapState();
-  SessionSaveFile() = SaveFileState{};
+  testsupport::TestContext second;  // the second run: a fresh session and call
   ResetParmsDefault(&CurrentParms());
   Snapshot("applications");
   g_sourceOptions.memorySize = static_cast<int32_t>((length + 4) / 5);
@@ -211,7 +212,8 @@ TEST_F(SnapDb2, ResetWithAndWithoutADatabaseName) {
   // Counters of every database before, after resetting one, after resetting all.
   auto readsByDb = [this]() {
     ResetSnapState();
-    SessionSaveFile() = SaveFileState{};
+    testsupport::TestContext fresh;  // a fresh session and call for each run
+    ResetParmsDefault(&CurrentParms());
     Snapshot("database");
     SourceRun run = RunSnapSource(SRC_SNAPSHOT);
     std::vector<std::pair<std::string, std::string>> v;

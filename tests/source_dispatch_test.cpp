@@ -16,6 +16,7 @@
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"
 #include "stream/record_init.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -74,7 +75,6 @@ class DispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = g_sourceTable;
-    TheSession().postErrors = 0;  // reports print directly
     g_fake = FakeSource{};
     info_ = std::make_unique<MonInfo>();
   }
@@ -106,6 +106,7 @@ class DispatchTest : public ::testing::Test {
 
   SourceTable saved_;
   std::unique_ptr<MonInfo> info_;
+  testsupport::TestContext context_;  // a fresh session: reports print directly
 };
 
 TEST_F(DispatchTest, KindWithoutReaderEndsTheRunNamingTheKind) {
@@ -333,7 +334,7 @@ TEST_F(DispatchTest, HeaderCopiesAreKeptOnceAndMatchTheRecord) {
 }
 
 TEST(DxMemcpy, RefusesLengthWordsOutsideTheRecord) {
-  TheSession().postErrors = 0;
+  testsupport::TestContext context;  // a fresh session: reports print directly
   alignas(8) unsigned char block[64] = {};
   struct Case {
     uint32_t size;

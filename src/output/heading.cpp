@@ -34,29 +34,15 @@ bool HasHeadingList(const RecordDesc* desc) {
   return false;
 }
 
-// Heading lines already built, one per record type, for the output modes they
-// were built in: a heading is the same text every time, and a run that
-// alternates types writes one before nearly every data line.
-struct HeadingCache {
-  struct Entry {
-    bool valid = false;
-    bool del = false;
-    char charDel = 0;
-    uint16_t hdrCount = 0;  // names on the line, "rec num" included
-    std::string names;  // the line's columns, without the newline
-  };
-  std::vector<Entry> entries;  // indexed like AllRecordDescs
-
-  Entry* Find(const RecordDesc* desc) {
-    int count = 0;
-    const RecordDesc* all = AllRecordDescs(&count);
-    if (entries.empty()) entries.resize(static_cast<size_t>(count));
-    const ptrdiff_t index = desc - all;
-    if (index < 0 || index >= count) return nullptr;
-    return &entries[static_cast<size_t>(index)];
-  }
-};
-HeadingCache g_headingCache;
+// The cache's entry for `desc`, or null for a descriptor outside the tables.
+HeadingCache::Entry* FindCached(HeadingCache& cache, const RecordDesc* desc) {
+  int count = 0;
+  const RecordDesc* all = AllRecordDescs(&count);
+  if (cache.entries.empty()) cache.entries.resize(static_cast<size_t>(count));
+  const ptrdiff_t index = desc - all;
+  if (index < 0 || index >= count) return nullptr;
+  return &cache.entries[static_cast<size_t>(index)];
+}
 
 }  // namespace
 
@@ -127,7 +113,7 @@ int16_t PrtHeading(FILE* out, const void* record) {
   // (rare) are built every time.
   HeadingCache::Entry* cached = nullptr;
   if (opts.del) {
-    if (const RecordDesc* desc = FindRecordDesc(type)) cached = g_headingCache.Find(desc);
+    if (const RecordDesc* desc = FindRecordDesc(type)) cached = FindCached(SessionHeadings(), desc);
   }
   int16_t rc = 0;
   if (cached != nullptr && cached->valid && cached->del == opts.del && cached->charDel == opts.charDel) {

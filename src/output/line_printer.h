@@ -5,11 +5,11 @@
 // one generic printer serves every record type; a heading line (heading.h) is
 // written first when one is due.
 #pragma once
-#include "base/context_slot.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "base/context_slot.h"
 #include "output/field_writers.h"
 #include "output/out_line.h"
 #include "io/time_text.h"

@@ -16,11 +16,11 @@
 //     a full disk never leaves half a line behind.
 // An empty Output File name writes to standard output, which is flushed, not closed.
 #pragma once
-#include "base/context_slot.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "base/context_slot.h"
 #include "base/status.h"
 #include "output/line_batch.h"
 

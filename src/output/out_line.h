@@ -5,10 +5,11 @@
 // in 32 KiB) is passed on in pieces. Write and flush failures go to
 // NoteOutputFailure (reported once per run); after a failure nothing more is written.
 #pragma once
-#include "base/context_slot.h"
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+
+#include "base/context_slot.h"
 
 class OutLine {
  public:

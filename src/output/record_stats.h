@@ -2,9 +2,9 @@
 // the first record of the process, then at the first record of each new hour
 // of record time a count line with the per-type counts of the hour that ended.
 #pragma once
-#include "base/context_slot.h"
 #include <cstdint>
 
+#include "base/context_slot.h"
 #include "stream/record.h"
 
 // Per-type counter slots the statistics read (slots 0 to 99).

@@ -4,11 +4,11 @@
 // Only the first save file written in a process starts empty; every later one
 // is appended to. Results: 0, or 4 after the failure has been reported.
 #pragma once
-#include "base/context_slot.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "base/context_slot.h"
 #include "base/status.h"
 
 // Status of a save-file routine that failed (already reported).

@@ -2,9 +2,10 @@
 // (0 not accepted, 1 accepted, 2 given). Each call owns one (run/run_context.h),
 // reset at its start and filled by the parser.
 #pragma once
-#include "base/context_slot.h"
 #include <cstddef>
 #include <cstdint>
+
+#include "base/context_slot.h"
 
 // Options in the order of their status words.
 enum ParmOpt : int {

@@ -14,6 +14,7 @@
 #include "output/out_line.h"
 #include "output/output_options.h"
 #include "run/parms.h"
+#include "run/run_options.h"
 #include "run/session.h"
 #include "stream/stream_options.h"
 #include "stream/stream_walker.h"
@@ -22,6 +23,8 @@
 class RunContext {
  public:
   explicit RunContext(Session& session) : session(session) {}
+  // The source options point into `parms`: they are emptied before it goes.
+  ~RunContext() { ForgetSourceTexts(); }
   RunContext(const RunContext&) = delete;
   RunContext& operator=(const RunContext&) = delete;
 

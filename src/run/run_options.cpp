@@ -43,6 +43,12 @@ void BuildSourceOptions(const Parms& p) {
   s.statsByHour = p.statsByHour != 0;
 }
 
+void ForgetSourceTexts() {
+  SourceOptions& s = g_sourceOptions;
+  s.snapshot = s.health = s.dbName = s.nodeName = s.userName = s.password = "";
+  s.cfgFile = s.path = s.inputFile = "";
+}
+
 void ApplyRunOptions(const Parms& parms) {
   BuildOutputOptions(parms);
   BuildSourceOptions(parms);

@@ -4,10 +4,10 @@
 // per call (ReadStream). Every read is bounded by the buffer registered with
 // the cursor, whatever sizes the headers inside claim.
 #pragma once
-#include "base/context_slot.h"
 #include <cstddef>
 #include <cstdint>
 
+#include "base/context_slot.h"
 #include "stream/record_span.h"
 #include "stream/stream_element.h"
 

@@ -3,10 +3,10 @@
 // 8-byte prefix (length, input type), maps the input type to its record type
 // and converts the input through its raw layout (raw_layout.h).
 #pragma once
-#include "base/context_slot.h"
 #include <cstddef>
 #include <cstdint>
 
+#include "base/context_slot.h"
 #include "stream/record_span.h"
 
 // The input record being converted and the record it goes into (per call,

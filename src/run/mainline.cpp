@@ -83,8 +83,6 @@ bool SinkRecord(RecordSink* sink, const void* record) {
   return sink->Take(*desc, view, place);
 }
 
-int16_t RunInContext(RunContext& context, int count, char** args, const RunSinks& sinks);
-
 }  // namespace
 
 int16_t mainline(int count, char** args) { return mainline(count, args, nullptr); }
@@ -98,13 +96,8 @@ int16_t mainline(int count, char** args, RecordSink* sink) {
 int16_t mainline(int count, char** args, const RunSinks& sinks) {
   // The call's state, fresh for every call; on the heap, for the line buffer
   // it holds is too large for the stack of every host's thread.
-  auto context = std::make_unique<RunContext>(TheSession());
-  return RunInContext(*context, count, args, sinks);
-}
-
-namespace {
-
-int16_t RunInContext(RunContext& context, int count, char** args, const RunSinks& sinks) {
+  const auto owned = std::make_unique<RunContext>(TheSession());
+  RunContext& context = *owned;
   RecordSink* const sink = sinks.replacing;
   RunState& session = context.session.run;
   Parms* p = &context.parms;
@@ -188,8 +181,6 @@ int16_t RunInContext(RunContext& context, int count, char** args, const RunSinks
   session.firstCall = 0;
   return status;
 }
-
-}  // namespace
 
 void UseCommandLineHost() {
   TheSession().run.commandLineHost = true;

@@ -18,23 +18,21 @@
 template <typename T>
 class ContextSlot {
  public:
-  // The bound instance, or the standby instance when none is bound.
-  static T& Get() {
-    T* bound = bound_;
-    return bound != nullptr ? *bound : Standby();
-  }
+  // The bound instance, or the standby instance when none is bound: one load,
+  // for the layers reach their state in their innermost loops.
+  static T& Get() { return *bound_; }
   // The bound instance, or null when none is bound.
-  static T* Bound() { return bound_; }
+  static T* Bound() { return bound_ == &standby_ ? nullptr : bound_; }
 
  private:
   template <typename>
   friend class ScopedBinding;
 
-  static T& Standby() {
-    static T standby;
-    return standby;
-  }
-  static inline T* bound_ = nullptr;
+  // The standby has static storage: zero-filled before any code runs, then
+  // built like any static object. The slot points at it from the start
+  // (an address is a constant), so the slot is never empty.
+  static inline T standby_{};
+  static inline T* bound_ = &standby_;
 };
 
 // Binds `instance` to its slot for the binding's lifetime; the slot's previous

@@ -4,7 +4,12 @@
 
 #include "run/run_state.h"
 
+#include "io/file_access.h"
+
 namespace {
+
+// The newest session alive, or null before the process's is made.
+Session* newestSession = nullptr;
 
 Session& ProcessSession() {
   static Session session;
@@ -20,7 +25,17 @@ const bool kSessionMade = (ProcessSession(), InstallRunDiagnostics(), true);
 
 }  // namespace
 
+Session::Session()
+    : previousSwitch_(SetPostingSwitch(&postErrors)), previousSession_(newestSession) {
+  newestSession = this;
+}
+
+Session::~Session() {
+  if (saveFile.stream != nullptr) FileClose(saveFile.stream);
+  SetPostingSwitch(previousSwitch_);
+  newestSession = previousSession_;
+}
+
 Session& TheSession() {
-  Session* bound = ContextSlot<Session>::Bound();
-  return bound != nullptr ? *bound : ProcessSession();
+  return newestSession != nullptr ? *newestSession : ProcessSession();
 }

@@ -20,7 +20,6 @@
 #pragma once
 #include "base/context_slot.h"
 #include "base/diag.h"
-#include "io/file_access.h"
 #include "io/time_text.h"
 #include "output/heading.h"
 #include "output/record_stats.h"
@@ -29,13 +28,10 @@
 
 class Session {
  public:
-  Session() : previousSwitch_(SetPostingSwitch(&postErrors)) {}
+  Session();
   // A save file still open when the session ends is closed, so no stream
   // outlives the state that knows of it.
-  ~Session() {
-    if (saveFile.stream != nullptr) FileClose(saveFile.stream);
-    SetPostingSwitch(previousSwitch_);
-  }
+  ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -53,7 +49,7 @@ class Session {
   // Declared last: the layers reach the members above while the session
   // lives, and the previous bindings come back when it ends.
   const int16_t* previousSwitch_;  // the diagnostics' switch before this session
-  ScopedBinding<Session> bindSelf_{*this};
+  Session* previousSession_;       // the session in force before this one
   ScopedBinding<SaveFileState> bindSaveFile_{saveFile};
   ScopedBinding<RecStatsState> bindRecStats_{recStats};
   ScopedBinding<TimeTextCache> bindTimeTexts_{timeTexts};

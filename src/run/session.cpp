@@ -2,9 +2,8 @@
 // report, so every call of the process finds it.
 #include "run/session.h"
 
-#include "run/run_state.h"
-
 #include "io/file_access.h"
+#include "run/run_state.h"
 
 namespace {
 

@@ -43,11 +43,11 @@ void FillTypical(RecordSpan record) {
 
 void BM_PrintAppDel(benchmark::State& state) {
   setenv("TZ", "UTC0", 1);
-  ResetParmsDefault(&g_parms);
-  g_parms.delFormat = 1;
-  g_parms.csvFormat = 1;
-  g_parms.headingOnTypeChange = 1;
-  ApplyRunOptions(g_parms);
+  ResetParmsDefault(&CurrentParms());
+  CurrentParms().delFormat = 1;
+  CurrentParms().csvFormat = 1;
+  CurrentParms().headingOnTypeChange = 1;
+  ApplyRunOptions(CurrentParms());
   RecordBuffer buf(64000);
   InitRecord(buf.span(), 5);
   if (state.range(0) == 1) FillTypical(buf.span());

@@ -18,8 +18,8 @@ void BM_ParseParameters(benchmark::State& state) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   for (auto _ : state) {
-    ResetParmsDefault(&g_parms);
-    benchmark::DoNotOptimize(parms(static_cast<int>(argv.size()), argv.data(), &g_parms));
+    ResetParmsDefault(&CurrentParms());
+    benchmark::DoNotOptimize(parms(static_cast<int>(argv.size()), argv.data(), &CurrentParms()));
   }
 }
 BENCHMARK(BM_ParseParameters);

@@ -28,6 +28,7 @@
 #include "acquire/dispatch/source_dispatch.h"
 #include "run/parms.h"
 #include "run/run_state.h"
+#include "run/session.h"
 #include "stream/stream_walker.h"
 
 extern "C" int dbprobe(int count, char** args);
@@ -69,10 +70,10 @@ void BM_SnapshotFileReadBack(benchmark::State& state) {
   }
   // Argument 1: records go to the row builder (the default; calls into Java
   // off); 0: they do not, which is the run without the row builder.
-  g_run.javaSwitch = static_cast<int16_t>(state.range(0));
+  TheSession().run.javaSwitch = static_cast<int16_t>(state.range(0));
   int rc = 0;
   for (auto _ : state) rc |= RunOnce(path);
-  g_run.javaSwitch = 1;
+  TheSession().run.javaSwitch = 1;
   if (rc != 0) state.SkipWithError("dbprobe failed");
   state.counters["records/s"] =
       benchmark::Counter(3.0 * kApplications + 1, benchmark::Counter::kIsIterationInvariantRate);
@@ -92,7 +93,7 @@ void BM_SnapshotFileInputOnly(benchmark::State& state) {
     state.SkipWithError("cannot write the snapshot file");
     return;
   }
-  ResetParmsDefault(&g_parms);
+  ResetParmsDefault(&CurrentParms());
   g_sourceOptions.memorySize = 64 << 20;
   ResetSnapState();
   allocSnapshot(g_sourceOptions.memorySize);

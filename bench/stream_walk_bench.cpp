@@ -3,10 +3,13 @@
 // and statement groups, handed out record by record as the snapshot reader does.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "base/diag.h"
 #include "run/parms.h"
+#include "run/run_context.h"
+#include "run/session.h"
 #include "stream/record_init.h"
 #include "stream/stream_encoder.h"
 #include "stream/stream_walker.h"
@@ -40,7 +43,10 @@ std::vector<uint8_t> BuildSnapshot() {
 void BM_WalkAndConvert(benchmark::State& state) {
   const std::vector<uint8_t> snapshot = BuildSnapshot();
   RecordBuffer record(65536);
-  g_parms.type = 2;
+  // The walk as a call makes it: with the call's own cursor bound.
+  Session session;
+  const auto call = std::make_unique<RunContext>(session);
+  CurrentParms().type = 2;
   SetDebugLevel(0);
   int64_t records = 0;
   for (auto _ : state) {

@@ -95,7 +95,7 @@ std::string Untimed(const std::string& lines) {
 // True when `out` shows a failed allocation: the library's own message, or
 // the counter layer's status text.
 bool SaysNoMemory(const std::string& out) {
-  for (const char* text : {"Message:malloc(", "Message:HeapAlloc("}) {
+  for (const char* text : {"Message:malloc(", "Message:HeapAlloc(", "Error. malloc("}) {
     const size_t at = out.find(text);
     if (at != std::string::npos && out.find(") failed", at) != std::string::npos) return true;
   }

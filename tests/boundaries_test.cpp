@@ -28,6 +28,7 @@
 #include "stream/v5in.h"
 #include "stream_fixture.h"
 #include "support/snap_fixture.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ std::string Stdout(Fn fn) {
 }
 
 TEST(Boundaries, TextOptionValueLengths) {
+  testsupport::TestContext context;
   struct Option {
     const char* name;
     size_t max;
@@ -48,15 +50,14 @@ TEST(Boundaries, TextOptionValueLengths) {
   for (const Option& o : options) {
     for (size_t len : {o.max - 1, o.max, o.max + 1}) {
       std::string value(len, 'v');
-      std::vector<char*> args = {g_parms.programName, const_cast<char*>(o.name),
+      std::vector<char*> args = {CurrentParms().programName, const_cast<char*>(o.name),
                                  const_cast<char*>(value.c_str()), nullptr};
-      ResetParmsDefault(&g_parms);
+      ResetParmsDefault(&CurrentParms());
       int16_t rc = 0;
-      Stdout([&] { rc = parms(3, args.data(), &g_parms); });
+      Stdout([&] { rc = parms(3, args.data(), &CurrentParms()); });
       EXPECT_EQ(rc, len <= o.max ? kParseOk : kParseTooLong) << o.name << " " << len;
     }
   }
-  ResetParmsDefault(&g_parms);
 }
 
 TEST(Boundaries, MessageTextsFitTheirBufferUpTo511Characters) {
@@ -146,10 +147,11 @@ uint32_t SizeWord(const unsigned char* rec) {
 
 // The DEL line of a record handed out at `rec` (its size word is its room).
 std::string PrintedLine(const unsigned char* rec, int16_t* rc) {
-  ResetParmsDefault(&g_parms);
-  g_parms.delFormat = 1;
-  g_parms.noHeadings = 1;
-  ApplyRunOptions(g_parms);
+  testsupport::TestContext context;
+  ResetParmsDefault(&CurrentParms());
+  CurrentParms().delFormat = 1;
+  CurrentParms().noHeadings = 1;
+  ApplyRunOptions(CurrentParms());
   MonInfo info;
   info.recordCount = 1;
   FILE* f = std::tmpfile();
@@ -160,7 +162,6 @@ std::string PrintedLine(const unsigned char* rec, int16_t* rc) {
   char buf[4096];
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
   std::fclose(f);
-  ResetParmsDefault(&g_parms);
   return s;
 }
 

@@ -16,6 +16,7 @@
 #include "base/diag.h"
 #include "base/status.h"
 #include "run/parms.h"
+#include "run/session.h"
 #include "run/run_state.h"
 #include "support/test_support.h"
 
@@ -81,7 +82,7 @@ void ReenteringSink(int /*level*/, const char* /*text*/) {
 
 TEST_F(InDir, CallFromInsideACallIsRefused) {
   g_innerStatus = -1;
-  InstallDiagHooks(g_parms.programName, &g_parms.postErrors, ReenteringSink);
+  InstallDiagHooks(CurrentParms().programName, &TheSession().postErrors, ReenteringSink);
   int outer = dbprobem("-SNAPSHOT applications -CFG missing.snp");
   InstallRunDiagnostics();
   EXPECT_EQ(g_innerStatus, kRunReentered);

@@ -62,7 +62,7 @@ TEST_F(Db2SimStream, EveryObjectTypeHandsOutItsRecordsInStreamOrder) {
        "50020,50023,50017,46,50017,50017,46,46,47,50042,46,50042,46"},
   };
   for (const WalkCase& c : cases) {
-    g_streamOptions.healthSource = c.health;
+    CurrentStreamOptions().healthSource = c.health;
     std::vector<Handed> h = HandOutAll(SimSnapshot(c.objType, c.name, c.health));
     EXPECT_EQ(Types(h), c.types) << "object type " << c.objType << " health " << c.health;
   }

@@ -8,6 +8,8 @@
 #include "base/diag.h"
 #include "run/parms.h"
 #include "run/run_state.h"
+#include "run/session.h"
+#include "support/test_context.h"
 #include "support/test_support.h"
 
 namespace {
@@ -15,7 +17,8 @@ namespace {
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
-// Puts the diagnostics back into their state at process start after each test.
+// Puts the diagnostics back into their state at process start after each test;
+// every test has a fresh session (reports print directly, rows go to Java).
 class DiagTest : public testing::Test {
  protected:
   void SetUp() override { Restore(); }
@@ -27,8 +30,6 @@ class DiagTest : public testing::Test {
   }
   static void Restore() {
     SetDebugLevel(0);
-    g_parms.postErrors = 0;
-    g_run.javaSwitch = 1;
     g_diag.postErrorGuard = 0;
     SetDiagDest("stdout");
   }
@@ -39,6 +40,7 @@ class DiagTest : public testing::Test {
     oldCwd_ = buf;
     ASSERT_EQ(chdir(dir.c_str()), 0);
   }
+  testsupport::TestContext context_;
   std::string oldCwd_;
 };
 
@@ -69,7 +71,7 @@ TEST_F(DiagTest, ReportersBeforeAndAfterParsing) {
       {1, 2, ReportNote, "(2)dbprobe.PostError \"Message:hello\"\n"},
   };
   for (const Case& c : cases) {
-    g_parms.postErrors = static_cast<int16_t>(c.postErrors);
+    TheSession().postErrors = static_cast<int16_t>(c.postErrors);
     SetDebugLevel(c.debug);
     EXPECT_EQ(Stdout([&] { c.report("hello", "rtn"); }), c.expected) << c.expected;
   }
@@ -78,7 +80,7 @@ TEST_F(DiagTest, ReportersBeforeAndAfterParsing) {
 TEST_F(DiagTest, ErrorsAfterParsingGoToTheErrorFile) {
   TempDir dir;
   EnterDir(dir.path());
-  g_parms.postErrors = 1;
+  TheSession().postErrors = 1;
   EXPECT_EQ(Stdout([] { ReportError("first", "rtn"); }), "");
   EXPECT_EQ(ReadFile("seterror.txt"), "first");
   std::string longText(300, 'e');
@@ -88,7 +90,7 @@ TEST_F(DiagTest, ErrorsAfterParsingGoToTheErrorFile) {
   Stdout([] { ReportWarning("warn", "rtn"); });
   EXPECT_EQ(ReadFile("seterror.txt"), longText);
   // Without the Java switch the error is only acknowledged on standard output.
-  g_run.javaSwitch = 0;
+  TheSession().run.javaSwitch = 0;
   EXPECT_EQ(Stdout([] { ReportError("x", "rtn"); }), "PostError() msg aleady printed\n");
   EXPECT_EQ(ReadFile("seterror.txt"), longText);
 }

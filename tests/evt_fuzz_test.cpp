@@ -24,6 +24,7 @@
 #include "support/snap_fixture.h"
 #include "support/snap_run.h"
 #include "support/test_support.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -112,8 +113,9 @@ class EvtFuzz : public ::testing::Test {
   void TearDown() override {
     if (out_ != nullptr) std::fclose(out_);
     SetDiagDest("stdout");
-    g_stream = StreamCursor{};
   }
+
+  testsupport::TestContext context_;  // a fresh cursor for every test
 
   fuzztest::ExactRecordBuffer roomy_{65536};
   fuzztest::ExactRecordBuffer small_{2048};

@@ -402,23 +402,23 @@ TEST_F(EvtRun, PipeLinesReachTheFileBeforeTheWriterCloses) {
   // The source's records go to the output file, as in a run.
   path_ = fifo;
   g_monInfo.sourceName = path_.c_str();
-  g_monInfo.sourceKind = g_parms.type = SRC_EVENT_PIPE;
-  g_parms.delFormat = g_parms.csvFormat = g_parms.headingOnTypeChange = 1;
-  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", output.c_str());
-  ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+  g_monInfo.sourceKind = CurrentParms().type = SRC_EVENT_PIPE;
+  CurrentParms().delFormat = CurrentParms().csvFormat = CurrentParms().headingOnTypeChange = 1;
+  std::snprintf(CurrentParms().outputFile, sizeof CurrentParms().outputFile, "%s", output.c_str());
+  ASSERT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
   testing::internal::CaptureStdout();
   InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
-  g_linePrinter.lastType = 0;
+  LinePrinter().lastType = 0;
   SourceDispatch dispatch(&g_monInfo);
   SourceStep step = dispatch.Open();
   while (step.status == SourceStatus::kRecord) {
-    LinePrtEventRec(g_output.stream, step.record.data, PrintPositionOf(&g_monInfo, step.record.data));
+    LinePrtEventRec(CurrentOutput().stream, step.record.data, PrintPositionOf(&g_monInfo, step.record.data));
     step = dispatch.Next();
   }
   const std::string notes = testing::internal::GetCapturedStdout();
   writer.join();
-  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
-  g_parms.outputFile[0] = '\0';
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(CurrentParms())), 0);
+  CurrentParms().outputFile[0] = '\0';
   EXPECT_EQ(step.status, SourceStatus::kEnd) << notes;
   ASSERT_FALSE(beforeClose.empty()) << "no line reached the file while the pipe was open";
   EXPECT_EQ(beforeClose.back(), '\n');

@@ -18,6 +18,7 @@
 #include "run/parms.h"
 #include "run/run_options.h"
 #include "support/test_support.h"
+#include "support/test_context.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -98,6 +99,7 @@ TEST(FileWrite, ZeroLengthWritesAndReportsNothing) {
 }
 
 TEST(FileWrite, FullDiskIsReportedWithSystemText) {
+  testsupport::TestContext context;  // a fresh session: reports print directly
   FileHandle f(FileOpenMode("/dev/full", "w"));
   ASSERT_TRUE(f);
   std::setvbuf(f.get(), nullptr, _IONBF, 0);
@@ -124,6 +126,7 @@ TEST(FileClose, NullAndStandardStreams) {
 }
 
 TEST(FileErrors, IoErrorAndFileErrorTexts) {
+  testsupport::TestContext context;  // a fresh session: reports print directly
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   errno = ENOENT;
@@ -141,6 +144,7 @@ TEST(FileErrors, IoErrorAndFileErrorTexts) {
 }
 
 TEST(FileErrors, FileError1WithAndWithoutSystemText) {
+  testsupport::TestContext context;  // a fresh session: reports print directly
   testing::internal::CaptureStdout();
   errno = ENOENT;
   FileError1("/tmp/pipe", "CreateNamedPipe", 0, "pipe");
@@ -155,92 +159,87 @@ TEST(FileErrors, FileError1WithAndWithoutSystemText) {
 // Run options with the given output file name; the output state starts closed.
 class OutFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ResetParmsDefault(&g_parms);
-    g_output = OutputState();
-    g_output.stream = nullptr;
-  }
+  void SetUp() override { ResetParmsDefault(&CurrentParms()); }
   void TearDown() override {
-    if (g_output.open) closeOutFile(BuildOutputOptions(g_parms));
-    g_output = OutputState();
-    g_output.stream = nullptr;
+    if (CurrentOutput().open) closeOutFile(BuildOutputOptions(CurrentParms()));
   }
+  testsupport::TestContext context_;  // the output state starts closed
 };
 
 TEST_F(OutFileTest, OpensEmptiesAndCloses) {
   TempDir dir;
   std::string name = dir.file("dxcsv.del");
   WriteFile(name, "old contents");
-  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", name.c_str());
-  ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
-  ASSERT_NE(g_output.stream, nullptr);
-  FILE* first = g_output.stream;
-  EXPECT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);  // a second open keeps the stream
-  EXPECT_EQ(g_output.stream, first);
-  std::fputs("line\n", g_output.stream);
-  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
-  EXPECT_EQ(g_output.stream, nullptr);
+  std::snprintf(CurrentParms().outputFile, sizeof CurrentParms().outputFile, "%s", name.c_str());
+  ASSERT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
+  ASSERT_NE(CurrentOutput().stream, nullptr);
+  FILE* first = CurrentOutput().stream;
+  EXPECT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);  // a second open keeps the stream
+  EXPECT_EQ(CurrentOutput().stream, first);
+  std::fputs("line\n", CurrentOutput().stream);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(CurrentParms())), 0);
+  EXPECT_EQ(CurrentOutput().stream, nullptr);
   EXPECT_EQ(ReadFile(name), "line\n");
 }
 
 TEST_F(OutFileTest, NewFileStartsWithoutALastType) {
   TempDir dir;
   std::string name = dir.file("dxcsv.del");
-  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", name.c_str());
-  g_linePrinter.lastType = 5;  // the previous run ended with an App record
-  ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
-  EXPECT_EQ(g_linePrinter.lastType, 0u);
-  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
+  std::snprintf(CurrentParms().outputFile, sizeof CurrentParms().outputFile, "%s", name.c_str());
+  LinePrinter().lastType = 5;  // the previous run ended with an App record
+  ASSERT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
+  EXPECT_EQ(LinePrinter().lastType, 0u);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(CurrentParms())), 0);
 }
 
 TEST_F(OutFileTest, EmptyNameUsesStandardOutput) {
-  g_parms.outputFile[0] = '\0';
-  EXPECT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
-  EXPECT_EQ(g_output.stream, stdout);
-  EXPECT_EQ(g_output.open, 0);
-  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
+  CurrentParms().outputFile[0] = '\0';
+  EXPECT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
+  EXPECT_EQ(CurrentOutput().stream, stdout);
+  EXPECT_EQ(CurrentOutput().open, 0);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(CurrentParms())), 0);
 }
 
 TEST_F(OutFileTest, OpenFailureIsReportedAndFailsTheRun) {
-  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", "/nonexistent-dir/dxcsv.del");
+  std::snprintf(CurrentParms().outputFile, sizeof CurrentParms().outputFile, "%s", "/nonexistent-dir/dxcsv.del");
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(openOutFile(BuildOutputOptions(g_parms)), kRunOutputFailed);
+  EXPECT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), kRunOutputFailed);
   std::string out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("Error open using /nonexistent-dir/dxcsv.del"), std::string::npos) << out;
-  EXPECT_EQ(g_output.stream, nullptr);
+  EXPECT_EQ(CurrentOutput().stream, nullptr);
   EXPECT_TRUE(OutputFailed());
-  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), kRunOutputFailed);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(CurrentParms())), kRunOutputFailed);
 }
 
 TEST_F(OutFileTest, WriteFailureIsReportedOnceAndFailsTheClose) {
-  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", "/dev/full");
-  ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+  std::snprintf(CurrentParms().outputFile, sizeof CurrentParms().outputFile, "%s", "/dev/full");
+  ASSERT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
   testing::internal::CaptureStdout();
-  NoteOutputFailure(g_output.stream, ENOSPC);
-  NoteOutputFailure(g_output.stream, ENOSPC);
+  NoteOutputFailure(CurrentOutput().stream, ENOSPC);
+  NoteOutputFailure(CurrentOutput().stream, ENOSPC);
   std::string out = testing::internal::GetCapturedStdout();
   size_t first = out.find("Error writing file /dev/full");
   ASSERT_NE(first, std::string::npos) << out;
   EXPECT_EQ(out.find("Error writing file", first + 1), std::string::npos) << out;
   EXPECT_TRUE(OutputFailed());
-  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), kRunOutputFailed);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(CurrentParms())), kRunOutputFailed);
   // The next run starts sound.
-  EXPECT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+  EXPECT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
   EXPECT_FALSE(OutputFailed());
 }
 
 TEST_F(OutFileTest, FailedWritesOfTheWriterThreadAreReportedOnceAndFailTheClose) {
-  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", "/dev/full");
-  ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+  std::snprintf(CurrentParms().outputFile, sizeof CurrentParms().outputFile, "%s", "/dev/full");
+  ASSERT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
   testing::internal::CaptureStdout();
   for (int i = 0; i < 3; ++i) {
-    g_outLine.Begin(g_output.stream);
-    g_outLine.Put("line", 4);
-    g_outLine.End();
+    CurrentLine().Begin(CurrentOutput().stream);
+    CurrentLine().Put("line", 4);
+    CurrentLine().End();
   }
-  EXPECT_EQ(closeOutFile(BuildOutputOptions(g_parms)), kRunOutputFailed);
+  EXPECT_EQ(closeOutFile(BuildOutputOptions(CurrentParms())), kRunOutputFailed);
   std::string out = testing::internal::GetCapturedStdout();
   size_t first = out.find("Error writing file /dev/full");
   ASSERT_NE(first, std::string::npos) << out;
@@ -249,11 +248,10 @@ TEST_F(OutFileTest, FailedWritesOfTheWriterThreadAreReportedOnceAndFailTheClose)
 
 class SaveFileTest : public testing::Test {
  protected:
-  void SetUp() override { g_saveFile = SaveFileState(); }
   void TearDown() override {
-    if (g_saveFile.stream && g_saveFile.stream != stdout && g_saveFile.stream != stdin) FileClose(g_saveFile.stream);
-    g_saveFile = SaveFileState();
+    if (SessionSaveFile().stream && SessionSaveFile().stream != stdout && SessionSaveFile().stream != stdin) FileClose(SessionSaveFile().stream);
   }
+  testsupport::TestContext context_;  // no save file written yet in this session
 };
 
 TEST_F(SaveFileTest, FirstFileIsEmptiedLaterOnesAppended) {
@@ -297,8 +295,8 @@ TEST_F(SaveFileTest, AFileARunIsReadingIsNotEmptied) {
     if (r.readerLock) {
       ASSERT_EQ(::flock(reader, LOCK_SH | LOCK_NB), 0);
     }
-    g_saveFile = SaveFileState();
-    g_saveFile.created = r.append ? 1 : 0;
+    SessionSaveFile() = SaveFileState();
+    SessionSaveFile().created = r.append ? 1 : 0;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int rc = SnapFileOpenWrite(name.c_str());
@@ -342,7 +340,7 @@ TEST_F(SaveFileTest, DashIsStandardOutputAndIsNotClosed) {
 }
 
 TEST_F(SaveFileTest, FullDiskWriteFails) {
-  g_saveFile.created = 1;  // appending mode, as after the first save file
+  SessionSaveFile().created = 1;  // appending mode, as after the first save file
   ASSERT_EQ(SnapFileOpenWrite("/dev/full"), 0);
   testing::internal::CaptureStdout();
   EXPECT_EQ(SnapFileWrite("/dev/full", "abc", 3), kSaveFileFailed);

@@ -18,6 +18,7 @@
 #include "run/run_options.h"
 #include "stream/record_init.h"
 #include "stream/record_strings.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -35,14 +36,14 @@ const char* ModeName(Mode m) {
 }
 
 void SetMode(Mode m) {
-  ResetParmsDefault(&g_parms);
-  g_parms.delFormat = (m == Mode::kDel || m == Mode::kDelCsv || m == Mode::kDelQuote) ? 1 : 0;
-  g_parms.csvFormat = m == Mode::kDelCsv ? 1 : 0;
-  g_parms.charDel = m == Mode::kDelQuote ? '\'' : '"';
-  g_parms.sqlOnly = m == Mode::kSqlOnly ? 1 : 0;
-  g_parms.headingOnTypeChange = 0;
-  g_parms.noHeadings = 1;
-  ApplyRunOptions(g_parms);
+  ResetParmsDefault(&CurrentParms());
+  CurrentParms().delFormat = (m == Mode::kDel || m == Mode::kDelCsv || m == Mode::kDelQuote) ? 1 : 0;
+  CurrentParms().csvFormat = m == Mode::kDelCsv ? 1 : 0;
+  CurrentParms().charDel = m == Mode::kDelQuote ? '\'' : '"';
+  CurrentParms().sqlOnly = m == Mode::kSqlOnly ? 1 : 0;
+  CurrentParms().headingOnTypeChange = 0;
+  CurrentParms().noHeadings = 1;
+  ApplyRunOptions(CurrentParms());
 }
 
 // Fixed time zone two hours east of UTC, so local times are known.
@@ -84,14 +85,10 @@ class PrinterTest : public testing::Test {
  public:
   void SetUp() override {
     FixTimeZone();
-    g_output = OutputState();
-    g_linePrinter.lastType = 0;
     info_.recordCount = 7;
     std::memset(info_.typeCount, 0, sizeof info_.typeCount);
     buffer_ = std::make_unique<RecordBuffer>(64 * 1024);
   }
-  void TearDown() override { ResetParmsDefault(&g_parms); }
-
   // A fresh record of `type` in the test's record buffer.
   unsigned char* Fresh(uint32_t type) {
     std::memset(buffer_->bytes(), 0, buffer_->capacity());
@@ -136,6 +133,7 @@ class PrinterTest : public testing::Test {
     return s;
   }
 
+  testsupport::TestContext context_;  // a fresh session and call for every test
   MonInfo info_;
   std::unique_ptr<RecordBuffer> buffer_;
 };
@@ -260,13 +258,13 @@ TEST_F(PrinterTest, PlainFirstColumnMissingWritesNothing) {
   // Type 10 (Agt): size, type, agent_pid; through the column writers directly.
   SetMode(Mode::kPlain);
   FILE* f = std::tmpfile();
-  g_linePrinter.modes = CurrentLineModes();
-  g_linePrinter.fieldCount = 0;
-  g_outLine.Begin(f);
+  LinePrinter().modes = CurrentLineModes();
+  LinePrinter().fieldCount = 0;
+  CurrentLine().Begin(f);
   uint32_t v = 5;
   PrtNum('-', &v, kNumU32, 4);
   PrtNum('u', &v, kNumU32, 4);
-  g_outLine.End();
+  CurrentLine().End();
   EXPECT_EQ(Contents(f), "       5\n");
   std::fclose(f);
 }
@@ -277,21 +275,21 @@ TEST_F(PrinterTest, PlainFirstColumnMissingWritesNothing) {
 TEST_F(PrinterTest, RunOfSeparatorsEqualsOneSeparatorPerColumn) {
   for (Mode m : {Mode::kPlain, Mode::kDel}) {
     SetMode(m);
-    g_linePrinter.modes = CurrentLineModes();
+    LinePrinter().modes = CurrentLineModes();
     for (uint16_t before : {0, 1}) {
       for (size_t n : {size_t{1}, size_t{31}, size_t{32}, size_t{33}, size_t{64}, size_t{65}}) {
         std::string lines[2];
         for (int run = 0; run < 2; ++run) {
           FILE* f = std::tmpfile();
-          g_outLine.Begin(f);
-          g_linePrinter.fieldCount = before;
+          CurrentLine().Begin(f);
+          LinePrinter().fieldCount = before;
           if (run == 1) {
-            Separators(g_outLine, n);
+            Separators(CurrentLine(), n);
           } else {
-            for (size_t i = 0; i < n; ++i) Separator(g_outLine);
+            for (size_t i = 0; i < n; ++i) Separator(CurrentLine());
           }
-          EXPECT_EQ(g_linePrinter.fieldCount, before + n);
-          g_outLine.End();
+          EXPECT_EQ(LinePrinter().fieldCount, before + n);
+          CurrentLine().End();
           lines[run] = Contents(f);
           std::fclose(f);
         }
@@ -364,17 +362,17 @@ TEST_F(PrinterTest, NumericAndTimeKindsByColumn) {
     // Plain mode: the same record through the column writer alone.
     SetMode(Mode::kPlain);
     FILE* f = std::tmpfile();
-    g_linePrinter.modes = CurrentLineModes();
-    g_linePrinter.record = RecordView(rec, buffer_->capacity());
-    g_linePrinter.fieldCount = 1;  // a later column: one blank separator
-    g_outLine.Begin(f);
+    LinePrinter().modes = CurrentLineModes();
+    LinePrinter().record = RecordView(rec, buffer_->capacity());
+    LinePrinter().fieldCount = 1;  // a later column: one blank separator
+    CurrentLine().Begin(f);
     RecordDesc one = Desc(c.type);
     one.hasHeader = false;
     one.fields = &Desc(c.type).fields[FieldIndex(c.type, c.field)];
     one.fieldCount = 1;
     one.statusOffset = static_cast<uint16_t>(one.statusOffset + FieldIndex(c.type, c.field));
     PrtColumns(one, rec);
-    g_outLine.End();
+    CurrentLine().End();
     EXPECT_EQ(Contents(f), std::string(" ") + c.plain + "\n") << c.field << " (plain)";
     std::fclose(f);
   }
@@ -452,11 +450,11 @@ TEST_F(PrinterTest, HeadingDecisions) {
   };
   for (const HeadingCase& c : cases) {
     SetMode(Mode::kDel);
-    g_parms.headingOnTypeChange = c.onTypeChange;
-    g_parms.noHeadings = c.noHeadings;
-    g_parms.sqlOnly = c.sqlOnly;
-    ApplyRunOptions(g_parms);
-    g_linePrinter.lastType = 0;
+    CurrentParms().headingOnTypeChange = c.onTypeChange;
+    CurrentParms().noHeadings = c.noHeadings;
+    CurrentParms().sqlOnly = c.sqlOnly;
+    ApplyRunOptions(CurrentParms());
+    LinePrinter().lastType = 0;
     int n = 0;
     for (const HeadingStep& s : c.steps) {
       unsigned char* rec = Fresh(s.type);
@@ -521,8 +519,8 @@ TEST_F(PrinterTest, HeadingLines) {
 // heading is followed by its own data line.
 TEST_F(PrinterTest, AlternatingTypesRepeatTheirHeadingsExactly) {
   SetMode(Mode::kDel);
-  g_parms.headingOnTypeChange = 1;
-  ApplyRunOptions(g_parms);
+  CurrentParms().headingOnTypeChange = 1;
+  ApplyRunOptions(CurrentParms());
   FILE* f = std::tmpfile();
   const uint32_t types[] = {2, 40, 2, 40};
   for (uint32_t t : types) {
@@ -545,8 +543,8 @@ TEST_F(PrinterTest, AlternatingTypesRepeatTheirHeadingsExactly) {
 TEST_F(PrinterTest, TypesWithoutHeadingHaveNoPrefix) {
   for (uint32_t type : {117u, 50001u, 50020u}) {
     SetMode(Mode::kPlain);
-    g_parms.headingOnTypeChange = 1;
-    ApplyRunOptions(g_parms);
+    CurrentParms().headingOnTypeChange = 1;
+    ApplyRunOptions(CurrentParms());
     unsigned char* rec = Fresh(type);
     std::string out = Print(rec);
     EXPECT_EQ(out.find('\n'), out.size() - 1) << type;
@@ -609,16 +607,16 @@ TEST_F(PrinterTest, HeadingAndDataLineHaveTheSameColumnsForEveryType) {
   for (const CountCase& c : counts) {
     unsigned char* rec = Fresh(c.type);
     FILE* f = std::tmpfile();
-    g_linePrinter.modes = CurrentLineModes();
-    g_linePrinter.record = RecordView(rec, buffer_->capacity());
-    g_heading.hdrCount = 0;
-    g_outLine.Begin(f);
+    LinePrinter().modes = CurrentLineModes();
+    LinePrinter().record = RecordView(rec, buffer_->capacity());
+    CurrentHeading().hdrCount = 0;
+    CurrentLine().Begin(f);
     EXPECT_EQ(xdprtlnh(c.type, rec, 0), 0);
-    g_outLine.End();
-    g_linePrinter.fieldCount = 0;
-    g_outLine.Begin(f);
+    CurrentLine().End();
+    LinePrinter().fieldCount = 0;
+    CurrentLine().Begin(f);
     EXPECT_EQ(xdprtln(c.type, RecordView(rec, buffer_->capacity()), 0), 0);
-    g_outLine.End();
+    CurrentLine().End();
     std::string both = Contents(f);
     std::fclose(f);
     size_t nl = both.find('\n');
@@ -667,7 +665,6 @@ TEST_F(PrinterTest, FullDiskEndsPrintingWithOneReport) {
   EXPECT_NE(out.find("Error writing file"), std::string::npos) << out;
   EXPECT_EQ(out.find("Error writing file", out.find("Error writing file") + 1), std::string::npos) << out;
   std::fclose(f);
-  g_output = OutputState();
 }
 
 TEST_F(PrinterTest, NoStreamPrintsNothing) {
@@ -726,18 +723,18 @@ TEST(Delimited, WritersDirectly) {
   };
   for (const Case& c : cases) {
     FILE* f = std::tmpfile();
-    g_outLine.Begin(f);
-    EXPECT_EQ(PrtDelimited(g_outLine, c.text, c.delimiter), c.written) << c.text;
-    g_outLine.End();
+    CurrentLine().Begin(f);
+    EXPECT_EQ(PrtDelimited(CurrentLine(), c.text, c.delimiter), c.written) << c.text;
+    CurrentLine().End();
     EXPECT_EQ(Contents(f), std::string(c.out) + "\n") << c.text;
     std::fclose(f);
   }
   FILE* f = std::tmpfile();
-  g_outLine.Begin(f);
-  PrtBlankSub(g_outLine, "", ' ');
-  PrtBlankSub(g_outLine, "", '-');
-  PrtBlankSub(g_outLine, "a b\x80", '_');
-  g_outLine.End();
+  CurrentLine().Begin(f);
+  PrtBlankSub(CurrentLine(), "", ' ');
+  PrtBlankSub(CurrentLine(), "", '-');
+  PrtBlankSub(CurrentLine(), "a b\x80", '_');
+  CurrentLine().End();
   EXPECT_EQ(Contents(f), "-a_b.\n");
   std::fclose(f);
 }
@@ -775,13 +772,14 @@ TEST(TimeText, AgreesWithLibraryAcrossZoneChanges) {
 namespace {
 
 TEST(LinePrinterBounds, RecordShorterThanItsTypeIsRefused) {
+  testsupport::TestContext context;  // a fresh session: reports print directly
   RecordBuffer small(64);  // far below the App record's fixed part
   ASSERT_EQ(InitRecord(small.span(), 2), 0);
   uint32_t app = 5;
   std::memcpy(small.bytes() + 4, &app, 4);
-  ResetParmsDefault(&g_parms);
-  g_parms.delFormat = 1;
-  ApplyRunOptions(g_parms);
+  ResetParmsDefault(&CurrentParms());
+  CurrentParms().delFormat = 1;
+  ApplyRunOptions(CurrentParms());
   MonInfo info;
   info.recordCount = 1;
   FILE* f = std::tmpfile();

@@ -18,7 +18,9 @@
 #include "run/parms.h"
 #include "run/request_check.h"
 #include "run/run_state.h"
+#include "run/session.h"
 #include "stream/record_init.h"
+#include "support/test_context.h"
 #include "support/test_support.h"
 
 namespace {
@@ -35,6 +37,8 @@ struct Script {
   int produced = 0;
 };
 Script g_script;
+// The run options of the last call, as the scripted source saw them when opened.
+Parms g_seenParms;
 
 // The scripted source.
 class ScriptSource : public RecordSource {
@@ -42,6 +46,7 @@ class ScriptSource : public RecordSource {
   explicit ScriptSource(MonInfo* info) : info_(info) {}
   SourceStep Open(RecordSpan room) override {
     g_script.produced = 0;
+    g_seenParms = CurrentParms();
     if (g_script.failOpen) return SourceStep::Failed(8);
     return Next(room);
   }
@@ -79,7 +84,6 @@ class MainlineTest : public testing::Test {
     g_sourceTable = saved_;
     EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
     SetDebugLevel(0);
-    g_parms.postErrors = 0;
   }
 
   // Runs mainline with `args` (after the program name).
@@ -99,6 +103,7 @@ class MainlineTest : public testing::Test {
   std::string Output() const { return ReadFile(dir_.file("dxcsv.del")); }
   bool OutputExists() const { return access(dir_.file("dxcsv.del").c_str(), F_OK) == 0; }
 
+  testsupport::TestContext context_;  // a fresh session: the next call is the first
   TempDir dir_;
   std::string oldCwd_;
   SourceTable saved_;
@@ -161,7 +166,6 @@ TEST_F(MainlineTest, EveryRecordReachesTheOutput) {
 }
 
 TEST_F(MainlineTest, PhaseLinesAndFirstCall) {
-  g_run.firstCall = 1;
   g_script.records = 2;
   ASSERT_EQ(Run({"-D1", "-SNAPSHOT", "applications"}), 0);
   EXPECT_EQ(MainLines(out_),
@@ -169,7 +173,7 @@ TEST_F(MainlineTest, PhaseLinesAndFirstCall) {
             "(1)dbprobe.mainline Phase: Variables Initialised\n"
             "(1)dbprobe.mainline \"Read First Record rc(0)\"\n"
             "(1)dbprobe.mainline StuffJni: yes\n");
-  EXPECT_EQ(g_run.firstCall, 0);
+  EXPECT_EQ(TheSession().run.firstCall, 0);
   const int32_t count = g_monInfo.recordCount;
   EXPECT_GE(count, 2);
   // A later call neither initialises again nor resets the record counter.
@@ -184,29 +188,27 @@ TEST_F(MainlineTest, PhaseLinesAndFirstCall) {
 }
 
 TEST_F(MainlineTest, EarlyReturnsKeepTheFirstCallFlag) {
-  g_run.firstCall = 1;
   EXPECT_EQ(Run({"?"}), 1);
-  EXPECT_EQ(g_run.firstCall, 1);
+  EXPECT_EQ(TheSession().run.firstCall, 1);
   EXPECT_FALSE(OutputExists());
   EXPECT_EQ(Run({"-SNAPSHOT", "bogus"}), 10);
-  EXPECT_EQ(g_run.firstCall, 1);
+  EXPECT_EQ(TheSession().run.firstCall, 1);
   EXPECT_EQ(err_, std::string(kAboutText) + "\n");
   g_script.records = 1;
   EXPECT_EQ(Run({"-D1", "-SNAPSHOT", "applications"}), 0);
   EXPECT_NE(out_.find("Phase: Variables Initialised"), std::string::npos);
-  EXPECT_EQ(g_run.firstCall, 0);
+  EXPECT_EQ(TheSession().run.firstCall, 0);
 }
 
 TEST_F(MainlineTest, TypeExclusionsReachTheMonitorContext) {
-  g_run.firstCall = 1;
   ASSERT_EQ(Run({"-SNAPSHOT", "applications"}), 0);
   EXPECT_EQ(g_monInfo.selectType[5], 1);
   // Forced output settings, whatever the parameters said.
-  EXPECT_EQ(std::string(g_parms.outputFile), "dxcsv.del");
-  EXPECT_EQ(g_parms.delFormat, 1);
-  EXPECT_EQ(g_parms.csvFormat, 1);
-  EXPECT_EQ(g_parms.headingOnTypeChange, 1);
-  EXPECT_EQ(g_parms.postErrors, 1);
+  EXPECT_EQ(std::string(g_seenParms.outputFile), "dxcsv.del");
+  EXPECT_EQ(g_seenParms.delFormat, 1);
+  EXPECT_EQ(g_seenParms.csvFormat, 1);
+  EXPECT_EQ(g_seenParms.headingOnTypeChange, 1);
+  EXPECT_EQ(g_seenParms.postErrors, 1);
 }
 
 TEST_F(MainlineTest, OutputFileIsForced) {
@@ -248,37 +250,37 @@ TEST(RequestCheck, KindsCodesAndResults) {
       {"", "", false, false, "", 9, SRC_EVENT_FILES},
   };
   for (const RequestCase& c : cases) {
-    ResetParmsDefault(&g_parms);
+    ResetParmsDefault(&CurrentParms());
     std::string f = c.field;
-    if (f == "snapshot") SetText(g_parms.snapshot, sizeof g_parms.snapshot, c.text);
-    if (f == "monitor") SetText(g_parms.monitor, sizeof g_parms.monitor, c.text);
-    if (f == "configuration") SetText(g_parms.configuration, sizeof g_parms.configuration, c.text);
-    if (f == "health") SetText(g_parms.health, sizeof g_parms.health, c.text);
-    if (f == "alert") SetText(g_parms.alert, sizeof g_parms.alert, c.text);
-    if (c.cfgFile) SetText(g_parms.cfgFile, sizeof g_parms.cfgFile, "saved.snp");
-    g_parms.systemPerf = c.perfmon ? 1 : 0;
-    SetText(g_parms.path, sizeof g_parms.path, c.path);
+    if (f == "snapshot") SetText(CurrentParms().snapshot, sizeof CurrentParms().snapshot, c.text);
+    if (f == "monitor") SetText(CurrentParms().monitor, sizeof CurrentParms().monitor, c.text);
+    if (f == "configuration") SetText(CurrentParms().configuration, sizeof CurrentParms().configuration, c.text);
+    if (f == "health") SetText(CurrentParms().health, sizeof CurrentParms().health, c.text);
+    if (f == "alert") SetText(CurrentParms().alert, sizeof CurrentParms().alert, c.text);
+    if (c.cfgFile) SetText(CurrentParms().cfgFile, sizeof CurrentParms().cfgFile, "saved.snp");
+    CurrentParms().systemPerf = c.perfmon ? 1 : 0;
+    SetText(CurrentParms().path, sizeof CurrentParms().path, c.path);
     auto info = std::make_unique<MonInfo>();
     testing::internal::CaptureStderr();
-    int rc = ValidateRequest(&g_parms, info.get());
+    int rc = ValidateRequest(&CurrentParms(), info.get());
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(rc, c.result) << c.field << " " << c.text;
     EXPECT_EQ(info->sourceKind, c.kind) << c.field << " " << c.text;
-    EXPECT_EQ(g_parms.type, c.kind) << c.field << " " << c.text;
-    EXPECT_EQ(info->sourceName, g_parms.path);
+    EXPECT_EQ(CurrentParms().type, c.kind) << c.field << " " << c.text;
+    EXPECT_EQ(info->sourceName, CurrentParms().path);
     EXPECT_EQ(err.empty(), c.result != 9) << err;
   }
   // The codes land in their fields.
-  ResetParmsDefault(&g_parms);
-  SetText(g_parms.health, sizeof g_parms.health, "dbm");
+  ResetParmsDefault(&CurrentParms());
+  SetText(CurrentParms().health, sizeof CurrentParms().health, "dbm");
   MonInfo info;
-  ASSERT_EQ(ValidateRequest(&g_parms, &info), 0);
-  EXPECT_EQ(g_parms.healthType, 8);
-  EXPECT_EQ(g_parms.snapType, 8);
+  ASSERT_EQ(ValidateRequest(&CurrentParms(), &info), 0);
+  EXPECT_EQ(CurrentParms().healthType, 8);
+  EXPECT_EQ(CurrentParms().snapType, 8);
   // The Type option picks the pipe when only a path is given.
-  ResetParmsDefault(&g_parms);
-  g_parms.type = 0;
-  ASSERT_EQ(ValidateRequest(&g_parms, &info), 0);
+  ResetParmsDefault(&CurrentParms());
+  CurrentParms().type = 0;
+  ASSERT_EQ(ValidateRequest(&CurrentParms(), &info), 0);
   EXPECT_EQ(info.sourceKind, SRC_EVENT_PIPE);
 }
 
@@ -291,6 +293,7 @@ struct SplitCase {
 };
 
 TEST(ParmStringSplit, Tokens) {
+  testsupport::TestContext context;  // a fresh session: reports print directly
   const std::string max255(255, 'x');
   const std::string over(256, 'x');
   const std::string blanks23(23, ' ');

@@ -19,6 +19,7 @@
 #include "run/parms.h"
 #include "run/run_options.h"
 #include "stream/record_init.h"
+#include "support/test_context.h"
 #include "support/test_support.h"
 
 using testsupport::ReadFile;
@@ -155,27 +156,27 @@ TEST(OutputFileCli, FullDiskLeavesTheLastWholeLine) {
 // and is not the first of its type.
 TEST(OutputFileRuns, EveryRunsFileStartsWithAHeading) {
   TempDir dir;
-  ResetParmsDefault(&g_parms);
-  g_parms.delFormat = 1;
-  g_parms.headingOnTypeChange = 1;
-  std::snprintf(g_parms.outputFile, sizeof g_parms.outputFile, "%s", dir.file("dxcsv.del").c_str());
-  ApplyRunOptions(g_parms);
+  testsupport::TestContext context;  // both runs share its printer state, as the calls of a process once did
+  ResetParmsDefault(&CurrentParms());
+  CurrentParms().delFormat = 1;
+  CurrentParms().headingOnTypeChange = 1;
+  std::snprintf(CurrentParms().outputFile, sizeof CurrentParms().outputFile, "%s", dir.file("dxcsv.del").c_str());
+  ApplyRunOptions(CurrentParms());
   RecordBuffer buf(4096);
   ASSERT_EQ(InitRecord(buf.span(), 2), 0);
   MonInfo info;
   for (int run = 0; run < 2; ++run) {
-    ASSERT_EQ(openOutFile(BuildOutputOptions(g_parms)), 0);
+    ASSERT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
     for (int i = 0; i < 2; ++i) {
       ++info.recordCount;
       ++info.typeCount[2];
-      EXPECT_EQ(LinePrtEventRec(g_output.stream, buf.data(), PrintPositionOf(&info, buf.data())), 0);
+      EXPECT_EQ(LinePrtEventRec(CurrentOutput().stream, buf.data(), PrintPositionOf(&info, buf.data())), 0);
     }
-    ASSERT_EQ(closeOutFile(BuildOutputOptions(g_parms)), 0);
+    ASSERT_EQ(closeOutFile(BuildOutputOptions(CurrentParms())), 0);
     std::string text = ReadFile(dir.file("dxcsv.del"));
     EXPECT_EQ(text.rfind("\"rec num\", \"size\", \"type\"", 0), 0u) << run << ": " << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << run << ": " << text;
   }
-  ResetParmsDefault(&g_parms);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "base/diag.h"
 #include "run/parms.h"
+#include "run/session.h"
 #include "support/test_support.h"
 
 namespace {
@@ -27,11 +28,11 @@ ParseRun Parse(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  ResetParmsDefault(&g_parms);
-  g_parms.postErrors = 0;
+  ResetParmsDefault(&CurrentParms());
+  TheSession().postErrors = 0;
   SetDiagDest("stdout");
   testing::internal::CaptureStdout();
-  int code = parms(static_cast<int>(all.size()), argv.data(), &g_parms);
+  int code = parms(static_cast<int>(all.size()), argv.data(), &CurrentParms());
   std::string out = testing::internal::GetCapturedStdout();
   return {code, out};
 }
@@ -135,7 +136,7 @@ TEST_F(ParmsTest, ValuesReachTheirFields) {
   for (const FieldCase& c : cases) {
     ParseRun r = Parse(c.args);
     EXPECT_EQ(r.code, 0) << c.what;
-    EXPECT_TRUE(c.check(g_parms)) << c.what;
+    EXPECT_TRUE(c.check(CurrentParms())) << c.what;
   }
 }
 
@@ -184,14 +185,14 @@ TEST_F(ParmsTest, OptionsOutsideTheDefaultSetWhenAccepted) {
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ResetParmsDefault(&g_parms);
-    for (int i = 0; i < kOptCount; ++i) g_parms.status[i] = kParmAccepted;
+    ResetParmsDefault(&CurrentParms());
+    for (int i = 0; i < kOptCount; ++i) CurrentParms().status[i] = kParmAccepted;
     testing::internal::CaptureStdout();
-    int code = parms(static_cast<int>(all.size()), argv.data(), &g_parms);
+    int code = parms(static_cast<int>(all.size()), argv.data(), &CurrentParms());
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, c.code) << all[1];
     if (code == c.code) {
-      EXPECT_TRUE(c.check(g_parms)) << all[1];
+      EXPECT_TRUE(c.check(CurrentParms())) << all[1];
     }
   }
 }
@@ -209,12 +210,12 @@ TEST_F(ParmsTest, DebugOption) {
     EXPECT_EQ(r.code, c.code) << c.arg;
     EXPECT_EQ(DebugLevel(), c.level < 0 ? 5 : c.level) << c.arg;
     if (c.level >= 0) {
-      EXPECT_EQ(g_parms.debugLevel, c.level) << c.arg;
+      EXPECT_EQ(CurrentParms().debugLevel, c.level) << c.arg;
     }
   }
   // The debug level survives the reset of the run options.
   SetDebugLevel(4);
-  ResetParmsDefault(&g_parms);
+  ResetParmsDefault(&CurrentParms());
   EXPECT_EQ(DebugLevel(), 4);
 }
 
@@ -272,7 +273,7 @@ TEST_F(ParmsTest, PrintParmsTexts) {
   EXPECT_NE(r.out.find("Memory Size: 2048 k\n"), std::string::npos) << r.out;
   // The options are printed before "-" is turned into standard output.
   EXPECT_NE(r.out.find("Output File: -\n"), std::string::npos) << r.out;
-  EXPECT_EQ(g_parms.outputFile[0], '\0');
+  EXPECT_EQ(CurrentParms().outputFile[0], '\0');
   EXPECT_NE(r.out.find("Debug level: 0\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Connection Summary: yes\n"), std::string::npos) << r.out;
 }

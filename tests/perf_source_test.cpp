@@ -63,8 +63,8 @@ class PerfSource : public snaptest::SnapFixture {
     std::string text;
     for (const std::string& l : lines) text += l + "\n";
     testsupport::WriteFile(dir().file("counters.txt"), text);
-    std::snprintf(g_parms.cfgFile, sizeof g_parms.cfgFile, "%s", "counters.txt");
-    BuildSourceOptions(g_parms);
+    std::snprintf(CurrentParms().cfgFile, sizeof CurrentParms().cfgFile, "%s", "counters.txt");
+    BuildSourceOptions(CurrentParms());
   }
   SourceRun Run() { return RunSnapSource(SRC_PERF); }
 };
@@ -86,8 +86,8 @@ TEST_F(PerfSource, CountersAreGroupedIntoOneRecordPerTypeAndInstance) {
   for (const Case& c : cases) {
     ResetPerfState();
     if (c.list.empty()) {
-      g_parms.cfgFile[0] = '\0';
-      BuildSourceOptions(g_parms);
+      CurrentParms().cfgFile[0] = '\0';
+      BuildSourceOptions(CurrentParms());
     } else {
       CounterList(c.list);
     }
@@ -213,8 +213,8 @@ TEST_F(PerfSource, CounterListSizeIsBounded) {
     SCOPED_TRACE(r.what);
     ResetPerfState();
     testsupport::WriteFile(dir().file("counters.txt"), r.text);
-    std::snprintf(g_parms.cfgFile, sizeof g_parms.cfgFile, "%s", r.text.empty() ? "/dev/zero" : "counters.txt");
-    BuildSourceOptions(g_parms);
+    std::snprintf(CurrentParms().cfgFile, sizeof CurrentParms().cfgFile, "%s", r.text.empty() ? "/dev/zero" : "counters.txt");
+    BuildSourceOptions(CurrentParms());
     const SourceRun run = Run();
     EXPECT_EQ(run.status, r.status) << run.out;
     if (r.message != nullptr) {
@@ -235,8 +235,8 @@ TEST_F(PerfSource, CounterListLineEndsOfEitherKindGiveTheSameCounters) {
     testsupport::WriteFile(dir().file("counters.txt"), std::string("# comment") + end +
                                                            "\\Processor(*)\\% User Time" + end + end +
                                                            "\\Memory\\Committed Bytes" + end);
-    std::snprintf(g_parms.cfgFile, sizeof g_parms.cfgFile, "%s", "counters.txt");
-    BuildSourceOptions(g_parms);
+    std::snprintf(CurrentParms().cfgFile, sizeof CurrentParms().cfgFile, "%s", "counters.txt");
+    BuildSourceOptions(CurrentParms());
     const SourceRun run = Run();
     EXPECT_EQ(Groups(run), (std::vector<std::pair<unsigned, std::string>>{
                                {81, "\"\""}, {82, "\"1\""}, {82, "\"0\""}}))
@@ -308,16 +308,16 @@ TEST_F(PerfSource, ExpansionBufferDoublesUpToItsLimit) {
 
 TEST_F(PerfSource, FailuresToOpenKeepTheNextRunTrying) {
   CounterList({"\\Memory\\Committed Bytes"});
-  std::snprintf(g_parms.cfgFile, sizeof g_parms.cfgFile, "%s", "absent.txt");
-  BuildSourceOptions(g_parms);
+  std::snprintf(CurrentParms().cfgFile, sizeof CurrentParms().cfgFile, "%s", "absent.txt");
+  BuildSourceOptions(CurrentParms());
   SourceRun run = Run();
   EXPECT_EQ(run.status, 8);
   EXPECT_NE(run.out.find("Error open file absent.txt"), std::string::npos) << run.out;
   CounterList({"\\Memory\\Committed Bytes"});
   EXPECT_EQ(Groups(Run()).size(), 1u);
   // An Input File: no sample, no records.
-  std::snprintf(g_parms.inputFile, sizeof g_parms.inputFile, "%s", "input.snp");
-  BuildSourceOptions(g_parms);
+  std::snprintf(CurrentParms().inputFile, sizeof CurrentParms().inputFile, "%s", "input.snp");
+  BuildSourceOptions(CurrentParms());
   run = Run();
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(DataLines(run.lines).empty());

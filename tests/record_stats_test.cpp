@@ -12,6 +12,7 @@
 #include "run/parms.h"
 #include "stream/record_desc.h"
 #include "stream/record_init.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ class RecStatsTest : public testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC0", 1);
     tzset();
-    ResetParmsDefault(&g_parms);  // notes print directly
-    g_recStats = RecStatsState();
   }
+  testsupport::TestContext context_;  // notes print directly; no record seen yet
 
   // A table event record at `seconds` (0: no time of its own).
   void* TableEvent(uint32_t seconds) {
@@ -63,13 +63,13 @@ TEST_F(RecStatsTest, LabelLineThenOneCountLinePerHourPassed) {
   // Two hours later: one line, and the hour moves on by one only, so the
   // next record writes another.
   EXPECT_NE(Feed(3, t0 + 3 * 3600 + 10), "");
-  EXPECT_EQ(g_recStats.hourEnd, t0 + 3 * 3600);
+  EXPECT_EQ(SessionRecStats().hourEnd, t0 + 3 * 3600);
   EXPECT_NE(Feed(4, t0 + 3 * 3600 + 20), "");
 }
 
 TEST_F(RecStatsTest, RecordWithoutItsOwnTimeCountsWhenItWasRead) {
   Feed(0, 0, 1000);
-  EXPECT_EQ(g_recStats.hourEnd, 1000u + 3600);
+  EXPECT_EQ(SessionRecStats().hourEnd, 1000u + 3600);
 }
 
 TEST_F(RecStatsTest, CountLinesOfLargeCountsAreWrittenWhole) {

@@ -14,6 +14,7 @@
 #include "stream/record_desc.h"
 #include "stream/record_init.h"
 #include "stream/record_strings.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ TEST(RowBuilder, RowsHeadersAndReplay) {
 }
 
 TEST(RowBuilder, SaveBufferLimit) {
+  testsupport::TestContext context;  // a fresh session: reports print directly
   const uint32_t limit = kSaveBufferSize;
   std::vector<unsigned char> buf(limit + 1);
   for (uint32_t size : {limit - 1, limit, limit + 1}) {

@@ -15,6 +15,7 @@
 #include "run/parms.h"
 #include "support/snap_fixture.h"
 #include "support/snap_run.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ class SnapDb2 : public snaptest::SnapFixture {
     g_sourceOptions.dbName = db;
   }
   void Monitor(const char* keyword) {
-    std::strcpy(g_parms.monitor, keyword);
+    std::strcpy(CurrentParms().monitor, keyword);
     g_sourceOptions.monType = LookupMonitorType(keyword);
   }
 };
@@ -101,8 +102,8 @@ TEST_F(SnapDb2, SnapshotFiveTimesTheBufferTakesThreeDoublings) {
   uint32_t length = g_snap.snapshotLength;
 
   ResetSnapState();
-  g_saveFile = SaveFileState{};
-  ResetParmsDefault(&g_parms);
+  testsupport::TestContext second;  // the second run: a fresh session and call
+  ResetParmsDefault(&CurrentParms());
   Snapshot("applications");
   g_sourceOptions.memorySize = static_cast<int32_t>((length + 4) / 5);
   SourceRun run = RunSnapSource(SRC_SNAPSHOT);
@@ -211,7 +212,8 @@ TEST_F(SnapDb2, ResetWithAndWithoutADatabaseName) {
   // Counters of every database before, after resetting one, after resetting all.
   auto readsByDb = [this]() {
     ResetSnapState();
-    g_saveFile = SaveFileState{};
+    testsupport::TestContext fresh;  // a fresh session and call for each run
+    ResetParmsDefault(&CurrentParms());
     Snapshot("database");
     SourceRun run = RunSnapSource(SRC_SNAPSHOT);
     std::vector<std::pair<std::string, std::string>> v;

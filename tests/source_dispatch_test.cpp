@@ -11,10 +11,12 @@
 #include "acquire/mon_info.h"
 #include "acquire/dispatch/source_dispatch.h"
 #include "run/parms.h"
+#include "run/session.h"
 #include "stream/record.h"
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"
 #include "stream/record_init.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -104,7 +106,6 @@ class DispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = g_sourceTable;
-    g_parms.postErrors = 0;  // reports print directly
     g_fake = FakeScript{};
     dispatch_.reset();
     info_ = std::make_unique<MonInfo>();
@@ -141,6 +142,7 @@ class DispatchTest : public ::testing::Test {
 
   SourceTable saved_;
   std::unique_ptr<MonInfo> info_;
+  testsupport::TestContext context_;  // a fresh session: reports print directly
   std::unique_ptr<SourceDispatch> dispatch_;  // the run Drain played
 };
 
@@ -397,7 +399,7 @@ TEST_F(DispatchTest, HeaderCopiesAreKeptOnceAndMatchTheRecord) {
 }
 
 TEST(DxMemcpy, RefusesLengthWordsOutsideTheRecord) {
-  g_parms.postErrors = 0;
+  testsupport::TestContext context;  // a fresh session: reports print directly
   alignas(8) unsigned char block[64] = {};
   struct Case {
     uint32_t size;

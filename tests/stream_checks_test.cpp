@@ -165,7 +165,7 @@ TEST_F(StreamTest, LyingInnerSizesStayInsideTheBuffer) {
 }
 
 TEST_F(StreamTest, HealthRunsRenumberTheirGroups) {
-  g_streamOptions.healthSource = true;
+  CurrentStreamOptions().healthSource = true;
   StreamEncoder e;
   e.BeginGroup(20).U32(303, 1).BeginGroup(1).U32(55004, 4).Time(209, 50, 0).EndGroup();
   e.BeginGroup(13).Char(321, "X").EndGroup().BeginGroup(46).U32(55001, 1).EndGroup().EndGroup();
@@ -192,7 +192,7 @@ TEST_F(StreamTest, HealthRenumberingOnlyInHealthRuns) {
 }
 
 TEST_F(StreamTest, DumpOptionPrintsTheInput) {
-  g_streamOptions.dumpInput = true;
+  CurrentStreamOptions().dumpInput = true;
   StreamEncoder e;
   e.BeginGroup(4).Char(313, "DUMPME").U32(302, 1).EndGroup();
   Captured c = Capture([&] { ConvertOne(e.Take()); });

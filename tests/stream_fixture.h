@@ -15,6 +15,7 @@
 #include "stream/stream_encoder.h"
 #include "stream/stream_walker.h"
 #include "stream/v6in.h"
+#include "support/test_context.h"
 
 namespace streamtest {
 
@@ -27,16 +28,10 @@ struct Handed {
 
 class StreamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_stream = StreamCursor{};
-    g_streamOptions = StreamOptions{};  // a snapshot, no input dump
-    SetDebugLevel(0);
-  }
-  void TearDown() override {
-    g_stream = StreamCursor{};
-    g_streamOptions = StreamOptions{};
-    SetDebugLevel(0);
-  }
+  void SetUp() override { SetDebugLevel(0); }
+  void TearDown() override { SetDebugLevel(0); }
+
+  testsupport::TestContext context_;  // a fresh cursor; a snapshot, no input dump
 
   template <typename T>
   T* Rec() {

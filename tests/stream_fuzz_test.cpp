@@ -59,8 +59,8 @@ class StreamFuzz : public ::testing::Test {
   void TearDown() override {
     SetDiagDest("stdout");
     SetDebugLevel(0);
-    ResetParmsDefault(&g_parms);
-    ApplyRunOptions(g_parms);
+    ResetParmsDefault(&CurrentParms());
+    ApplyRunOptions(CurrentParms());
   }
 
   // Hands out every record of `bytes` (in a copy of exactly its length) and
@@ -156,8 +156,8 @@ std::string WalkTranscript(const Bytes& bytes, bool health, fuzztest::ExactRecor
   stdout = out;
   stderr = out;
   SetDiagDest("stderr");
-  g_streamOptions.healthSource = health;
-  g_streamOptions.oneWalk = oneWalk;
+  CurrentStreamOptions().healthSource = health;
+  CurrentStreamOptions().oneWalk = oneWalk;
   std::memset(record.data(), 0, record.capacity());
   std::string t;
   ResetStream();
@@ -168,12 +168,12 @@ std::string WalkTranscript(const Bytes& bytes, bool health, fuzztest::ExactRecor
     uint32_t used = 0;
     std::memcpy(&used, rec + offsetof(dxm_header, size), sizeof used);
     if (used < sizeof(dxm_header) || used > record.capacity()) used = static_cast<uint32_t>(record.capacity());
-    const long at = g_stream.next == nullptr ? -1L : static_cast<long>(g_stream.next - copy.data.get());
+    const long at = CurrentStream().next == nullptr ? -1L : static_cast<long>(CurrentStream().next - copy.data.get());
     t += "rc " + std::to_string(rc) + " next " + std::to_string(at) + " remaining " +
-         std::to_string(g_stream.remaining) + " record ";
+         std::to_string(CurrentStream().remaining) + " record ";
     t.append(reinterpret_cast<const char*>(rec), used);
     t += '\n';
-    if (rc == 2 || (rc == 1 && !g_stream.collected)) break;
+    if (rc == 2 || (rc == 1 && !CurrentStream().collected)) break;
   }
   std::fflush(out);
   std::rewind(out);
@@ -183,7 +183,7 @@ std::string WalkTranscript(const Bytes& bytes, bool health, fuzztest::ExactRecor
   stderr = savedErr;
   SetDiagDest("/dev/null");
   std::fclose(out);
-  g_streamOptions = StreamOptions();
+  CurrentStreamOptions() = StreamOptions();
   return t;
 }
 

@@ -132,11 +132,11 @@ extern MonInfo g_monInfo;
 // Resets the context for the first run of the process: record counter 0,
 // every selection mark 1, per-type counters cleared (ResetEvtRecStat), and
 // outSize by source kind: kEventOutSize for kinds 0, 1, 5 and 6, the run
-// options' Memory Size (g_parms.memorySize, bytes) for kinds 2, 3 and 4,
+// options' Memory Size (CurrentParms().memorySize, bytes) for kinds 2, 3 and 4,
 // unchanged for any other kind. Set sourceKind before calling it.
 void InitMonInfo(MonInfo* info);
 
-// The same with the Memory Size given (bytes) instead of read from g_parms.
+// The same with the Memory Size given (bytes) instead of read from CurrentParms().
 void InitMonInfo(MonInfo* info, int32_t memorySize);
 
 // Zeroes the per-type record counters (typeCount).

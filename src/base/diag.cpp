@@ -12,6 +12,12 @@ void SetDebugLevel(int level) { g_diag.debugLevel = static_cast<int16_t>(level);
 
 const char* ProgramName() { return g_diag.programName; }
 
+const int16_t* SetPostingSwitch(const int16_t* postErrors) {
+  const int16_t* previous = g_diag.postErrors;
+  g_diag.postErrors = postErrors;
+  return previous;
+}
+
 void InstallDiagHooks(const char* programName, const int16_t* postErrors, ErrorSink sink) {
   g_diag.programName = programName != nullptr ? programName : "dbprobe";
   g_diag.postErrors = postErrors;

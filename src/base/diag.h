@@ -98,6 +98,9 @@ void PostError(int level, const char* text);
 // the switch that sends reports through PostError once the parameters are
 // parsed, and the sink for posted errors (null: errors have been printed).
 void InstallDiagHooks(const char* programName, const int16_t* postErrors, ErrorSink sink);
+// Points the diagnostics at another posting switch (reports go through
+// PostError while it is non-zero; null: never); returns the previous one.
+const int16_t* SetPostingSwitch(const int16_t* postErrors);
 // Installs an observer that sees every error PostError takes (levels 2 and
 // 3), in order, before the sink handles it; null removes it. The command-line
 // host shows them on standard error with it. It must not report anything.

@@ -7,26 +7,9 @@
 
 namespace {
 
-// The local offset from UTC is constant over most of time; converting through
-// the C library for every column costs more than the rest of a line. The cache
-// keeps, per 15-minute block, the offset that holds over the whole block (the
-// same at its first and last second: no offset change inside), and converts
-// within a cached block by calendar arithmetic. It is dropped when the time
-// zone settings change (tzset with another TZ).
-struct ZoneBlock {
-  int64_t block = -1;  // seconds / kBlock
-  long offset = 0;     // local minus UTC in seconds over the whole block
-};
 constexpr int64_t kBlock = 900;
-constexpr int kBlocks = 16;
-
-struct TimeTextCache {
-  ZoneBlock blocks[kBlocks];
-  long zone = 0;             // `timezone` when the blocks were filled
-  char names[2][16] = {};    // `tzname` when the blocks were filled
-  const char* namesAt[2] = {};  // where those names were last found equal
-};
-TimeTextCache g_timeCache;
+constexpr int kBlocks = TimeTextCache::kBlocks;
+using ZoneBlock = TimeTextCache::ZoneBlock;
 
 std::tm LocalTimeOfLibrary(int64_t seconds);
 
@@ -59,18 +42,19 @@ std::tm CivilTime(int64_t seconds) {
 }
 
 bool SameZoneSettings() {
+  TimeTextCache& cache = SessionTimeTexts();
   // The C library keeps each zone name it has seen in one place, so the same
   // name pointers mean the same names and the texts need no comparing.
-  if (g_timeCache.zone == timezone && g_timeCache.namesAt[0] == tzname[0] &&
-      g_timeCache.namesAt[1] == tzname[1]) {
+  if (cache.zone == timezone && cache.namesAt[0] == tzname[0] &&
+      cache.namesAt[1] == tzname[1]) {
     return true;
   }
-  const bool same = g_timeCache.zone == timezone &&
-                    std::strncmp(g_timeCache.names[0], tzname[0], 15) == 0 &&
-                    std::strncmp(g_timeCache.names[1], tzname[1], 15) == 0;
+  const bool same = cache.zone == timezone &&
+                    std::strncmp(cache.names[0], tzname[0], 15) == 0 &&
+                    std::strncmp(cache.names[1], tzname[1], 15) == 0;
   if (same) {
-    g_timeCache.namesAt[0] = tzname[0];
-    g_timeCache.namesAt[1] = tzname[1];
+    cache.namesAt[0] = tzname[0];
+    cache.namesAt[1] = tzname[1];
   }
   return same;
 }
@@ -78,20 +62,21 @@ bool SameZoneSettings() {
 // Seconds since 1970 in the local time zone; the time of second 0 when the
 // conversion refuses the value.
 std::tm LocalTime(int64_t seconds) {
+  TimeTextCache& cache = SessionTimeTexts();
   const int64_t block = seconds >= 0 ? seconds / kBlock : -1;
-  ZoneBlock& slot = g_timeCache.blocks[block >= 0 ? block % kBlocks : 0];
+  ZoneBlock& slot = cache.blocks[block >= 0 ? block % kBlocks : 0];
   if (block >= 0 && slot.block == block && SameZoneSettings()) return CivilTime(seconds + slot.offset);
   const std::tm tm = LocalTimeOfLibrary(seconds);
   if (block < 0) return tm;
   const std::tm first = LocalTimeOfLibrary(block * kBlock);
   const std::tm last = LocalTimeOfLibrary(block * kBlock + kBlock - 1);
   if (!SameZoneSettings()) {
-    for (ZoneBlock& b : g_timeCache.blocks) b = ZoneBlock();
-    g_timeCache.zone = timezone;
-    std::snprintf(g_timeCache.names[0], sizeof g_timeCache.names[0], "%s", tzname[0]);
-    std::snprintf(g_timeCache.names[1], sizeof g_timeCache.names[1], "%s", tzname[1]);
-    g_timeCache.namesAt[0] = tzname[0];
-    g_timeCache.namesAt[1] = tzname[1];
+    for (ZoneBlock& b : cache.blocks) b = ZoneBlock();
+    cache.zone = timezone;
+    std::snprintf(cache.names[0], sizeof cache.names[0], "%s", tzname[0]);
+    std::snprintf(cache.names[1], sizeof cache.names[1], "%s", tzname[1]);
+    cache.namesAt[0] = tzname[0];
+    cache.namesAt[1] = tzname[1];
   }
   if (first.tm_gmtoff == last.tm_gmtoff && tm.tm_gmtoff == first.tm_gmtoff) {
     slot.block = block;
@@ -150,14 +135,6 @@ char* ZeroFilled(char* p, char* end, uint64_t value, int digits) {
   return p;
 }
 
-// The date and time text of the last second FmtTimestamp formatted.
-struct LastSecond {
-  uint32_t seconds = 0;
-  size_t length = 0;  // 0: none yet
-  char text[kTimeTextSize] = {};
-};
-LastSecond g_lastSecond;
-
 }  // namespace
 
 char* FmtTimestamp(char* buffer, uint32_t seconds, int32_t microsec) {
@@ -166,7 +143,7 @@ char* FmtTimestamp(char* buffer, uint32_t seconds, int32_t microsec) {
   if (seconds != 0) {
     // The times of one record mostly fall in the same second: the date and
     // time of the last second formatted are kept while the zone stays.
-    LastSecond& last = g_lastSecond;
+    TimeTextCache::LastSecond& last = SessionTimeTexts().last;
     if (last.length == 0 || last.seconds != seconds || !SameZoneSettings()) {
       last.length = static_cast<size_t>(DateTime(last.text, last.text + sizeof last.text, LocalTime(seconds)) - last.text);
       last.seconds = seconds;

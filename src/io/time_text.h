@@ -4,8 +4,40 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/context_slot.h"
+
 // Size of a buffer that holds any time text with its NUL.
 constexpr size_t kTimeTextSize = 40;
+
+// What the time texts keep to be fast, for the life of the process (a part
+// of the session). The local offset from UTC is constant over most of time;
+// converting through the C library for every column costs more than the rest
+// of a line. The cache keeps, per 15-minute block, the offset that holds over
+// the whole block (the same at its first and last second: no offset change
+// inside), and converts within a cached block by calendar arithmetic. It is
+// dropped when the time zone settings change (tzset with another TZ).
+struct TimeTextCache {
+  static constexpr int kBlocks = 16;
+  struct ZoneBlock {
+    int64_t block = -1;  // seconds / 900
+    long offset = 0;     // local minus UTC in seconds over the whole block
+  };
+  // The date and time text of the last second FmtTimestamp formatted.
+  struct LastSecond {
+    uint32_t seconds = 0;
+    size_t length = 0;  // 0: none yet
+    char text[kTimeTextSize] = {};
+  };
+  ZoneBlock blocks[kBlocks];
+  long zone = 0;                // `timezone` when the blocks were filled
+  char names[2][16] = {};       // `tzname` when the blocks were filled
+  const char* namesAt[2] = {};  // where those names were last found equal
+  LastSecond last;
+};
+
+// The time text cache of the session (bound by the session object; a standby
+// instance when none is bound, see base/context_slot.h).
+inline TimeTextCache& SessionTimeTexts() { return ContextSlot<TimeTextCache>::Get(); }
 
 // Time stamp "yyyy-mm-dd-hh.mm.ss.uuuuuu" in local time ("yyyy-mm-dd-hh.mm.ss"
 // when `microsec` is negative); an empty text when `seconds` is 0. `buffer`

@@ -23,8 +23,8 @@ inline bool Printable(unsigned char c) { return c >= 32 && c <= 126; }
 
 // The separator of the next field (inline form of PrtSeparator).
 inline void Separator(OutLine& out) {
-  if (g_linePrinter.fieldCount++ == 0) return;
-  if (g_linePrinter.modes.del) {
+  if (LinePrinter().fieldCount++ == 0) return;
+  if (LinePrinter().modes.del) {
     out.Put2(',', ' ');
   } else {
     out.Put(' ');
@@ -34,12 +34,12 @@ inline void Separator(OutLine& out) {
 // The separators of the next `n` fields, which print nothing else (unset
 // numbers): what n calls of Separator write, in one append.
 inline void Separators(OutLine& out, size_t n) {
-  const uint16_t before = g_linePrinter.fieldCount;
-  g_linePrinter.fieldCount = static_cast<uint16_t>(before + n);
+  const uint16_t before = LinePrinter().fieldCount;
+  LinePrinter().fieldCount = static_cast<uint16_t>(before + n);
   if (before == 0 && n > 0) --n;  // the line's first field has none
   static constexpr char kCommas[] = ", , , , , , , , , , , , , , , , , , , , , , , , , , , , , , , , ";
   static constexpr char kBlanks[] = "                                ";
-  const bool del = g_linePrinter.modes.del;
+  const bool del = LinePrinter().modes.del;
   const char* run = del ? kCommas : kBlanks;
   const size_t width = del ? 2 : 1;
   const size_t most = (del ? sizeof kCommas - 1 : sizeof kBlanks - 1) / width;
@@ -73,7 +73,7 @@ template <typename T>
 [[gnu::always_inline]] inline void NumColumn(OutLine& out, char status, const unsigned char* p, int plainWidth) {
   Separator(out);
   if (status != kMarkSet) return;
-  PutNumber(out, Load<T>(p), g_linePrinter.modes.del ? 0 : plainWidth);
+  PutNumber(out, Load<T>(p), LinePrinter().modes.del ? 0 : plainWidth);
 }
 
 

@@ -36,19 +36,19 @@ void PrtElapsed(OutLine& out, const dxm_time& t) {
 
 void PrtTimestamp(OutLine& out, const dxm_time& t) {
   PrtSeparator(out);
-  const LineModes& m = g_linePrinter.modes;
+  const LineModes& m = LinePrinter().modes;
   const bool enclose = m.del && !m.csv;
   if (enclose) out.Put(m.charDel);
   if (t.seconds != 0) {
-    FmtTimestamp(g_linePrinter.tsText, t.seconds, t.microsec);
-    out.Put(g_linePrinter.tsText, std::strlen(g_linePrinter.tsText));
+    FmtTimestamp(LinePrinter().tsText, t.seconds, t.microsec);
+    out.Put(LinePrinter().tsText, std::strlen(LinePrinter().tsText));
   }
   if (enclose) out.Put(m.charDel);
 }
 
 void PrtDouble(OutLine& out, double v, bool exponent) {
   PrtSeparator(out);
-  const bool del = g_linePrinter.modes.del;
+  const bool del = LinePrinter().modes.del;
   const char* fmt = exponent ? (del ? " %e" : " %7e") : (del ? " %f" : " %7f");
   char tmp[400];
   int n = std::snprintf(tmp, sizeof tmp, fmt, v);
@@ -59,7 +59,7 @@ void PrtDouble(OutLine& out, double v, bool exponent) {
 void PrtSqlCode(OutLine& out, int32_t code) {
   PrtSeparator(out);
   char tmp[16];
-  int n = std::snprintf(tmp, sizeof tmp, g_linePrinter.modes.del ? " %+d" : " %+4d", code);
+  int n = std::snprintf(tmp, sizeof tmp, LinePrinter().modes.del ? " %+d" : " %+4d", code);
   if (n > 0) out.Put(tmp, static_cast<size_t>(n));
 }
 
@@ -72,11 +72,11 @@ void PrtHexByte(OutLine& out, unsigned char v) {
 void PrtSeparator(OutLine& out) { Separator(out); }
 
 void PrtNum(char status, const void* value, int code, int /*size*/) {
-  OutLine& out = g_outLine;
+  OutLine& out = CurrentLine();
   PrtSeparator(out);
   if (status != kMarkSet || value == nullptr) return;
   const auto* p = static_cast<const unsigned char*>(value);
-  const bool plain = !g_linePrinter.modes.del;
+  const bool plain = !LinePrinter().modes.del;
   switch (code) {
     case kNumI16: PutNumber(out, Load<int16_t>(p), plain ? 5 : 0); break;
     case kNumU16: PutNumber(out, Load<uint16_t>(p), plain ? 5 : 0); break;
@@ -89,19 +89,19 @@ void PrtNum(char status, const void* value, int code, int /*size*/) {
 }
 
 void PrtStrAt(char status, uint16_t offset) {
-  const char* text = status == kMarkSet ? RecordText(g_linePrinter.record, offset) : "";
-  PrtStr(g_outLine, text);
+  const char* text = status == kMarkSet ? RecordText(LinePrinter().record, offset) : "";
+  PrtStr(CurrentLine(), text);
 }
 
 void PrtStr(OutLine& out, const char* text) {
   PrtSeparator(out);
-  PrtDelimited(out, text, g_linePrinter.modes.del ? static_cast<unsigned char>(g_linePrinter.modes.charDel)
+  PrtDelimited(out, text, LinePrinter().modes.del ? static_cast<unsigned char>(LinePrinter().modes.charDel)
                                                   : kNoDelimiter);
 }
 
 void PrtText(OutLine& out, const char* text) {
   PrtSeparator(out);
-  const LineModes& m = g_linePrinter.modes;
+  const LineModes& m = LinePrinter().modes;
   if (m.del) {
     out.Put(m.charDel);
     PrtBlankSub(out, text, ' ');
@@ -114,7 +114,7 @@ void PrtText(OutLine& out, const char* text) {
 void PrtChar(OutLine& out, char c) {
   PrtSeparator(out);
   out.Put(' ');
-  const LineModes& m = g_linePrinter.modes;
+  const LineModes& m = LinePrinter().modes;
   if (m.del) out.Put(m.charDel);
   out.Put(c);
   if (m.del) out.Put(m.charDel);
@@ -172,7 +172,7 @@ void PrtBlankSub(OutLine& out, const char* text, char substitute) {
 }
 
 void PrtSwitches(const unsigned char* block, char mark) {
-  OutLine& out = g_outLine;
+  OutLine& out = CurrentLine();
   const bool valid = mark == kMarkSet;
   const dxm_switch_list list = Load<dxm_switch_list>(block);
   for (int i = 0; i < kSwitchCount; ++i) {

@@ -12,7 +12,6 @@
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"
 
-HeadingState g_heading;
 
 namespace {
 
@@ -35,42 +34,28 @@ bool HasHeadingList(const RecordDesc* desc) {
   return false;
 }
 
-// Heading lines already built, one per record type, for the output modes they
-// were built in: a heading is the same text every time, and a run that
-// alternates types writes one before nearly every data line.
-struct HeadingCache {
-  struct Entry {
-    bool valid = false;
-    bool del = false;
-    char charDel = 0;
-    uint16_t hdrCount = 0;  // names on the line, "rec num" included
-    std::string names;  // the line's columns, without the newline
-  };
-  std::vector<Entry> entries;  // indexed like AllRecordDescs
-
-  Entry* Find(const RecordDesc* desc) {
-    int count = 0;
-    const RecordDesc* all = AllRecordDescs(&count);
-    if (entries.empty()) entries.resize(static_cast<size_t>(count));
-    const ptrdiff_t index = desc - all;
-    if (index < 0 || index >= count) return nullptr;
-    return &entries[static_cast<size_t>(index)];
-  }
-};
-HeadingCache g_headingCache;
+// The cache's entry for `desc`, or null for a descriptor outside the tables.
+HeadingCache::Entry* FindCached(HeadingCache& cache, const RecordDesc* desc) {
+  int count = 0;
+  const RecordDesc* all = AllRecordDescs(&count);
+  if (cache.entries.empty()) cache.entries.resize(static_cast<size_t>(count));
+  const ptrdiff_t index = desc - all;
+  if (index < 0 || index >= count) return nullptr;
+  return &cache.entries[static_cast<size_t>(index)];
+}
 
 }  // namespace
 
 void PrtColName(OutLine& out, const char* name) {
-  const bool del = g_outputOptions.del;
-  if (g_heading.hdrCount++ != 0) {
+  const bool del = CurrentOutputOptions().del;
+  if (CurrentHeading().hdrCount++ != 0) {
     if (del) {
       out.Put2(',', ' ');
     } else {
       out.Put(' ');
     }
   }
-  PrtDelimited(out, name, del ? static_cast<unsigned char>(g_outputOptions.charDel) : kNoDelimiter);
+  PrtDelimited(out, name, del ? static_cast<unsigned char>(CurrentOutputOptions().charDel) : kNoDelimiter);
 }
 
 void PrtSwitchCols(OutLine& out) {
@@ -90,7 +75,7 @@ int16_t xdprtlnh(uint32_t type, const void* /*record*/, int /*unused*/) {
     ReportUnknownType(" ", "xdprtlnh", type);
     return 1;
   }
-  OutLine& out = g_outLine;
+  OutLine& out = CurrentLine();
   if (desc->hasHeader) {
     PrtColName(out, "size");
     PrtColName(out, "type");
@@ -108,15 +93,15 @@ int16_t xdprtlnh(uint32_t type, const void* /*record*/, int /*unused*/) {
 }
 
 int16_t PrtHeading(FILE* out, const void* record) {
-  g_heading.hdrCount = 0;
-  g_heading.out = out;
+  CurrentHeading().hdrCount = 0;
+  CurrentHeading().out = out;
   if (record == nullptr) return 1;
   if (out == nullptr || OutputFailed()) return kPrintOutputFailed;
   uint32_t type;
   std::memcpy(&type, static_cast<const unsigned char*>(record) + offsetof(dxm_header, type), sizeof type);
-  OutLine& line = g_outLine;
+  OutLine& line = CurrentLine();
   line.Begin(out);
-  const OutputOptions& opts = g_outputOptions;
+  const OutputOptions& opts = CurrentOutputOptions();
   if (opts.del) {
     PrtColName(line, "rec num");
   } else if (!opts.sqlOnly) {
@@ -128,12 +113,12 @@ int16_t PrtHeading(FILE* out, const void* record) {
   // (rare) are built every time.
   HeadingCache::Entry* cached = nullptr;
   if (opts.del) {
-    if (const RecordDesc* desc = FindRecordDesc(type)) cached = g_headingCache.Find(desc);
+    if (const RecordDesc* desc = FindRecordDesc(type)) cached = FindCached(SessionHeadings(), desc);
   }
   int16_t rc = 0;
   if (cached != nullptr && cached->valid && cached->del == opts.del && cached->charDel == opts.charDel) {
     line.Put(cached->names.data(), cached->names.size());
-    g_heading.hdrCount = cached->hdrCount;
+    CurrentHeading().hdrCount = cached->hdrCount;
   } else {
     const size_t start = line.Size();
     rc = xdprtlnh(type, record, 0);
@@ -141,7 +126,7 @@ int16_t PrtHeading(FILE* out, const void* record) {
       cached->names.assign(line.Data() + start, line.Size() - start);
       cached->del = opts.del;
       cached->charDel = opts.charDel;
-      cached->hdrCount = g_heading.hdrCount;
+      cached->hdrCount = CurrentHeading().hdrCount;
       cached->valid = true;
     }
   }

@@ -4,15 +4,39 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "base/context_slot.h"
 #include "output/out_line.h"
 
-// Process-wide state of the heading printer.
+// State of the heading printer for one call.
 struct HeadingState {
   uint16_t hdrCount = 0;  // names written on the current heading line
   FILE* out = nullptr;    // stream of the current heading line
 };
-extern HeadingState g_heading;
+// The heading printer state of the call in progress (a standby instance
+// outside a call, see base/context_slot.h).
+inline HeadingState& CurrentHeading() { return ContextSlot<HeadingState>::Get(); }
+
+// Heading lines already built, one per record type, for the output modes they
+// were built in: a heading is the same text every time, and a run that
+// alternates types writes one before nearly every data line. Kept for the
+// life of the process (a part of the session).
+struct HeadingCache {
+  struct Entry {
+    bool valid = false;
+    bool del = false;
+    char charDel = 0;
+    uint16_t hdrCount = 0;  // names on the line, "rec num" included
+    std::string names;      // the line's columns, without the newline
+  };
+  std::vector<Entry> entries;  // indexed like AllRecordDescs
+};
+
+// The heading cache of the session (bound by the session object; a standby
+// instance when none is bound, see base/context_slot.h).
+inline HeadingCache& SessionHeadings() { return ContextSlot<HeadingCache>::Get(); }
 
 // Writes one heading line for the type of `record` to `out` and flushes: 0, or
 // 1 for a type without a heading list.

@@ -12,7 +12,6 @@
 #include "stream/record_catalog.h"
 #include "stream/record_init.h"
 
-LinePrinterState g_linePrinter;
 
 namespace {
 
@@ -60,14 +59,14 @@ uint16_t UnsetNumbers(OutLine& out, const RecordDesc& desc, const unsigned char*
 
 LineModes CurrentLineModes() {
   LineModes m;
-  m.del = g_outputOptions.del;
-  m.csv = g_outputOptions.csv;
-  m.charDel = g_outputOptions.charDel;
+  m.del = CurrentOutputOptions().del;
+  m.csv = CurrentOutputOptions().csv;
+  m.charDel = CurrentOutputOptions().charDel;
   return m;
 }
 
 void PrtColumns(const RecordDesc& desc, const unsigned char* record) {
-  OutLine& out = g_outLine;
+  OutLine& out = CurrentLine();
   if (desc.hasHeader) {
     PrtNum(kMarkSet, record + offsetof(dxm_header, size), kNumI32, 4);
     PrtNum(kMarkSet, record + offsetof(dxm_header, type), kNumI32, 4);
@@ -139,13 +138,13 @@ int16_t xdprtln(uint32_t type, RecordView record, int /*unused*/) {
                       static_cast<unsigned>(desc->fixedSize), static_cast<size_t>(record.capacity));
     return 1;
   }
-  g_linePrinter.record = record;
+  LinePrinter().record = record;
   PrtColumns(*desc, record.data);
   return 0;
 }
 
 int16_t LinePrtEventRec(FILE* out, const void* record, const PrintPosition& position) {
-  LinePrinterState& st = g_linePrinter;
+  LinePrinterState& st = LinePrinter();
   st.fieldCount = 0;
   st.out = out;
   st.record = HandedOutRecord(record);
@@ -157,8 +156,8 @@ int16_t LinePrtEventRec(FILE* out, const void* record, const PrintPosition& posi
   if (out == nullptr || OutputFailed()) return kPrintOutputFailed;
   const uint32_t type = Load<uint32_t>(st.record.data + offsetof(dxm_header, type));
   const int32_t counter = position.recordNumber;
-  const OutputOptions& opts = g_outputOptions;
-  OutLine& line = g_outLine;
+  const OutputOptions& opts = CurrentOutputOptions();
+  OutLine& line = CurrentLine();
 
   bool prefix = false;
   if (RecordTypeHas(type, record_prop::HEADING)) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/context_slot.h"
 #include "output/field_writers.h"
 #include "output/out_line.h"
 #include "io/time_text.h"
@@ -29,7 +30,7 @@ struct LineModes {
   char charDel = '"';   // encloses texts in DEL mode
 };
 
-// Process-wide state of the line printer.
+// State of the line printer for one call.
 struct LinePrinterState {
   uint16_t fieldCount = 0;               // fields written on the current data line
   FILE* out = nullptr;                   // stream of the current line
@@ -38,7 +39,9 @@ struct LinePrinterState {
   LineModes modes;                       // settings of the current line
   char tsText[kTimeTextSize] = {};       // time stamp text of the column being written
 };
-extern LinePrinterState g_linePrinter;
+// The line printer state of the call in progress (a standby instance outside
+// a call, see base/context_slot.h).
+inline LinePrinterState& LinePrinter() { return ContextSlot<LinePrinterState>::Get(); }
 
 // Result of LinePrtEventRec and xdprtln when the line could not be written
 // because the output failed (OutputFailed() tells the main run to stop).

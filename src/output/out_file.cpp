@@ -15,7 +15,6 @@
 #include "output/output_options.h"
 #include "base/diag.h"
 
-OutputState g_output;
 
 int OutputLockWaitMs() {
   const char* text = std::getenv("DBPROBE_OUTPUT_LOCK_WAIT_MS");
@@ -32,26 +31,27 @@ bool LineFlushWanted() {
 }
 
 void FlushPendingLines() {
-  if (!g_output.batch.Active() || g_output.failed) return;
-  if (!g_output.batch.Flush()) NoteOutputFailure(nullptr, g_output.batch.Error());
+  if (!CurrentOutput().batch.Active() || CurrentOutput().failed) return;
+  if (!CurrentOutput().batch.Flush()) NoteOutputFailure(nullptr, CurrentOutput().batch.Error());
 }
 
 int openOutFile(const OutputOptions& opts) {
+  OutputState& output = CurrentOutput();
   RoutineTrace rt("openOutFile");
-  if (!g_output.open) g_output.failed = false;  // a new run starts sound
+  if (!output.open) output.failed = false;  // a new run starts sound
   if (opts.outputFile[0] == '\0') {
     // No name: the lines go to standard output (shown as "(stdout)" by the
     // options print-out); it is never closed by us.
-    if (!g_output.open) {
-      g_output.stream = stdout;
-      std::snprintf(g_output.name, sizeof g_output.name, "%s", "(stdout)");
+    if (!output.open) {
+      output.stream = stdout;
+      std::snprintf(output.name, sizeof output.name, "%s", "(stdout)");
     }
     return rt.Exit(0);
   }
   TraceF(1, "openOutFile", "\"output file detected:%s\"", opts.outputFile);
-  if (g_output.open) return rt.Exit(0);
+  if (output.open) return rt.Exit(0);
   TraceF(1, "openOutFile", "\"Open output file:%s\"", opts.outputFile);
-  std::snprintf(g_output.name, sizeof g_output.name, "%s", opts.outputFile);
+  std::snprintf(output.name, sizeof output.name, "%s", opts.outputFile);
   bool foreignLink = false;
   FILE* stream = FileOpenLocked(opts.outputFile, OutputLockWaitMs(), &foreignLink);
   if (stream == nullptr && foreignLink) {
@@ -65,54 +65,55 @@ int openOutFile(const OutputOptions& opts) {
     ReportErrorF("openOutFile",
                  "Output file %s is locked by another process; gave up after %d ms",
                  opts.outputFile, OutputLockWaitMs());
-    g_output.stream = nullptr;
-    g_output.failed = true;
+    output.stream = nullptr;
+    output.failed = true;
     return rt.Exit(kRunOutputFailed);
   }
   if (stream == nullptr) {
     IoError(opts.outputFile, "open");
-    g_output.stream = nullptr;
-    g_output.failed = true;
+    output.stream = nullptr;
+    output.failed = true;
     return rt.Exit(kRunOutputFailed);
   }
-  g_output.stream = stream;
-  g_output.open = 1;
-  g_output.written = 0;
-  g_output.whole = 0;
+  output.stream = stream;
+  output.open = 1;
+  output.written = 0;
+  output.whole = 0;
   // Lines go out in whole-line batches, each one write call on the file
   // descriptor; the stream is left unused (its buffer empty) until the close.
   // Without a batch buffer the line printer writes each line itself.
   // Writing on a thread of its own did not pay once lines were batched: it
   // cost more CPU and, on a busy two-core machine, more wall time too.
-  g_output.batch.Start(::fileno(stream), LineFlushWanted());
+  output.batch.Start(::fileno(stream), LineFlushWanted());
   // The file starts empty: its first record follows no other, so it gets its
   // heading even when the previous run of the process ended with its type.
-  g_linePrinter.lastType = 0;
+  LinePrinter().lastType = 0;
   return rt.Exit(0);
 }
 
 int closeOutFile(const OutputOptions& opts) {
+  OutputState& output = CurrentOutput();
   RoutineTrace rt("closeOutFile");
-  if (opts.outputFile[0] == '\0' || !g_output.open) {
-    if (g_output.stream == stdout && std::fflush(stdout) != 0) NoteOutputFailure(stdout, errno);
-    return rt.Exit(g_output.failed ? kRunOutputFailed : 0);
+  if (opts.outputFile[0] == '\0' || !output.open) {
+    if (output.stream == stdout && std::fflush(stdout) != 0) NoteOutputFailure(stdout, errno);
+    return rt.Exit(output.failed ? kRunOutputFailed : 0);
   }
   TraceF(4, "closeOutFile", "\"Close output file:%s\"", opts.outputFile);
-  FILE* stream = g_output.stream;
-  const bool batched = g_output.batch.Active();
+  FILE* stream = output.stream;
+  const bool batched = output.batch.Active();
   FlushPendingLines();
-  g_output.batch.Stop();
+  output.batch.Stop();
   // The last buffered bytes go out here, while a failure can still be cut back.
   errno = 0;
-  if (!g_output.failed && std::fflush(stream) != 0) NoteOutputFailure(stream, errno);
-  if (g_output.failed) {
-    CutToWholeLines(stream, batched ? g_output.batch.Whole() : g_output.whole);
+  if (!output.failed && std::fflush(stream) != 0) NoteOutputFailure(stream, errno);
+  if (output.failed) {
+    CutToWholeLines(stream, batched ? output.batch.Whole() : output.whole);
   }
-  g_output.stream = nullptr;  // no stale stream survives the run
-  g_output.open = 0;
+  output.stream = nullptr;  // no stale stream survives the run
+  output.open = 0;
   errno = 0;
   if (FileClose(stream) != 0) NoteOutputFailure(nullptr, errno);
-  return rt.Exit(g_output.failed ? kRunOutputFailed : 0);
+  return rt.Exit(output.failed ? kRunOutputFailed : 0);
 }
 
 void CutToWholeLines(FILE* stream, uint64_t whole) {
@@ -124,18 +125,18 @@ void CutToWholeLines(FILE* stream, uint64_t whole) {
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
   if (static_cast<uint64_t>(st.st_size) <= whole) return;
   if (::ftruncate(fd, static_cast<off_t>(whole)) != 0) {
-    FileError(g_output.name, "cutting back to its last whole line", errno);
+    FileError(CurrentOutput().name, "cutting back to its last whole line", errno);
     return;
   }
-  TraceF(1, "closeOutFile", "\"%s cut back to its last whole line at %llu bytes\"", g_output.name,
+  TraceF(1, "closeOutFile", "\"%s cut back to its last whole line at %llu bytes\"", CurrentOutput().name,
          static_cast<unsigned long long>(whole));
 }
 
-bool OutputFailed() { return g_output.failed; }
+bool OutputFailed() { return CurrentOutput().failed; }
 
 void NoteOutputFailure(FILE* stream, int err) {
   if (stream != nullptr) std::clearerr(stream);
-  if (g_output.failed) return;
-  g_output.failed = true;
-  FileError(g_output.name[0] ? g_output.name : "(output)", "writing", err != 0 ? err : EIO);
+  if (CurrentOutput().failed) return;
+  CurrentOutput().failed = true;
+  FileError(CurrentOutput().name[0] ? CurrentOutput().name : "(output)", "writing", err != 0 ? err : EIO);
 }

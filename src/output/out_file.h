@@ -2,15 +2,15 @@
 // state that says whether writing to it still works.
 //
 // Contract with the main run:
-//   openOutFile(g_outputOptions) returns 0 when the output is ready (the stream
-//     is in g_output.stream) and kRunOutputFailed when it cannot be opened; the
+//   openOutFile(options) returns 0 when the output is ready (the stream
+//     is in CurrentOutput().stream) and kRunOutputFailed when it cannot be opened; the
 //     failure is already reported, and the main run must then end with that
 //     status WITHOUT opening or reading the source, so nothing is consumed and lost.
 //   After every LinePrtEventRec the main run checks OutputFailed(); once true
 //     (a write or flush failed, e.g. a full disk; reported once; lines go out in
 //     batches of up to 64 KiB, so the failure shows within one batch) it stops reading
 //     the source, calls closeOutFile and ends with kRunOutputFailed.
-//   closeOutFile(g_outputOptions) returns kRunOutputFailed when the output failed at
+//   closeOutFile(options) returns kRunOutputFailed when the output failed at
 //     any point of the run (the final close included), else 0. After a failure
 //     a regular output file is cut back to the end of its last whole line, so
 //     a full disk never leaves half a line behind.
@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/context_slot.h"
 #include "base/status.h"
 #include "output/line_batch.h"
 
@@ -30,7 +31,7 @@ struct OutputOptions;
 constexpr int kOutputLockWaitMs = 60 * 1000;
 int OutputLockWaitMs();
 
-// Process-wide state of the output file.
+// State of the output file for one call.
 struct OutputState {
   uint16_t open = 0;       // 1 while the output file is open
   FILE* stream = nullptr;  // the output stream (null when none is open)
@@ -45,14 +46,17 @@ struct OutputState {
   // used for standard output, which the notes share).
   LineBatch batch;
 };
-extern OutputState g_output;
+// The output file state of the call in progress (a standby instance outside
+// a call, see base/context_slot.h).
+inline OutputState& CurrentOutput() { return ContextSlot<OutputState>::Get(); }
 
 // Counts `n` bytes written to `stream` by the run's own thread; `lineEnd` when
 // they end a line that was flushed.
 inline void NoteWritten(const FILE* stream, size_t n, bool lineEnd) {
-  if (stream != g_output.stream) return;
-  g_output.written += n;
-  if (lineEnd) g_output.whole = g_output.written;
+  OutputState& output = CurrentOutput();
+  if (stream != output.stream) return;
+  output.written += n;
+  if (lineEnd) output.whole = output.written;
 }
 
 // True when DBPROBE_LINE_FLUSH is "1": every line of the output file is
@@ -66,7 +70,7 @@ bool LineFlushWanted();
 void FlushPendingLines();
 
 // Opens the options' Output File (mode "w") and keeps its stream in
-// g_output.stream; 0 or kRunOutputFailed (see above).
+// CurrentOutput().stream; 0 or kRunOutputFailed (see above).
 int openOutFile(const OutputOptions& opts);
 
 // Closes the output file opened by openOutFile; 0 or kRunOutputFailed.

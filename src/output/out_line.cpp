@@ -4,11 +4,10 @@
 
 #include "output/out_file.h"
 
-OutLine g_outLine;
 
 // The output file's batch when `out` is the output file and batching is on.
 static LineBatch* BatchOf(const FILE* out) {
-  return out == g_output.stream && g_output.batch.Active() ? &g_output.batch : nullptr;
+  return out == CurrentOutput().stream && CurrentOutput().batch.Active() ? &CurrentOutput().batch : nullptr;
 }
 
 void OutLine::Spill() {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/context_slot.h"
+
 class OutLine {
  public:
   // Room for the longest record line: 32 KiB of text, every byte doubled, plus columns.
@@ -81,6 +83,7 @@ class OutLine {
   char buf_[kCapacity];
 };
 
-// The one line under construction, shared by the data-line and heading printers
-// (a heading line is complete before its data line starts).
-extern OutLine g_outLine;
+// The one line under construction of the call in progress, shared by the
+// data-line and heading printers (a heading line is complete before its data
+// line starts); a standby line outside a call (base/context_slot.h).
+inline OutLine& CurrentLine() { return ContextSlot<OutLine>::Get(); }

@@ -1,6 +1,7 @@
 // What the output side takes from the run options: built by the run control
 // once per run, before the output file is opened.
 #pragma once
+#include "base/context_slot.h"
 
 // Settings of the line printer, the heading lines and the output file.
 struct OutputOptions {
@@ -13,5 +14,6 @@ struct OutputOptions {
   char outputFile[256] = {};         // empty: standard output
 };
 
-// The options of the current run.
-extern OutputOptions g_outputOptions;
+// The options of the call in progress (a standby instance outside a call, see
+// base/context_slot.h).
+inline OutputOptions& CurrentOutputOptions() { return ContextSlot<OutputOptions>::Get(); }

@@ -8,8 +8,6 @@
 #include "stream/record_catalog.h"
 #include "stream/record_time.h"
 
-RecStatsState g_recStats;
-
 namespace {
 
 // The type slots a line shows: 1 to 99 except 5.
@@ -40,7 +38,7 @@ char* FmtTimeOfDay(char* buffer, size_t size, uint32_t seconds, int32_t microsec
 
 void RecStats(const void* record, int32_t recordCount, int32_t (&typeCount)[kStatSlots],
               const dxm_time& readTime) {
-  RecStatsState& st = g_recStats;
+  RecStatsState& st = SessionRecStats();
   dxm_time t = readTime;
   RecordOwnTime(record, &t);
   char day[kTimeTextSize];

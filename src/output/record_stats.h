@@ -4,17 +4,21 @@
 #pragma once
 #include <cstdint>
 
+#include "base/context_slot.h"
 #include "stream/record.h"
 
 // Per-type counter slots the statistics read (slots 0 to 99).
 constexpr int kStatSlots = 100;
 
-// Process-wide state of the statistics: set at the first record of the process.
+// State of the statistics, kept by the session from call to call: set at the
+// first record of the process.
 struct RecStatsState {
   dxm_time prev = {};     // time of the previous record
   uint32_t hourEnd = 0;   // end of the current hour, seconds since 1970
 };
-extern RecStatsState g_recStats;
+// The statistics state of the session (bound by the session object; a standby
+// instance when none is bound, see base/context_slot.h).
+inline RecStatsState& SessionRecStats() { return ContextSlot<RecStatsState>::Get(); }
 
 // Takes one completed record before it is counted: `recordCount` is the run's
 // record counter (0: the first record of the process), `typeCount` the

@@ -6,8 +6,6 @@
 #include "io/file_errors.h"
 #include "base/diag.h"
 
-SaveFileState g_saveFile;
-
 namespace {
 
 bool IsStandardName(const char* name) {
@@ -16,21 +14,23 @@ bool IsStandardName(const char* name) {
 
 // Drops a save file left open by an earlier use, so no stream leaks.
 void CloseLeftover() {
-  if (g_saveFile.stream != nullptr) FileClose(g_saveFile.stream);
-  g_saveFile.stream = nullptr;
+  SaveFileState& save = SessionSaveFile();
+  if (save.stream != nullptr) FileClose(save.stream);
+  save.stream = nullptr;
 }
 
 }  // namespace
 
 int SnapFileOpenWrite(const char* name) {
+  SaveFileState& save = SessionSaveFile();
   RoutineTrace rt("SnapFileOpenWrite", name ? name : "");
   CloseLeftover();
   if (IsStandardName(name)) {
-    g_saveFile.stream = stdout;
+    save.stream = stdout;
     return rt.Exit(0);
   }
-  const bool append = g_saveFile.created != 0;
-  g_saveFile.created = 1;
+  const bool append = save.created != 0;
+  save.created = 1;
   bool refused = false;
   bool foreignLink = false;
   FILE* stream = FileOpenNoFifo(name, append, &refused, &foreignLink);
@@ -53,15 +53,16 @@ int SnapFileOpenWrite(const char* name) {
     }
     return rt.Exit(kSaveFileFailed);
   }
-  g_saveFile.stream = stream;
+  save.stream = stream;
   return rt.Exit(0);
 }
 
 int SnapFileOpenRead(const char* name) {
+  SaveFileState& save = SessionSaveFile();
   RoutineTrace rt("SnapFileOpenRead", name ? name : "");
   CloseLeftover();
   if (IsStandardName(name)) {
-    g_saveFile.stream = stdin;
+    save.stream = stdin;
     return rt.Exit(0);
   }
   FILE* stream = FileOpenMode(name, "rb");
@@ -69,14 +70,15 @@ int SnapFileOpenRead(const char* name) {
     FileError(name, "opening", 0);
     return rt.Exit(kSaveFileFailed);
   }
-  g_saveFile.stream = stream;
+  save.stream = stream;
   return rt.Exit(0);
 }
 
 int SnapFileWrite(const char* name, const void* buffer, size_t length) {
+  SaveFileState& save = SessionSaveFile();
   RoutineTrace rt("SnapFileWrite", name ? name : "");
-  int err = FileWrite(buffer, length, g_saveFile.stream, name);
-  if (err == 0 && length != 0 && g_saveFile.stream != nullptr && std::fflush(g_saveFile.stream) != 0) {
+  int err = FileWrite(buffer, length, save.stream, name);
+  if (err == 0 && length != 0 && save.stream != nullptr && std::fflush(save.stream) != 0) {
     err = errno != 0 ? errno : EIO;
     FileError(name, "writing", err);
   }
@@ -88,11 +90,12 @@ int SnapFileWrite(const char* name, const void* buffer, size_t length) {
 }
 
 int SnapFileClose(const char* name) {
+  SaveFileState& save = SessionSaveFile();
   RoutineTrace rt("SnapFileClose", name ? name : "");
   if (name == nullptr || name[0] == '\0') return rt.Exit(0);
-  int rc = FileClose(g_saveFile.stream);
-  g_saveFile.stream = nullptr;
+  int rc = FileClose(save.stream);
+  save.stream = nullptr;
   return rt.Exit(rc);
 }
 
-FILE* SnapFileStream() { return g_saveFile.stream; }
+FILE* SnapFileStream() { return SessionSaveFile().stream; }

@@ -8,17 +8,20 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/context_slot.h"
 #include "base/status.h"
 
 // Status of a save-file routine that failed (already reported).
 constexpr int kSaveFileFailed = kStatusSourceError;
 
-// Process-wide state of the save file.
+// State of the save file, kept by the session from call to call.
 struct SaveFileState {
   FILE* stream = nullptr;  // the save file in use (a file, stdout or stdin)
   uint16_t created = 0;    // 1 once a save file was opened for writing in this process
 };
-extern SaveFileState g_saveFile;
+// The save file state of the session (bound by the session object; a standby
+// instance when none is bound, see base/context_slot.h).
+inline SaveFileState& SessionSaveFile() { return ContextSlot<SaveFileState>::Get(); }
 
 // Opens the save file for writing: "wb" the first time in the process, "ab" after.
 int SnapFileOpenWrite(const char* name);

@@ -26,7 +26,7 @@ DBPROBE_EXPORT int dbprobe(int count, char** args) {
   if (lock.Refused()) return kRunReentered;
   if (count < 1 || args == nullptr) {
     // No vector at all: run with the program name only.
-    char* only[] = {g_parms.programName, nullptr};
+    char* only[] = {CurrentParms().programName, nullptr};
     return mainline(1, only);
   }
   return mainline(count, args);
@@ -42,7 +42,7 @@ int RunRequestWithSinks(int count, char** args, const RunSinks& sinks) {
   CallLock lock("RunRequestWithSinks");
   if (lock.Refused()) return kRunReentered;
   if (count < 1 || args == nullptr) {
-    char* only[] = {g_parms.programName, nullptr};
+    char* only[] = {CurrentParms().programName, nullptr};
     return mainline(1, only, sinks);
   }
   return mainline(count, args, sinks);
@@ -53,8 +53,9 @@ DBPROBE_EXPORT int dbprobem(const char* parmString) {
   if (lock.Refused()) return kRunReentered;
   ReportNote("Entry dbprobe.dll", "dbprobem");
   char work[kParmStringSize];
-  int rc = SplitParmString(parmString, work, &g_run.nativeArgs, "dbprobem");
-  if (rc == 0) rc = mainline(g_run.nativeArgs.count, g_run.nativeArgs.slots);
+  ArgVector vec;
+  int rc = SplitParmString(parmString, work, &vec, "dbprobem");
+  if (rc == 0) rc = mainline(vec.count, vec.slots);
   if (rc != 0) ReportNoteF("dbprobem", "Error in %s, rc=%d", "dbprobem", rc);
   TraceF(1, "dbprobem", "Exit C code rc=%d", rc);
   return rc;
@@ -74,14 +75,15 @@ DBPROBE_EXPORT jint Java_DataExtern_callDbprobe(JNIEnv* env, jobject self, jstri
   }
   ReportNote("Entry dbprobe.dll", routine);
   char work[kParmStringSize];
-  int rc = SplitParmString(chars, work, &g_run.jniArgs, routine);
+  ArgVector vec;
+  int rc = SplitParmString(chars, work, &vec, routine);
   if (chars != nullptr) env->ReleaseStringUTFChars(parmString, chars);
   if (rc == 0) {
     SetJniEnv(env);
     SetJniThis(self);
     ResetJni();
     EnableJniRowsOnRequest();
-    rc = mainline(g_run.jniArgs.count, g_run.jniArgs.slots);
+    rc = mainline(vec.count, vec.slots);
     EndJniCall();
   }
   if (rc != 0) ReportNoteF(routine, "Error in dbprobe, rc=%d", rc);

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "acquire/mon_info.h"
 #include "acquire/dispatch/source_dispatch.h"
@@ -15,11 +17,14 @@
 #include "output/out_file.h"
 #include "output/output_options.h"
 #include "base/diag.h"
+#include "base/status.h"
 #include "run/parms.h"
 #include "run/request_check.h"
+#include "run/run_context.h"
 #include "run/run_loop.h"
 #include "run/run_options.h"
 #include "run/run_state.h"
+#include "run/session.h"
 #include "stream/record_sink.h"
 
 const char* const kBannerText =
@@ -74,12 +79,22 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
                  sinks.alongsideCount, kMaxAlongsideSinks);
     return kRunOutputFailed;
   }
-  Parms* p = &g_parms;
+  // The call's state, fresh for every call; on the heap, for the line buffer
+  // it holds is too large for the stack of every host's thread.
+  const std::unique_ptr<RunContext> owned(new (std::nothrow) RunContext(TheSession()));
+  if (owned == nullptr) {
+    ReportErrorF("mainline", "malloc(%zu) failed", sizeof(RunContext));
+    return kStatusNoMemory;
+  }
+  RunContext& context = *owned;
+  RunState& session = context.session.run;
+  Parms* p = &context.parms;
   p->bannerText = kBannerText;
   p->aboutText = kAboutText;
-  if (g_run.firstCall != 0) SetDiagDest(g_run.commandLineHost ? "stderr" : "stdout");
+  if (session.firstCall != 0) SetDiagDest(session.commandLineHost ? "stderr" : "stdout");
 
   ResetParmsDefault(p);
+  context.session.postErrors = p->postErrors;  // reports print until the parse is done
   p->status[kOptO] = kParmAccepted;
   ForgetPostedErrors();
   int16_t rc = parms(count, args, p);
@@ -88,16 +103,17 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
     return rc;
   }
   ForceOutputSettings(p);
+  context.session.postErrors = p->postErrors;  // and are posted from here on
   BuildOutputOptions(*p);
 
   // The output must be open before a source is read: a record read and not
   // written would be lost. A sink takes the place of the file.
-  if (sink == nullptr && openOutFile(g_outputOptions) != 0) return kRunOutputFailed;
-  g_monInfo.outFile = sink == nullptr ? g_output.stream : nullptr;
+  if (sink == nullptr && openOutFile(context.outputOptions) != 0) return kRunOutputFailed;
+  g_monInfo.outFile = sink == nullptr ? context.output.stream : nullptr;
 
   rc = ValidateRequest(p, &g_monInfo);
   if (rc != 0) {
-    if (sink == nullptr) closeOutFile(g_outputOptions);
+    if (sink == nullptr) closeOutFile(context.outputOptions);
     g_monInfo.outFile = nullptr;
     AboutToStderr();
     return rc;
@@ -108,7 +124,7 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
   g_sourceOptions.saveSnapshots = sink == nullptr;
   TraceF(1, "mainline", "Phase: Parameters Processed");
 
-  if (g_run.firstCall != 0) {
+  if (session.firstCall != 0) {
     InitMonInfo(&g_monInfo);
     for (int i = 0; i < kTypeMarks && i < kTypeSlots; ++i) g_monInfo.selectType[i] = p->typeMarks[i];
     TraceF(1, "mainline", "Phase: Variables Initialised");
@@ -118,7 +134,7 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
   // alone, or the line printer, the row builder and the sinks alongside.
   SourceDispatch source(&g_monInfo);
   LinePrinterSink printer(g_monInfo.outFile);
-  RowBuilderSink rows(g_run.javaSwitch != 0 && !g_run.commandLineHost, &g_monInfo);
+  RowBuilderSink rows(session.javaSwitch != 0 && !session.commandLineHost, &g_monInfo);
   RecordSink* order[2 + kMaxAlongsideSinks] = {};
   size_t used = 0;
   if (sink != nullptr) {
@@ -132,15 +148,15 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
   }
   int16_t status = RunRecords(source, g_monInfo, SinkList{order, used});
 
-  if (sink == nullptr && closeOutFile(g_outputOptions) != 0 && status == 0) {
+  if (sink == nullptr && closeOutFile(context.outputOptions) != 0 && status == 0) {
     status = kRunOutputFailed;
   }
   g_monInfo.outFile = nullptr;
-  g_run.firstCall = 0;
+  session.firstCall = 0;
   return status;
 }
 
 void UseCommandLineHost() {
-  g_run.commandLineHost = true;
+  TheSession().run.commandLineHost = true;
   SetDiagDest("stderr");
 }

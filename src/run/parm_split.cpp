@@ -11,7 +11,7 @@
 int SplitParmString(const char* parms, char (&work)[kParmStringSize], ArgVector* vec,
                     const char* routine) {
   *vec = ArgVector{};
-  vec->slots[0] = g_parms.programName;
+  vec->slots[0] = CurrentParms().programName;
   vec->count = 1;
   const char* text = parms != nullptr ? parms : "";
   const size_t len = strnlen(text, kParmStringSize);

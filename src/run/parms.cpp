@@ -6,8 +6,6 @@
 
 #include "base/diag.h"
 
-Parms g_parms;
-
 namespace {
 
 // Length of the parameter-set identifier recorded by the reset.

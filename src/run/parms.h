@@ -1,9 +1,11 @@
 // Run options: everything one call asks for, with a status word per option
-// (0 not accepted, 1 accepted, 2 given). One process-wide instance, reset at
-// the start of every call and filled by the parser.
+// (0 not accepted, 1 accepted, 2 given). Each call owns one (run/run_context.h),
+// reset at its start and filled by the parser.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "base/context_slot.h"
 
 // Options in the order of their status words.
 enum ParmOpt : int {
@@ -59,7 +61,8 @@ struct Parms {
   int16_t spareSwitch1 = 0;           // no option sets it
   int16_t spareSwitch2 = 0;           // no option sets it
   int16_t verbose = 0;                // -V
-  int16_t postErrors = 0;             // on once the parameters are parsed
+  int16_t postErrors = 0;             // on once the parameters are parsed (the
+                                      // diagnostics follow the session's copy)
   int16_t spareSwitch3 = 0;           // no option sets it
   int16_t printInput = 0;             // DUMP
   int16_t printFormat = 0;            // FORMAT: 0 default, 1 SQL, 2 HTML
@@ -101,8 +104,9 @@ struct Parms {
   char formatValue[257] = {};         // FORMAT, CHG
 };
 
-// The one process-wide run options record.
-extern Parms g_parms;
+// The run options of the call in progress (a standby record outside a call,
+// see base/context_slot.h; its program name is "dbprobe" like every record's).
+inline Parms& CurrentParms() { return ContextSlot<Parms>::Get(); }
 
 // Sets every field to its default and every status word to 0.
 void ResetParms(Parms* parms);

@@ -10,7 +10,7 @@
 #include "stream/stream_options.h"
 
 const OutputOptions& BuildOutputOptions(const Parms& p) {
-  OutputOptions& o = g_outputOptions;
+  OutputOptions& o = CurrentOutputOptions();
   o.del = p.delFormat != 0;
   o.csv = p.csvFormat != 0;
   o.charDel = p.charDel;
@@ -22,8 +22,8 @@ const OutputOptions& BuildOutputOptions(const Parms& p) {
 }
 
 void BuildSourceOptions(const Parms& p) {
-  g_streamOptions.healthSource = p.type == SRC_HEALTH;
-  g_streamOptions.dumpInput = p.printInput == 1;
+  CurrentStreamOptions().healthSource = p.type == SRC_HEALTH;
+  CurrentStreamOptions().dumpInput = p.printInput == 1;
   SourceOptions& s = g_sourceOptions;
   s.snapType = p.snapType;
   s.monType = p.monType;
@@ -41,6 +41,12 @@ void BuildSourceOptions(const Parms& p) {
   s.memorySize = ClampMemorySize(p.memorySize);
   s.verbose = p.verbose != 0;
   s.statsByHour = p.statsByHour != 0;
+}
+
+void ForgetSourceTexts() {
+  SourceOptions& s = g_sourceOptions;
+  s.snapshot = s.health = s.dbName = s.nodeName = s.userName = s.password = "";
+  s.cfgFile = s.path = s.inputFile = "";
 }
 
 void ApplyRunOptions(const Parms& parms) {

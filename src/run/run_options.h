@@ -12,3 +12,7 @@ const OutputOptions& BuildOutputOptions(const Parms& parms);
 void BuildSourceOptions(const Parms& parms);
 // Both of the above.
 void ApplyRunOptions(const Parms& parms);
+// Points the source options' texts (request texts, names, files) back at empty
+// texts. They point into the run options of a call, which end with it; the
+// call state does this as it ends, so nothing can read a finished call's texts.
+void ForgetSourceTexts();

@@ -1,16 +1,15 @@
-// The main run's process-wide state, and the diagnostics hooks it installs.
+// The diagnostics hooks the main run installs.
 #include "run/run_state.h"
 
 #include "base/diag.h"
 #include "jni/error_post.h"
 #include "run/parms.h"
-
-RunState g_run;
+#include "run/session.h"
 
 // Errors posted after the parameters are parsed go to the Java error posting
 // while the run hands records to Java; otherwise they have been printed.
 static void HandErrorToJava(int /*level*/, const char* text) {
-  if (g_run.javaSwitch != 0) {
+  if (TheSession().run.javaSwitch != 0) {
     PostErrorToJNI(text);
   } else {
     NotePostedErrorPrinted();
@@ -18,9 +17,5 @@ static void HandErrorToJava(int /*level*/, const char* text) {
 }
 
 void InstallRunDiagnostics() {
-  InstallDiagHooks(g_parms.programName, &g_parms.postErrors, HandErrorToJava);
+  InstallDiagHooks(CurrentParms().programName, &TheSession().postErrors, HandErrorToJava);
 }
-
-// Installed at load time, so that every report of the process, before and
-// after the first call, finds the run options and the error sink.
-static const bool kDiagnosticsInstalled = (InstallRunDiagnostics(), true);

@@ -1,4 +1,4 @@
-// Process-wide state of the entry points and the main run.
+// What the main run keeps from call to call (a part of the session, run/session.h).
 #pragma once
 #include <cstdint>
 
@@ -22,10 +22,7 @@ struct RunState {
   // run, and notes and traces go to standard error (standard output holds
   // only what the host writes there).
   bool commandLineHost = false;
-  ArgVector nativeArgs;    // vector of dbprobem
-  ArgVector jniArgs;       // vector of the JNI entries
 };
-extern RunState g_run;
 
 // Hands the diagnostics the program name, the run options' posting switch and
 // the error sink of the Java posting (done once at load time).

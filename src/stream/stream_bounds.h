@@ -10,8 +10,9 @@
 // Bytes readable from p to the end of the registered buffer; 0 when p lies outside it.
 inline size_t BytesLeft(const uint8_t* p) {
   const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t s = reinterpret_cast<uintptr_t>(g_stream.bufferStart);
-  const uintptr_t e = reinterpret_cast<uintptr_t>(g_stream.bufferEnd);
+  const StreamCursor& cursor = CurrentStream();
+  const uintptr_t s = reinterpret_cast<uintptr_t>(cursor.bufferStart);
+  const uintptr_t e = reinterpret_cast<uintptr_t>(cursor.bufferEnd);
   if (p == nullptr || a < s || a > e) return 0;
   return static_cast<size_t>(e - a);
 }

@@ -6,17 +6,16 @@
 #include "stream/stream_bounds.h"
 #include "stream/stream_walker.h"
 
-StreamCursor g_stream;
 
 void ResetStream() {
-  g_stream.collected = false;
-  g_stream.position = nullptr;
+  CurrentStream().collected = false;
+  CurrentStream().position = nullptr;
 }
 
 void SetStreamBuffer(const void* buffer, size_t length) {
   const uint8_t* p = static_cast<const uint8_t*>(buffer);
-  g_stream.bufferStart = p;
-  g_stream.bufferEnd = p != nullptr ? p + length : nullptr;
+  CurrentStream().bufferStart = p;
+  CurrentStream().bufferEnd = p != nullptr ? p + length : nullptr;
 }
 
 void DumpStreamBytes(FILE* out, const uint8_t* p, size_t n) {

@@ -25,7 +25,8 @@ inline const uint8_t* ElemFirstChecked(const uint8_t* group, uint32_t& remaining
   if (group == nullptr) return ElemFirstRefused(group, remaining, ElemFirstFault::kNull);
   if (BytesLeft(group) < kElemHeaderSize) return ElemFirstRefused(group, remaining, ElemFirstFault::kOutside);
   const ElemHeader h = ReadElemHeader(group);
-  if (g_stream.collected && h.size > g_stream.remaining) {
+  const StreamCursor& cursor = CurrentStream();
+  if (cursor.collected && h.size > cursor.remaining) {
     return ElemFirstRefused(group, remaining, ElemFirstFault::kTooLarge);
   }
   if (h.type != kTypeGroup) return ElemFirstRefused(group, remaining, ElemFirstFault::kNotGroup);
@@ -114,7 +115,7 @@ inline const uint8_t* ElemNextAfter(const uint8_t* element, const ElemHeader& h,
   // after them, is inside or at the end: ElemInBuffer(next) comes down to
   // room for its header and data.
   const uint8_t* next = element + total;
-  const size_t left = static_cast<size_t>(g_stream.bufferEnd - next);
+  const size_t left = static_cast<size_t>(CurrentStream().bufferEnd - next);
   if (left < kElemHeaderSize || ReadElemHeader(next).size > left - kElemHeaderSize) {
     return ElemNextRefused(next, remaining);
   }

@@ -1,6 +1,7 @@
 // What the stream reader takes from the run options: built by the run control
 // once per run.
 #pragma once
+#include "base/context_slot.h"
 
 // Settings of ReadStream.
 struct StreamOptions {
@@ -12,5 +13,6 @@ struct StreamOptions {
   bool oneWalk = true;
 };
 
-// The options of the current run.
-extern StreamOptions g_streamOptions;
+// The options of the call in progress (a standby instance outside a call, see
+// base/context_slot.h).
+inline StreamOptions& CurrentStreamOptions() { return ContextSlot<StreamOptions>::Get(); }

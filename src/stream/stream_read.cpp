@@ -48,22 +48,22 @@ uint32_t WholeLength(uint32_t size) {
 
 // The record type a group header names (health groups renumbered in health runs).
 uint32_t GroupRecordType(const ElemHeader& h) {
-  return g_streamOptions.healthSource ? HealthRecordType(h.element) : h.element;
+  return CurrentStreamOptions().healthSource ? HealthRecordType(h.element) : h.element;
 }
 
 // True when ReadStream may hand `group`, the next group of a collected stream
-// (g_stream.remaining bytes from it to the end), to ConvertInOneWalk: no
+// (the cursor's remaining bytes from it to the end), to ConvertInOneWalk: no
 // trace line of the walks would print, and everything the two walks check
 // before the first child is fine (a logical data group with a first child,
 // inside the stream and the buffer, not larger than a record can take, of a
 // type with a converter and room for it), so nothing is reported before the
 // walk starts and every result but the walk's own is known.
 bool OneWalkApplies(RecordSpan record, const uint8_t* group) {
-  if (!g_streamOptions.oneWalk || g_diag.debugLevel >= 3 || StreamTracePrints()) return false;
+  if (!CurrentStreamOptions().oneWalk || g_diag.debugLevel >= 3 || StreamTracePrints()) return false;
   const ElemHeader h = ReadElemHeader(group);
   if (h.type != kTypeGroup || h.size <= kElemHeaderSize) return false;
   const uint64_t whole = uint64_t{h.size} + kElemHeaderSize;
-  if (whole > g_stream.remaining || whole > BytesLeft(group)) return false;
+  if (whole > CurrentStream().remaining || whole > BytesLeft(group)) return false;
   const uint8_t* first = group + kElemHeaderSize;
   if (!ElemInBuffer(first) || ReadElemHeader(first).size > kMaxChildSize) return false;
   return OneWalkFits(GroupRecordType(h), record);
@@ -85,6 +85,7 @@ uint32_t ConvHdrTodx(RecordSpan record, const uint8_t* group, int16_t* initResul
 }
 
 int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
+  StreamCursor& cursor = CurrentStream();
   StreamTrace rt("ReadStream");
   const uint8_t* group;
   const uint8_t* next = nullptr;
@@ -92,11 +93,11 @@ int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
   int32_t len = 0;  // bytes of this record's stretch of the stream
 
   const uint8_t* buf = static_cast<const uint8_t*>(buffer);
-  if (g_streamOptions.dumpInput && buf != nullptr && length >= kElemHeaderSize) {
+  if (CurrentStreamOptions().dumpInput && buf != nullptr && length >= kElemHeaderSize) {
     HexDump(stdout, buf, std::min<size_t>(ReadElemHeader(buf).size, length));
   }
 
-  if (g_stream.position == nullptr) {
+  if (cursor.position == nullptr) {
     if (buf == nullptr || length < kElemHeaderSize) {
       ReportUnexpectedF("ReadStream", "Invalid record. element size:%lu for %lu left", 0UL,
                         static_cast<unsigned long>(buf == nullptr ? 0 : length));
@@ -115,52 +116,52 @@ int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
     group = buf;
     len = static_cast<int32_t>(std::min<size_t>(whole, INT32_MAX));
     if (h.type == kTypeGroup && h.element == kElemCollected) {
-      g_stream.collected = true;
-      g_stream.position = buf;
-      g_stream.remaining = whole;
+      cursor.collected = true;
+      cursor.position = buf;
+      cursor.remaining = whole;
       if (g_diag.debugLevel >= 3) TraceF(3, "ReadStream", "Hdr:Collected. Total size=%ld", static_cast<long>(whole));
-      g_stream.streamStart = g_stream.bufferStart;
-      g_stream.streamEnd = g_stream.bufferEnd;
+      cursor.streamStart = cursor.bufferStart;
+      cursor.streamEnd = cursor.bufferEnd;
       len = getLenToNextSnapHdr(buf, whole);
       remaining = whole - std::min<uint32_t>(static_cast<uint32_t>(len), whole);
       if (remaining != 0) next = Advance(buf, len);
     }
   } else {
-    group = g_stream.next;
+    group = cursor.next;
     if (group == nullptr) {
       // Exhausted: the stream stays active (position kept) so that every later
       // call answers 2 until ResetStream, instead of handing the buffer out again.
       SetNextType(record, 0);
       return rt.Exit<int16_t>(2);
     }
-    g_stream.position = group;
+    cursor.position = group;
     // Other users of the cursor may have registered buffers of their own meanwhile.
-    g_stream.bufferStart = g_stream.streamStart;
-    g_stream.bufferEnd = g_stream.streamEnd;
+    cursor.bufferStart = cursor.streamStart;
+    cursor.bufferEnd = cursor.streamEnd;
     const ElemHeader h = ReadElemHeader(group);  // inside the buffer: the splitter checked it
     if (g_diag.debugLevel >= 3) TraceF(3, "ReadStream", "Hdr: %hu. Size=%hu", h.element, static_cast<unsigned short>(h.size));
     if (OneWalkApplies(record, group)) {
       // Converting the group and finding the next one share one walk of its elements.
-      g_stream.groupLength = WholeLength(h.size);
-      g_stream.currentGroup = group;
-      g_stream.currentRecord = record;
+      cursor.groupLength = WholeLength(h.size);
+      cursor.currentGroup = group;
+      cursor.currentRecord = record;
       const uint32_t type = ConvHdrTodx(record, group);
-      g_stream.currentType = type;
-      len = ConvertInOneWalk(type, record, group, g_stream.remaining);
-      remaining = g_stream.remaining - std::min<uint32_t>(static_cast<uint32_t>(len), g_stream.remaining);
+      cursor.currentType = type;
+      len = ConvertInOneWalk(type, record, group, cursor.remaining);
+      remaining = cursor.remaining - std::min<uint32_t>(static_cast<uint32_t>(len), cursor.remaining);
       next = remaining != 0 ? Advance(group, len) : nullptr;
       SetNextType(record, next != nullptr ? ReadElemHeader(next).element : 0);
-      g_stream.next = next;
-      g_stream.remaining = remaining;
+      cursor.next = next;
+      cursor.remaining = remaining;
       return rt.Exit<int16_t>(0);
     }
-    len = getLenToNextSnapHdr(group, g_stream.remaining);
+    len = getLenToNextSnapHdr(group, cursor.remaining);
     if (len == 0) {
-      g_stream.next = nullptr;
+      cursor.next = nullptr;
       SetNextType(record, 0);
       return rt.Exit<int16_t>(2);
     }
-    remaining = g_stream.remaining - std::min<uint32_t>(static_cast<uint32_t>(len), g_stream.remaining);
+    remaining = cursor.remaining - std::min<uint32_t>(static_cast<uint32_t>(len), cursor.remaining);
     if (remaining != 0) next = Advance(group, len);
   }
 
@@ -174,8 +175,8 @@ int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
            static_cast<unsigned long>(h.size), static_cast<long>(len));
   }
 
-  g_stream.groupLength = WholeLength(h.size);
-  uint32_t counter = g_stream.groupLength;
+  cursor.groupLength = WholeLength(h.size);
+  uint32_t counter = cursor.groupLength;
   const uint8_t* first = ElemFirstFast(group, counter);
   if (first != nullptr) {
     const uint32_t childSize = ReadElemHeader(first).size;
@@ -183,8 +184,8 @@ int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
       ReportUnexpectedF("ReadStream", "Invalid size %lu (%08x)", static_cast<unsigned long>(childSize),
                         childSize);
       DumpStreamBytes(stderr, first, 256);
-      g_stream.next = next;
-      g_stream.remaining = remaining;
+      cursor.next = next;
+      cursor.remaining = remaining;
       SetNextType(record, nextType);
       return rt.Exit<int16_t>(1);
     }
@@ -197,17 +198,17 @@ int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
     ReportErrorF("ReadStream",
                  "Invalid record: element %hu of data type %hu is not a logical data group; skipped",
                  h.element, h.type);
-    g_stream.next = next;
-    g_stream.remaining = remaining;
+    cursor.next = next;
+    cursor.remaining = remaining;
     SetNextType(record, nextType);
     return rt.Exit<int16_t>(1);
   }
 
-  g_stream.currentGroup = group;
-  g_stream.currentRecord = record;
+  cursor.currentGroup = group;
+  cursor.currentRecord = record;
   int16_t initRc = 0;
   const uint32_t type = ConvHdrTodx(record, group, &initRc);
-  g_stream.currentType = type;
+  cursor.currentType = type;
   SetNextType(record, nextType);
   // A record that could not be initialised for a type with a converter (no room
   // for it) is not converted; types without one still get v6in's messages.
@@ -217,7 +218,7 @@ int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
          static_cast<unsigned long>(RecordType(record)),
          static_cast<unsigned long>(HeaderWord(record, offsetof(dxm_header, size))),
          static_cast<unsigned long>(nextType));
-  g_stream.next = next;
-  g_stream.remaining = remaining;
+  cursor.next = next;
+  cursor.remaining = remaining;
   return rt.Exit(rc);
 }

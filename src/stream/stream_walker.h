@@ -9,10 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/context_slot.h"
 #include "stream/record_span.h"
 #include "stream/stream_element.h"
 
-// Process-wide state of the walker (single-threaded, not reentrant).
+// State of the walker for one call (single-threaded, not reentrant).
 struct StreamCursor {
   bool collected = false;               // a collected stream is being handed out
   const uint8_t* position = nullptr;    // group handed out last (collected mode)
@@ -27,7 +28,9 @@ struct StreamCursor {
   const uint8_t* streamStart = nullptr;  // bounds of the collected stream being handed out
   const uint8_t* streamEnd = nullptr;
 };
-extern StreamCursor g_stream;
+// The walker state of the call in progress (a standby instance outside a
+// call, see base/context_slot.h).
+inline StreamCursor& CurrentStream() { return ContextSlot<StreamCursor>::Get(); }
 
 // Largest first child of a group that ReadStream accepts (the output record buffer size).
 constexpr uint32_t kMaxChildSize = 0x2000B0;

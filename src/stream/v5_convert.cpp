@@ -11,7 +11,6 @@
 #include "stream/raw_layout.h"
 #include "stream/stream_trace.h"
 
-V5Pair g_v5;
 
 namespace {
 // Bytes of an input dumped when its type has no converter.
@@ -42,9 +41,9 @@ int16_t convertV5Rec(RecordSpan record, const void* input, size_t length, uint32
     TraceF(4, "convertV5Rec", "Type:%d, length:%d", static_cast<int>(inputType),
            static_cast<int>(declared));
   }
-  g_v5.record = record;
-  g_v5.input = in;
-  g_v5.length = length;
+  CurrentV5().record = record;
+  CurrentV5().input = in;
+  CurrentV5().length = length;
   const RawLayout* layout = FindRawLayout(inputType);
   if (layout == nullptr) {
     ReportUnknownType("convertV5Rec", "convertV5Rec", inputType);

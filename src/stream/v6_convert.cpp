@@ -308,7 +308,7 @@ void ConvertQuietChildren(const TypeMap& t, RecordSpan record, const uint8_t* gr
   if (child == nullptr) return;
   // The last child's header is not counted in its group's size, so its data
   // may reach kElemHeaderSize bytes past where the counter runs out.
-  if (uint64_t{counter} + kElemHeaderSize > static_cast<size_t>(g_stream.bufferEnd - child)) {
+  if (uint64_t{counter} + kElemHeaderSize > static_cast<size_t>(CurrentStream().bufferEnd - child)) {
     ConvertChildrenFrom(t, record, child, counter);
     return;
   }

@@ -40,7 +40,7 @@ void ReadTime(dxm_time* target, const uint8_t* element) {
 }
 
 void SetString(dxm_string* field, const uint8_t* element) {
-  const RecordSpan record = g_stream.currentRecord;
+  const RecordSpan record = CurrentStream().currentRecord;
   const uintptr_t rec = reinterpret_cast<uintptr_t>(record.data);
   const uintptr_t f = reinterpret_cast<uintptr_t>(field);
   if (record.data == nullptr || f < rec) {

@@ -78,7 +78,8 @@ constexpr uint32_t kPlainTimeSize = 2 * kTimeChildSize;
 inline bool ReadPlainTimeGroup(uint8_t* at, const uint8_t* group) {
   const ElemHeader h = ReadElemHeader(group);
   if (h.type != kTypeGroup || h.size < kPlainTimeSize) return false;
-  if (g_stream.collected && h.size > g_stream.remaining) return false;  // ElemFirst refuses it
+  const StreamCursor& cursor = CurrentStream();
+  if (cursor.collected && h.size > cursor.remaining) return false;  // ElemFirst refuses it
   const uint8_t* seconds = group + kElemHeaderSize;
   const uint8_t* microsec = seconds + kTimeChildSize;
   if (ReadElemHeader(seconds).size != 4 || ReadElemHeader(microsec).size != 4) return false;

@@ -15,6 +15,7 @@
 #include "platform/db2/db2sim.h"
 #include "run/parms.h"
 #include "support/fuzz_drivers.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -35,12 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzharness::InScratch here;
   fuzztest::WriteBytes(kFile, copy.data.get(), copy.size);
   ResetSnapState();
+  testsupport::TestContext context;  // every input starts from a fresh session and call
   fuzztest::FreshSourceRun();
-  std::strcpy(g_parms.cfgFile, kFile);
+  std::strcpy(CurrentParms().cfgFile, kFile);
   const bool alert = (data[0] & 0x80) != 0;
-  g_parms.type = alert ? SRC_ALERT_CFG : SRC_CONFIG;
-  std::strcpy(alert ? g_parms.alert : g_parms.configuration, "dbm");
-  g_parms.cfgType = alert ? kAlertDbm : kCfgDbm;
+  CurrentParms().type = alert ? SRC_ALERT_CFG : SRC_CONFIG;
+  std::strcpy(alert ? CurrentParms().alert : CurrentParms().configuration, "dbm");
+  CurrentParms().cfgType = alert ? kAlertDbm : kCfgDbm;
   long records = 0;
   int status = 0;
   // Every block takes at least its 8-byte frame.

@@ -25,6 +25,7 @@
 #include "platform/pdh/pdh_sysroot.h"
 #include "run/parms.h"
 #include "support/fuzz_drivers.h"
+#include "support/test_context.h"
 #include "support/fuzz_seeds.h"
 
 namespace fs = std::filesystem;
@@ -109,10 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetPerfState();
   const int runs = (data[0] & 0x80) != 0 ? 2 : 1;
   for (int run = 0; run < runs; ++run) {
+    testsupport::TestContext context;  // every run starts from a fresh session and call
     g_monInfo.instanceInfo = {};
-    ResetParmsDefault(&g_parms);
-    std::strcpy(g_parms.cfgFile, kCounters);
-    g_parms.type = SRC_PERF;
+    ResetParmsDefault(&CurrentParms());
+    std::strcpy(CurrentParms().cfgFile, kCounters);
+    CurrentParms().type = SRC_PERF;
     long records = 0;
     int status = 0;
     // The records of one pass: at most one per counter and a few per

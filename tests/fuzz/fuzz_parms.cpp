@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The whole run (one rejected by the parser ends after its report).
   Db2SimUseInstance(BuiltIn(), "built-in");
-  g_saveFile = SaveFileState{};
+  SessionSaveFile() = SaveFileState{};
   dbprobem(copy.text());
   SetDebugLevel(0);
   SetDiagDest("/dev/null");

@@ -21,6 +21,7 @@
 #include "platform/db2/db2sim.h"
 #include "run/parms.h"
 #include "support/fuzz_drivers.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -59,10 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzharness::InScratch here;
   std::atomic<bool> connected{false};
   std::thread writer(WriteFifo, kFifo, copy.data.get(), copy.size, &connected);
+  testsupport::TestContext context;  // every input starts from a fresh session and call
   fuzztest::FreshSourceRun();
-  std::strcpy(g_parms.path, kFifo);
-  g_parms.type = SRC_EVENT_PIPE;
-  g_monInfo.sourceName = g_parms.path;
+  std::strcpy(CurrentParms().path, kFifo);
+  CurrentParms().type = SRC_EVENT_PIPE;
+  g_monInfo.sourceName = CurrentParms().path;
   long records = 0;
   int status = 0;
   // Every record takes at least one 8-byte header of the data.

@@ -20,6 +20,7 @@
 #include "stream/record.h"
 #include "stream/record_desc.h"
 #include "stream/stream_walker.h"
+#include "support/test_context.h"
 
 namespace fuzztest {
 
@@ -100,14 +101,10 @@ size_t LargestRecord() {
   return largest;
 }
 
-StreamWalk::StreamWalk() : tight_((LargestRecord() + 7) / 8 * 8 + 64), out_(std::tmpfile()) {
-  g_stream = StreamCursor{};
-}
+StreamWalk::StreamWalk() : tight_((LargestRecord() + 7) / 8 * 8 + 64), out_(std::tmpfile()) {}
 
 StreamWalk::~StreamWalk() {
   if (out_ != nullptr) std::fclose(out_);
-  g_stream = StreamCursor{};
-  g_linePrinter.lastType = 0;
 }
 
 long StreamWalk::printedBytes() const { return out_ != nullptr ? std::ftell(out_) : 0; }
@@ -120,15 +117,14 @@ bool StreamWalk::Walk(const uint8_t* data, size_t size, bool health, uint32_t ca
   }
   ExactRecordBuffer* records[3] = {&roomy_, &tight_, &small_};
   ExactRecordBuffer& record = *records[caseNo % 3];
-  ResetParmsDefault(&g_parms);
-  g_parms.headingOnTypeChange = 1;
-  g_parms.type = health ? 3 : 2;
-  g_parms.delFormat = (caseNo & 1) != 0 ? 1 : 0;
-  g_parms.printInput = caseNo % 11 == 5 ? 1 : 0;
-  ApplyRunOptions(g_parms);
+  testsupport::TestContext context;  // every case starts from a fresh call
+  ResetParmsDefault(&CurrentParms());
+  CurrentParms().headingOnTypeChange = 1;
+  CurrentParms().type = health ? 3 : 2;
+  CurrentParms().delFormat = (caseNo & 1) != 0 ? 1 : 0;
+  CurrentParms().printInput = caseNo % 11 == 5 ? 1 : 0;
+  ApplyRunOptions(CurrentParms());
   SetDebugLevel(caseNo % 7 == 3 ? 9 : 0);
-  g_output = OutputState();
-  g_linePrinter.lastType = 0;
   QuietStream quietOut(stdout);  // the input dump
   std::rewind(out_);
   info_.recordCount = 0;
@@ -159,7 +155,7 @@ bool StreamWalk::Walk(const uint8_t* data, size_t size, bool health, uint32_t ca
       LinePrtEventRec(out_, record.data(), PrintPositionOf(&info_, record.data()));
     }
     if (h->next_type == 0) ended = true;
-    if (rc == 1 && !g_stream.collected) ended = true;  // a single refused group
+    if (rc == 1 && !CurrentStream().collected) ended = true;  // a single refused group
   }
   SetDebugLevel(0);
   if (!ended) *why = "no end after " + std::to_string(cap) + " records";
@@ -205,47 +201,45 @@ bool SnapFileRead::Read(const uint8_t* bytes, size_t size, int32_t kind, uint32_
     WriteBytes("in.snp", bytes, size);
   }
   ResetSnapState();
-  g_saveFile = SaveFileState{};
+  testsupport::TestContext context;  // every case starts from a fresh session and call
   FreshSourceRun();
   if (exactFirst && size >= 8) {
     uint32_t word;
     std::memcpy(&word, bytes, 4);
     const uint64_t total = uint64_t{word} + 8;
-    if (total >= kSnapBufferMin && total <= size) g_parms.memorySize = static_cast<int32_t>(total);
+    if (total >= kSnapBufferMin && total <= size) CurrentParms().memorySize = static_cast<int32_t>(total);
   }
   if (pipeEnd.fd >= 0) {
-    std::snprintf(g_parms.cfgFile, sizeof g_parms.cfgFile, "/proc/self/fd/%d", pipeEnd.fd);
+    std::snprintf(CurrentParms().cfgFile, sizeof CurrentParms().cfgFile, "/proc/self/fd/%d", pipeEnd.fd);
   } else {
-    std::strcpy(g_parms.cfgFile, "in.snp");
+    std::strcpy(CurrentParms().cfgFile, "in.snp");
   }
   if (kind == SRC_HEALTH) {
-    std::strcpy(g_parms.health, "db2");
+    std::strcpy(CurrentParms().health, "db2");
   } else {
-    std::strcpy(g_parms.snapshot, "applications");
+    std::strcpy(CurrentParms().snapshot, "applications");
   }
-  g_parms.type = kind;
+  CurrentParms().type = kind;
   return RunSource(out_, caseNo, size / 8 + 64, &records_, status);
 }
 
 void FreshSourceRun() {
   g_monInfo.instanceInfo = {};
   g_monInfo.dataVersion = 0;
-  ResetParmsDefault(&g_parms);
+  ResetParmsDefault(&CurrentParms());
 }
 
 bool RunSource(FILE* out, uint32_t caseNo, size_t cap, long* records, int* status) {
-  g_parms.delFormat = 1;
-  g_parms.csvFormat = (caseNo & 1) != 0 ? 1 : 0;
-  g_parms.headingOnTypeChange = 1;
+  CurrentParms().delFormat = 1;
+  CurrentParms().csvFormat = (caseNo & 1) != 0 ? 1 : 0;
+  CurrentParms().headingOnTypeChange = 1;
   // Now and then the full trace and the input dump, whose reads are checked too.
-  g_parms.printInput = caseNo % 11 == 5 ? 1 : 0;
+  CurrentParms().printInput = caseNo % 11 == 5 ? 1 : 0;
   SetDebugLevel(caseNo % 7 == 3 ? 9 : 0);
   QuietStream quietOut(stdout);
-  g_monInfo.sourceKind = g_parms.type;
-  ApplyRunOptions(g_parms);
+  g_monInfo.sourceKind = CurrentParms().type;
+  ApplyRunOptions(CurrentParms());
   InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
-  g_output = OutputState();
-  g_linePrinter.lastType = 0;
   std::rewind(out);
   g_monInfo.outFile = out;
   SourceDispatch dispatch(&g_monInfo);

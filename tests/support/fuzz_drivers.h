@@ -148,12 +148,14 @@ class SnapFileRead {
   long records_ = 0;
 };
 
-// Clears what one source run leaves for the next (the kept instance data and
-// data version) and resets the run options to their defaults, for a harness
-// to set the source it runs.
+// Clears what one source run leaves for the next in the source's own state
+// (the kept instance data and data version) and resets the run options to
+// their defaults, for a harness to set the source it runs. The call state is
+// the caller's: a testsupport::TestContext made before this, alive until the
+// run has ended.
 void FreshSourceRun();
 
-// Runs the source the run options (g_parms) name the way the main run does,
+// Runs the source the run options (CurrentParms()) name the way the main run does,
 // every record printed into `out` (rewound first): case `caseNo` picks CSV
 // (odd), the input dump (every 11th) and the full trace (every 7th). False
 // when the run did not end within `cap` records; *status is 0 when every

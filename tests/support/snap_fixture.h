@@ -19,6 +19,7 @@
 #include "run/parms.h"
 #include "run/run_options.h"
 #include "support/test_support.h"
+#include "support/test_context.h"
 
 namespace snaptest {
 
@@ -42,6 +43,7 @@ class SnapFixture : public ::testing::Test {
  private:
   testsupport::TempDir dir_;
   std::string oldCwd_;
+  testsupport::TestContext context_;  // no save file written yet in this session
 };
 
 }  // namespace snaptest
@@ -74,11 +76,10 @@ inline void SnapFixture::SetUp() {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   oldCwd_ = cwd;
   ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  ResetParmsDefault(&g_parms);
-  BuildSourceOptions(g_parms);
+  ResetParmsDefault(&CurrentParms());
+  BuildSourceOptions(CurrentParms());
   SetDebugLevel(0);
   ResetSnapState();
-  g_saveFile = SaveFileState{};
   g_monInfo.instanceInfo = sqlm_collected{};
   g_monInfo.dataVersion = 0;
   g_monInfo.outSize = 0;
@@ -87,9 +88,8 @@ inline void SnapFixture::SetUp() {
 
 inline void SnapFixture::TearDown() {
   ResetSnapState();
-  g_saveFile = SaveFileState{};
-  ResetParmsDefault(&g_parms);
-  BuildSourceOptions(g_parms);
+  ResetParmsDefault(&CurrentParms());
+  BuildSourceOptions(CurrentParms());
   SetDebugLevel(0);
   ASSERT_EQ(chdir(oldCwd_.c_str()), 0);
 }

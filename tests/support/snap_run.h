@@ -37,16 +37,16 @@ inline std::vector<std::string> SplitLines(const std::string& text) {
 // Runs the source of kind `kind` with the run options as they are set.
 inline SourceRun RunSnapSource(int32_t kind) {
   SourceRun run;
-  g_parms.delFormat = 1;
-  g_parms.csvFormat = 1;
-  g_parms.headingOnTypeChange = 1;
-  g_parms.type = kind;
+  CurrentParms().delFormat = 1;
+  CurrentParms().csvFormat = 1;
+  CurrentParms().headingOnTypeChange = 1;
+  CurrentParms().type = kind;
   g_monInfo.sourceKind = kind;
-  BuildOutputOptions(g_parms);
-  g_streamOptions.healthSource = kind == SRC_HEALTH;
+  BuildOutputOptions(CurrentParms());
+  CurrentStreamOptions().healthSource = kind == SRC_HEALTH;
   testing::internal::CaptureStdout();
   InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
-  g_linePrinter.lastType = 0;
+  LinePrinter().lastType = 0;
   FILE* out = std::fopen("dxcsv.del", "w");
   g_monInfo.outFile = out;
   SourceDispatch dispatch(&g_monInfo);

@@ -81,8 +81,8 @@ std::string ShortName(const RecordDesc& desc) {
 
 TableCatalog::TableCatalog() {
   // The heading printer writes DEL headings with the double quote as text delimiter.
-  g_outputOptions.del = true;
-  g_outputOptions.charDel = '"';
+  CurrentOutputOptions().del = true;
+  CurrentOutputOptions().charDel = '"';
   int count = 0;
   const RecordDesc* all = AllRecordDescs(&count);
   for (int d = 0; d < count; ++d) {

@@ -89,7 +89,7 @@ int ReadGroups(MonInfo* info, RecordSpan record) {
     CountRecordType(info, type);
     // Only a collected stream moves on to another group; a buffer that is a
     // single refused group would be handed out again and again.
-    if (!g_stream.collected) return kStatusFileBufferSmall;
+    if (!CurrentStream().collected) return kStatusFileBufferSmall;
     rc = ReadStream(record, SnapshotBytes(), g_snap.snapshotLength);
   }
   return rc;

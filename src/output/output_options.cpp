@@ -1,3 +1,0 @@
-#include "output/output_options.h"
-
-OutputOptions g_outputOptions;

@@ -1,0 +1,53 @@
+// The state of one call: made when a call starts, gone when it ends, so every
+// call starts from fresh state by construction. It owns what the output and
+// stream layers work on during the call (the output options and the output
+// file with its batch, the run options, the line under construction, the line printer's
+// current record and modes, the heading printer, the stream options and the
+// stream cursor, the version 5 conversion pair) and binds each to its layer's
+// slot (base/context_slot.h) for its lifetime; what lasts from call to call is
+// in the session it refers to.
+#pragma once
+#include "base/context_slot.h"
+#include "output/heading.h"
+#include "output/line_printer.h"
+#include "output/out_file.h"
+#include "output/out_line.h"
+#include "output/output_options.h"
+#include "run/parms.h"
+#include "run/run_options.h"
+#include "run/session.h"
+#include "stream/stream_options.h"
+#include "stream/stream_walker.h"
+#include "stream/v5in.h"
+
+class RunContext {
+ public:
+  explicit RunContext(Session& session) : session(session) {}
+  // The source options point into `parms`: they are emptied before it goes.
+  ~RunContext() { ForgetSourceTexts(); }
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
+
+  Session& session;             // what lasts beyond the call
+  Parms parms;                  // the run options
+  OutputOptions outputOptions;  // the output side's run options
+  StreamOptions streamOptions;  // the stream reader's run options
+  OutputState output;           // the output file, its batch and failure state
+  OutLine line;                 // the line under construction
+  LinePrinterState printer;     // the line printer's record and modes
+  HeadingState heading;         // the heading printer
+  StreamCursor stream;          // the stream walker's cursor
+  V5Pair v5;                    // the version 5 conversion pair
+
+ private:
+  // Declared after what they bind, so they end first.
+  ScopedBinding<Parms> bindParms_{parms};
+  ScopedBinding<OutputOptions> bindOutputOptions_{outputOptions};
+  ScopedBinding<StreamOptions> bindStreamOptions_{streamOptions};
+  ScopedBinding<OutputState> bindOutput_{output};
+  ScopedBinding<OutLine> bindLine_{line};
+  ScopedBinding<LinePrinterState> bindPrinter_{printer};
+  ScopedBinding<HeadingState> bindHeading_{heading};
+  ScopedBinding<StreamCursor> bindStream_{stream};
+  ScopedBinding<V5Pair> bindV5_{v5};
+};

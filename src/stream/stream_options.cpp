@@ -1,3 +1,0 @@
-#include "stream/stream_options.h"
-
-StreamOptions g_streamOptions;

@@ -1,0 +1,66 @@
+// The slots through which each layer reaches the state of the call in
+// progress: the standby instance outside any binding, nesting, and the
+// session and call state a test context puts in force.
+#include <gtest/gtest.h>
+
+#include "base/context_slot.h"
+#include "output/line_printer.h"
+#include "output/snap_save_file.h"
+#include "run/parms.h"
+#include "run/session.h"
+#include "support/test_context.h"
+
+namespace {
+
+struct Probe {
+  int value = 0;
+};
+
+TEST(ContextSlot, BindingsNestAndTheStandbyServesOutsideThem) {
+  Probe& standby = ContextSlot<Probe>::Get();
+  standby.value = 7;  // what code outside a call leaves behind
+  ASSERT_EQ(ContextSlot<Probe>::Bound(), nullptr);
+  // Rows: bindings alive (0, 1, 2 nested), the instance Get() reaches.
+  Probe outer, inner;
+  {
+    ScopedBinding<Probe> a(outer);
+    EXPECT_EQ(&ContextSlot<Probe>::Get(), &outer);
+    EXPECT_EQ(ContextSlot<Probe>::Get().value, 0);  // never the standby's state
+    {
+      ScopedBinding<Probe> b(inner);
+      EXPECT_EQ(&ContextSlot<Probe>::Get(), &inner);
+    }
+    EXPECT_EQ(&ContextSlot<Probe>::Get(), &outer);
+  }
+  EXPECT_EQ(ContextSlot<Probe>::Bound(), nullptr);
+  EXPECT_EQ(&ContextSlot<Probe>::Get(), &standby);
+  EXPECT_EQ(standby.value, 7);
+}
+
+TEST(TestContext, StartsFromFreshStateAndRestoresWhatWasInForce) {
+  Session& before = TheSession();
+  const uint32_t lastType = LinePrinter().lastType;
+  const Parms parms = CurrentParms();
+  const uint16_t created = SessionSaveFile().created;
+  LinePrinter().lastType = 5;
+  CurrentParms().type = 9;
+  SessionSaveFile().created = 1;
+  {
+    testsupport::TestContext context;
+    EXPECT_EQ(&TheSession(), &context.session());
+    EXPECT_EQ(TheSession().run.firstCall, 1);
+    EXPECT_EQ(LinePrinter().lastType, 0u);
+    EXPECT_EQ(CurrentParms().type, 0);
+    EXPECT_EQ(SessionSaveFile().created, 0);
+    LinePrinter().lastType = 3;
+  }
+  EXPECT_EQ(&TheSession(), &before);
+  EXPECT_EQ(LinePrinter().lastType, 5u);
+  EXPECT_EQ(CurrentParms().type, 9);
+  EXPECT_EQ(SessionSaveFile().created, 1);
+  LinePrinter().lastType = lastType;
+  CurrentParms() = parms;
+  SessionSaveFile().created = created;
+}
+
+}  // namespace

@@ -34,11 +34,11 @@ void BM_PerfPass(benchmark::State& state) {
     setenv(kPdhRootVariable, "tests/data/perf/cpu64/s2", 1);
   setenv("COMPUTERNAME", "BENCH", 1);
   ResetPerfState();
-  PdhOpenQueryA(nullptr, 0, &g_perf.query);
+  PdhOpenQueryA(nullptr, 0, &SessionPerf().query);
   for (const char* p : kPaths) AddCountersWild(p);
   CollectPerfData();
   setCIBPool();
-  g_perf.firstTime = false;
+  SessionPerf().firstTime = false;
   RecordBuffer buffer(kEventOutSize);
   MonInfo info;
   int records = 0;
@@ -47,7 +47,7 @@ void BM_PerfPass(benchmark::State& state) {
     PoolWalk walk;
     while (ReadPerfMon(&info, &walk, buffer.span()) == 0) ++records;
   }
-  state.counters["counters"] = static_cast<double>(g_perf.cibs.size());
+  state.counters["counters"] = static_cast<double>(SessionPerf().cibs.size());
   state.counters["records"] = records;
   ResetPerfState();
 }

@@ -94,16 +94,16 @@ void BM_SnapshotFileInputOnly(benchmark::State& state) {
     return;
   }
   ResetParmsDefault(&CurrentParms());
-  g_sourceOptions.memorySize = 64 << 20;
+  CurrentSourceOptions().memorySize = 64 << 20;
   ResetSnapState();
-  allocSnapshot(g_sourceOptions.memorySize);
+  allocSnapshot(CurrentSourceOptions().memorySize);
   for (auto _ : state) {
     CloseSnapInput(path.c_str());
-    int rc = InputSnap(path.c_str(), g_snap.buffer.get(), g_snap.bufferSize);
+    int rc = InputSnap(path.c_str(), SessionSnap().buffer.get(), SessionSnap().bufferSize);
     if (rc != 0) state.SkipWithError("InputSnap failed");
-    benchmark::DoNotOptimize(g_snap.buffer.get());
+    benchmark::DoNotOptimize(SessionSnap().buffer.get());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * g_snap.file.lastLength);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SessionSnap().file.lastLength);
   CloseSnapInput(path.c_str());
   ResetSnapState();
   std::remove(path.c_str());

@@ -75,11 +75,11 @@ class SnapBufferBoundaries : public snaptest::SnapFixture {};
 TEST_F(SnapBufferBoundaries, RequestAgainstTheBufferSize) {
   for (uint32_t delta : {0u, 1u, 2u}) {  // request = size - 1, size, size + 1
     ResetSnapState();
-    g_sourceOptions.memorySize = 4096;
+    CurrentSourceOptions().memorySize = 4096;
     ASSERT_EQ(allocSnapshot(4096), 0);
     const int32_t request = static_cast<int32_t>(4096 + delta) - 1;
     Stdout([&] { EXPECT_EQ(allocSnapshot(request), 0); });
-    EXPECT_EQ(g_snap.bufferSize, request <= 4096 ? 4096u : 8192u) << request;
+    EXPECT_EQ(SessionSnap().bufferSize, request <= 4096 ? 4096u : 8192u) << request;
   }
 }
 

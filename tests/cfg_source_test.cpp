@@ -201,7 +201,7 @@ TEST(CfgCli, AlertSlotsOfAnOldDatabase) {
 // Builds raw configuration records with the getters against the built-in instance.
 std::string RawRecord(int (*getter)(unsigned char*)) {
   Db2SimUseDefault();
-  g_monInfo.instanceInfo = sqlm_collected{};  // the instance name comes from the instance
+  SessionMonInfo().instanceInfo = sqlm_collected{};  // the instance name comes from the instance
   EXPECT_EQ(EnsureCfgBuffer(), 0);
   EXPECT_EQ(getter(CfgRaw()), 0);
   uint32_t length = 0;

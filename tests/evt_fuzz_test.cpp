@@ -179,7 +179,7 @@ TEST_F(EvtFileFuzz, MutatedFilesAlwaysEnd) {
     const Bytes b = m.Mutate(file, headers, &what);
     mkdir(dir.c_str(), 0755);
     testsupport::WriteFile(dir + "/00000000.evt", std::string(b.begin(), b.end()));
-    g_monInfo.sourceName = dir.c_str();
+    SessionMonInfo().sourceName = dir.c_str();
     fuzztest::QuietStream quietErr(stderr);
     const snaptest::SourceRun run = snaptest::RunSnapSource(SRC_EVENT_FILES);
     EXPECT_TRUE(run.status == 0 || run.status == 1 || run.status == 2 || run.status == 4)

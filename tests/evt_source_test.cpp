@@ -49,7 +49,7 @@ class EvtRun : public snaptest::SnapFixture {
   // Reads the source at `path` (relative to the temporary directory).
   SourceRun Read(const std::string& path, int32_t kind = SRC_EVENT_FILES) {
     path_ = path;
-    g_monInfo.sourceName = path_.c_str();
+    SessionMonInfo().sourceName = path_.c_str();
     return snaptest::RunSnapSource(kind);
   }
   // Writes `files` as ev/00000000.evt, ev/00000001.evt, ...
@@ -401,18 +401,18 @@ TEST_F(EvtRun, PipeLinesReachTheFileBeforeTheWriterCloses) {
   });
   // The source's records go to the output file, as in a run.
   path_ = fifo;
-  g_monInfo.sourceName = path_.c_str();
-  g_monInfo.sourceKind = CurrentParms().type = SRC_EVENT_PIPE;
+  SessionMonInfo().sourceName = path_.c_str();
+  SessionMonInfo().sourceKind = CurrentParms().type = SRC_EVENT_PIPE;
   CurrentParms().delFormat = CurrentParms().csvFormat = CurrentParms().headingOnTypeChange = 1;
   std::snprintf(CurrentParms().outputFile, sizeof CurrentParms().outputFile, "%s", output.c_str());
   ASSERT_EQ(openOutFile(BuildOutputOptions(CurrentParms())), 0);
   testing::internal::CaptureStdout();
-  InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
+  InitMonInfo(&SessionMonInfo(), CurrentSourceOptions().memorySize);
   LinePrinter().lastType = 0;
-  SourceDispatch dispatch(&g_monInfo);
+  SourceDispatch dispatch(&SessionMonInfo());
   SourceStep step = dispatch.Open();
   while (step.status == SourceStatus::kRecord) {
-    LinePrtEventRec(CurrentOutput().stream, step.record.data, PrintPositionOf(&g_monInfo, step.record.data));
+    LinePrtEventRec(CurrentOutput().stream, step.record.data, PrintPositionOf(&SessionMonInfo(), step.record.data));
     step = dispatch.Next();
   }
   const std::string notes = testing::internal::GetCapturedStdout();

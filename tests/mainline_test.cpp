@@ -174,12 +174,12 @@ TEST_F(MainlineTest, PhaseLinesAndFirstCall) {
             "(1)dbprobe.mainline \"Read First Record rc(0)\"\n"
             "(1)dbprobe.mainline StuffJni: yes\n");
   EXPECT_EQ(TheSession().run.firstCall, 0);
-  const int32_t count = g_monInfo.recordCount;
+  const int32_t count = SessionMonInfo().recordCount;
   EXPECT_GE(count, 2);
   // A later call neither initialises again nor resets the record counter.
   ASSERT_EQ(Run({"-D1", "-SNAPSHOT", "applications"}), 0);
   EXPECT_EQ(out_.find("Variables Initialised"), std::string::npos) << out_;
-  EXPECT_EQ(g_monInfo.recordCount, count + 2);
+  EXPECT_EQ(SessionMonInfo().recordCount, count + 2);
   // A source without records reports rc(-1) and returns 0.
   g_script.records = 0;
   ASSERT_EQ(Run({"-D1", "-SNAPSHOT", "applications"}), 0);
@@ -202,7 +202,7 @@ TEST_F(MainlineTest, EarlyReturnsKeepTheFirstCallFlag) {
 
 TEST_F(MainlineTest, TypeExclusionsReachTheMonitorContext) {
   ASSERT_EQ(Run({"-SNAPSHOT", "applications"}), 0);
-  EXPECT_EQ(g_monInfo.selectType[5], 1);
+  EXPECT_EQ(SessionMonInfo().selectType[5], 1);
   // Forced output settings, whatever the parameters said.
   EXPECT_EQ(std::string(g_seenParms.outputFile), "dxcsv.del");
   EXPECT_EQ(g_seenParms.delFormat, 1);
@@ -358,7 +358,7 @@ TEST(RowBuilder, SelectionByType) {
     SetDebugLevel(4);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    int rc = StuffJni(record, &g_monInfo);
+    int rc = StuffJni(record, &SessionMonInfo());
     std::string out = testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
     SetDebugLevel(0);

@@ -27,7 +27,7 @@ TEST(InitMonInfo, SetsOutSizeBySourceKind) {
     auto info = std::make_unique<MonInfo>();
     info->sourceKind = c.kind;
     info->outSize = 777;
-    g_sourceOptions.memorySize = c.memorySize;
+    CurrentSourceOptions().memorySize = c.memorySize;
     InitMonInfo(info.get());
     EXPECT_EQ(info->outSize, c.expected) << "kind " << c.kind;
   }

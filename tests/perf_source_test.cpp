@@ -143,10 +143,10 @@ TEST_F(PerfSource, EveryRunSamplesAndWalksThePoolWholeEvenPastAHundredEntries) {
   CounterList({"\\Processor(*)\\% Processor Time", "\\Processor(*)\\% User Time"});
   const SourceRun first = Run();
   ASSERT_EQ(DataLines(first.lines).size(), 65u) << first.out;
-  ASSERT_GT(g_perf.pool.size(), 100u);
+  ASSERT_GT(SessionPerf().pool.size(), 100u);
   // A run stopped after two records leaves the pass in its middle.
   {
-    SourceDispatch dispatch(&g_monInfo);
+    SourceDispatch dispatch(&SessionMonInfo());
     ASSERT_EQ(dispatch.Open().status, SourceStatus::kRecord);
     ASSERT_EQ(dispatch.Next().status, SourceStatus::kRecord);
   }
@@ -290,20 +290,20 @@ TEST_F(PerfSource, ExpansionBufferDoublesUpToItsLimit) {
   for (int delta : {-1, 0, 1}) {
     SCOPED_TRACE(delta);
     ResetPerfState();
-    g_perf.expandLimit = need + delta;
-    ASSERT_EQ(PdhOpenQueryA(nullptr, 0, &g_perf.query), PDH_OK);
+    SessionPerf().expandLimit = need + delta;
+    ASSERT_EQ(PdhOpenQueryA(nullptr, 0, &SessionPerf().query), PDH_OK);
     testing::internal::CaptureStdout();
     const int rc = AddCountersWild(path);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(rc, delta < 0 ? 4 : 0);
-    EXPECT_EQ(g_perf.cibs.size(), delta < 0 ? 0u : 65u);
-    EXPECT_EQ(g_perf.expandSize, need + delta);  // 1024, 2048, then the limit
+    EXPECT_EQ(SessionPerf().cibs.size(), delta < 0 ? 0u : 65u);
+    EXPECT_EQ(SessionPerf().expandSize, need + delta);  // 1024, 2048, then the limit
     EXPECT_EQ(out.find("(0x800007d2) in PdhExpandCounterPath") != std::string::npos, delta < 0);
   }
   ResetPerfState();
-  ASSERT_EQ(PdhOpenQueryA(nullptr, 0, &g_perf.query), PDH_OK);
+  ASSERT_EQ(PdhOpenQueryA(nullptr, 0, &SessionPerf().query), PDH_OK);
   ASSERT_EQ(AddCountersWild(path), 0);
-  EXPECT_EQ(g_perf.expandSize, 4096u);
+  EXPECT_EQ(SessionPerf().expandSize, 4096u);
 }
 
 TEST_F(PerfSource, FailuresToOpenKeepTheNextRunTrying) {

@@ -56,7 +56,7 @@ int Stuff(const Rec& rec) {
     const uint16_t past = 0xFFFF;  // beyond the record's size and the buffer
     if (f != nullptr) std::memcpy(buf.data() + f->offset, &past, sizeof past);
   }
-  return StuffJni(buf.data(), &g_monInfo);
+  return StuffJni(buf.data(), &SessionMonInfo());
 }
 
 TEST(RowBuilder, RowsHeadersAndReplay) {

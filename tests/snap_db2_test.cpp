@@ -66,13 +66,13 @@ class SnapDb2 : public snaptest::SnapFixture {
   }
   // Sets the snapshot request `keyword` (and database) as the request check does.
   void Snapshot(const char* keyword, const char* db = "") {
-    g_sourceOptions.snapshot = keyword;
-    g_sourceOptions.snapType = LookupSnapshotType(keyword);
-    g_sourceOptions.dbName = db;
+    CurrentSourceOptions().snapshot = keyword;
+    CurrentSourceOptions().snapType = LookupSnapshotType(keyword);
+    CurrentSourceOptions().dbName = db;
   }
   void Monitor(const char* keyword) {
     std::strcpy(CurrentParms().monitor, keyword);
-    g_sourceOptions.monType = LookupMonitorType(keyword);
+    CurrentSourceOptions().monType = LookupMonitorType(keyword);
   }
 };
 
@@ -88,27 +88,27 @@ TEST_F(SnapDb2, ApplicationsSnapshotIsConvertedAndSaved) {
   EXPECT_GT(appls, 1);
   // The file holds the snapshot exactly as DB2 returned it.
   std::string saved = ReadFile("dx.DB2.snp");
-  ASSERT_EQ(saved.size(), g_snap.snapshotLength);
-  EXPECT_EQ(saved, std::string(reinterpret_cast<const char*>(g_snap.buffer.get()), saved.size()));
-  EXPECT_EQ(g_monInfo.outSize, saved.size());
-  EXPECT_EQ(g_snap.monVersion, 8u);
-  EXPECT_EQ(g_snap.db2Version, 9010000u);
+  ASSERT_EQ(saved.size(), SessionSnap().snapshotLength);
+  EXPECT_EQ(saved, std::string(reinterpret_cast<const char*>(SessionSnap().buffer.get()), saved.size()));
+  EXPECT_EQ(SessionMonInfo().outSize, saved.size());
+  EXPECT_EQ(SessionSnap().monVersion, 8u);
+  EXPECT_EQ(SessionSnap().db2Version, 9010000u);
 }
 
 TEST_F(SnapDb2, SnapshotFiveTimesTheBufferTakesThreeDoublings) {
   Snapshot("applications");
-  g_sourceOptions.memorySize = 1 << 20;
+  CurrentSourceOptions().memorySize = 1 << 20;
   ASSERT_EQ(RunSnapSource(SRC_SNAPSHOT).status, 0);
-  uint32_t length = g_snap.snapshotLength;
+  uint32_t length = SessionSnap().snapshotLength;
 
   ResetSnapState();
   testsupport::TestContext second;  // the second run: a fresh session and call
   ResetParmsDefault(&CurrentParms());
   Snapshot("applications");
-  g_sourceOptions.memorySize = static_cast<int32_t>((length + 4) / 5);
+  CurrentSourceOptions().memorySize = static_cast<int32_t>((length + 4) / 5);
   SourceRun run = RunSnapSource(SRC_SNAPSHOT);
   ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(g_snap.bufferSize, 8u * ((length + 4) / 5));
+  EXPECT_EQ(SessionSnap().bufferSize, 8u * ((length + 4) / 5));
   EXPECT_EQ(Count(run.out, "Increasing size of snapshot buffer to"), 3) << run.out;
   EXPECT_EQ(Count(run.out, "SQL1606W Size of full Database System Monitor output buffer"), 3);
   EXPECT_EQ(ReadFile("dx.DB2.snp").size(), length);
@@ -116,7 +116,7 @@ TEST_F(SnapDb2, SnapshotFiveTimesTheBufferTakesThreeDoublings) {
 
 TEST_F(SnapDb2, BufferTooSmallForTheInstanceSnapshotGrowsToo) {
   Snapshot("db2");
-  g_sourceOptions.memorySize = 64;
+  CurrentSourceOptions().memorySize = 64;
   SourceRun run = RunSnapSource(SRC_SNAPSHOT);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_GT(Count(run.out, "Increasing size of snapshot buffer to"), 0);
@@ -136,7 +136,7 @@ TEST_F(SnapDb2, VersionFallbackLadderEightToFive) {
   EXPECT_NE(run.out.find("Getv6Snapshot Trying with version: 7010000 (6)"), std::string::npos);
   EXPECT_NE(run.out.find("Getv6Snapshot Trying with version: 6010000 (5)"), std::string::npos);
   EXPECT_EQ(Count(run.out, "Unexpected version SQL1610N"), 3) << run.out;
-  EXPECT_EQ(g_snap.monVersion, 5u);
+  EXPECT_EQ(SessionSnap().monVersion, 5u);
   std::vector<std::string> data = DataLines(run.lines);
   bool found = false;
   for (const std::string& l : data) found |= l.find("\"ladder_app\"") != std::string::npos;
@@ -153,7 +153,7 @@ TEST_F(SnapDb2, VersionRejectedAtFiveFailsTheRequest) {
   EXPECT_TRUE(run.lines.empty());
   EXPECT_EQ(Count(run.out, "Unexpected version SQL1610N"), 4) << run.out;
   EXPECT_NE(run.out.find("Unexpected version SQL1610N version: 6010000 (5)"), std::string::npos);
-  EXPECT_EQ(g_snap.monVersion, 5u);
+  EXPECT_EQ(SessionSnap().monVersion, 5u);
   std::string err = ReadFile("seterror.txt") + run.out;
   EXPECT_NE(err.find("Source: Snapshot applications ALL"), std::string::npos) << err;
 }
@@ -265,12 +265,12 @@ TEST_F(SnapDb2, ResetFailureIsReportedWithItsSource) {
 TEST_F(SnapDb2, NodeNameGoesIntoTheSnapshotFileName) {
   ASSERT_EQ(Db2SimUseScenario(Data("snap_node.scenario")), "");
   Snapshot("applications");
-  g_sourceOptions.nodeName = "NODE1";
+  CurrentSourceOptions().nodeName = "NODE1";
   SourceRun run = RunSnapSource(SRC_SNAPSHOT);
   ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(ReadFile("dx.NODE1.DB2.snp").size(), g_snap.snapshotLength);
-  EXPECT_EQ(g_snap.monVersion, 7u);  // SQL0802 in the version table
-  EXPECT_EQ(g_snap.db2Version, 8020000u);
+  EXPECT_EQ(ReadFile("dx.NODE1.DB2.snp").size(), SessionSnap().snapshotLength);
+  EXPECT_EQ(SessionSnap().monVersion, 7u);  // SQL0802 in the version table
+  EXPECT_EQ(SessionSnap().db2Version, 8020000u);
 }
 
 TEST_F(SnapDb2, SavesOfOneProcessAccumulateInTheFile) {
@@ -279,8 +279,8 @@ TEST_F(SnapDb2, SavesOfOneProcessAccumulateInTheFile) {
   size_t first = ReadFile("dx.DB2.snp").size();
   Snapshot("database");
   ASSERT_EQ(RunSnapSource(SRC_SNAPSHOT).status, 0);
-  EXPECT_EQ(ReadFile("dx.DB2.snp").size(), first + g_snap.snapshotLength);
-  EXPECT_EQ(g_snap.file.snapshotsWritten, 2u);
+  EXPECT_EQ(ReadFile("dx.DB2.snp").size(), first + SessionSnap().snapshotLength);
+  EXPECT_EQ(SessionSnap().file.snapshotsWritten, 2u);
 }
 
 // The save file is a copy: its records are still printed, and the run fails.
@@ -295,8 +295,8 @@ TEST_F(SnapDb2, SnapshotFileThatCannotBeWrittenStillDeliversAndFailsTheRun) {
 }
 
 TEST_F(SnapDb2, HealthSnapshotRenumbersTheInstanceGroups) {
-  g_sourceOptions.health = "db2";
-  g_sourceOptions.healthType = g_sourceOptions.snapType = LookupHealthType("db2");
+  CurrentSourceOptions().health = "db2";
+  CurrentSourceOptions().healthType = CurrentSourceOptions().snapType = LookupHealthType("db2");
   SourceRun run = RunSnapSource(SRC_HEALTH);
   ASSERT_EQ(run.status, 0) << run.out;
   std::vector<std::string> data = DataLines(run.lines);
@@ -328,9 +328,9 @@ TEST_F(SnapDb2, Db2FailuresBeforeTheSnapshotEndTheRequest) {
     if (c.forcedCall != nullptr) g_db2sim.inst.faults.forced[c.forcedCall] = -1032;
     ResetSnapState();
     Snapshot("applications", c.db);
-    g_sourceOptions.nodeName = c.node;
-    g_sourceOptions.userName = c.user;
-    g_sourceOptions.password = "wrong";
+    CurrentSourceOptions().nodeName = c.node;
+    CurrentSourceOptions().userName = c.user;
+    CurrentSourceOptions().password = "wrong";
     SourceRun run = RunSnapSource(SRC_SNAPSHOT);
     EXPECT_EQ(run.status, 4) << c.what << run.out;
     EXPECT_TRUE(run.lines.empty()) << c.what;

@@ -60,8 +60,8 @@ class SnapFileRun : public SnapFixture {
  protected:
   void UseFile(const std::string& content) {
     WriteFile("in.snp", content);
-    g_sourceOptions.cfgFile = "in.snp";
-    g_sourceOptions.snapshot = "applications";
+    CurrentSourceOptions().cfgFile = "in.snp";
+    CurrentSourceOptions().snapshot = "applications";
   }
 };
 
@@ -75,10 +75,10 @@ TEST_F(SnapFileRun, OneSnapshotGivesEveryRecordInStreamOrder) {
   EXPECT_TRUE(HasLine(data, 4, ", 100, ")) << run.out;
   EXPECT_TRUE(HasLine(data, 4, "\"payroll1\"")) << run.out;
   // The instance summary and data version come from the collected group.
-  EXPECT_STREQ(g_monInfo.instanceInfo.server_instance_name, "DB2");
-  EXPECT_STREQ(g_monInfo.instanceInfo.server_prdid, "SQL09010");
-  EXPECT_EQ(g_monInfo.instanceInfo.time_stamp.seconds, 1700000000u);
-  EXPECT_EQ(g_monInfo.dataVersion, 7u);
+  EXPECT_STREQ(SessionMonInfo().instanceInfo.server_instance_name, "DB2");
+  EXPECT_STREQ(SessionMonInfo().instanceInfo.server_prdid, "SQL09010");
+  EXPECT_EQ(SessionMonInfo().instanceInfo.time_stamp.seconds, 1700000000u);
+  EXPECT_EQ(SessionMonInfo().dataVersion, 7u);
   EXPECT_EQ(run.out.find("Later version"), std::string::npos);
 }
 
@@ -92,7 +92,7 @@ TEST_F(SnapFileRun, TwoSnapshotsGiveTheRecordsOfBothInOrder) {
   EXPECT_NE(data[2].find("\"first0\""), std::string::npos);
   EXPECT_NE(data[5].find("\"second0\""), std::string::npos);
   EXPECT_NE(data[7].find("\"second1\""), std::string::npos);
-  EXPECT_EQ(g_snap.file.snapshotsRead, 2u);
+  EXPECT_EQ(SessionSnap().file.snapshotsRead, 2u);
 }
 
 TEST_F(SnapFileRun, EmptyFileGivesNoRecordsAndSucceeds) {
@@ -126,11 +126,11 @@ TEST_F(SnapFileRun, SmallBufferGrowsUntilTheSnapshotFits) {
   ASSERT_GT(snap.size(), 4u * 1024);
   ASSERT_LT(snap.size(), 8u * 1024);
   UseFile(snap);
-  g_sourceOptions.memorySize = 1024;
+  CurrentSourceOptions().memorySize = 1024;
   snaptest::SourceRun run = RunSnapSource(SRC_SNAPSHOT);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(DataLines(run.lines).size(), 201u);
-  EXPECT_EQ(g_snap.bufferSize, 8192u);
+  EXPECT_EQ(SessionSnap().bufferSize, 8192u);
   EXPECT_NE(run.out.find("Increasing size of snapshot buffer to 8192"), std::string::npos)
       << run.out;
 }
@@ -149,18 +149,18 @@ TEST_F(SnapFileRun, LaterStreamVersionIsWarnedAbout) {
     EXPECT_EQ(run.out.find("Some data from Snapshot or Event Monitor may be incorrectly processed") !=
                   std::string::npos,
               later);
-    EXPECT_EQ(g_monInfo.dataVersion, version);
+    EXPECT_EQ(SessionMonInfo().dataVersion, version);
   }
 }
 
 TEST_F(SnapFileRun, HealthSnapshotFileUsesTheHealthCollectedType) {
   UseFile(AppsSnapshot(0, "h"));
-  g_sourceOptions.health = "db2";
+  CurrentSourceOptions().health = "db2";
   snaptest::SourceRun run = RunSnapSource(SRC_HEALTH);
   EXPECT_EQ(run.status, 0) << run.out;
   std::vector<std::string> data = DataLines(run.lines);
   EXPECT_EQ(Types(data), (std::vector<unsigned>{50020})) << run.out;
-  EXPECT_STREQ(g_monInfo.instanceInfo.server_nname, "NODE1");
+  EXPECT_STREQ(SessionMonInfo().instanceInfo.server_nname, "NODE1");
 }
 
 TEST_F(SnapFileRun, SnapshotThatIsNoGroupIsSkipped) {
@@ -236,14 +236,14 @@ TEST_F(SnapFileRun, SnapshotLengthAgainstTheBuffer) {
     const std::string first = AppsSnapshot(1, std::string(whole - base, 'a'));
     ASSERT_EQ(first.size(), whole);
     UseFile(first + AppsSnapshot(1, "b"));
-    g_sourceOptions.memorySize = kBuffer;
+    CurrentSourceOptions().memorySize = kBuffer;
     snaptest::SourceRun run = RunSnapSource(SRC_SNAPSHOT);
     EXPECT_EQ(run.status, 0) << run.out;
     const std::vector<std::string> data = DataLines(run.lines);
     EXPECT_EQ(Types(data), (std::vector<unsigned>{20, 5, 4, 20, 5, 4})) << run.out;
     EXPECT_TRUE(HasLine(data, 4, "\"" + std::string(whole - base, 'a') + "0\""));
-    EXPECT_EQ(g_snap.file.snapshotsRead, 2u);
-    EXPECT_EQ(g_snap.bufferSize, whole > kBuffer ? 2 * kBuffer : kBuffer);
+    EXPECT_EQ(SessionSnap().file.snapshotsRead, 2u);
+    EXPECT_EQ(SessionSnap().bufferSize, whole > kBuffer ? 2 * kBuffer : kBuffer);
     EXPECT_EQ(run.out.find("Increasing size of snapshot buffer") != std::string::npos, whole > kBuffer)
         << run.out;
   }

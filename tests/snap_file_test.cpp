@@ -29,30 +29,30 @@ int Count(const std::string& text, const std::string& what) {
 class SnapBufferTest : public SnapFixture {};
 
 TEST_F(SnapBufferTest, FirstAllocationMaintainAndDoubling) {
-  g_sourceOptions.memorySize = 64000;
+  CurrentSourceOptions().memorySize = 64000;
   ASSERT_EQ(allocSnapshot(64000), 0);
-  EXPECT_EQ(g_snap.bufferSize, 64000u);
+  EXPECT_EQ(SessionSnap().bufferSize, 64000u);
   testing::internal::CaptureStdout();
   EXPECT_EQ(allocSnapshot(1000), 0);  // fits: kept
-  EXPECT_EQ(g_snap.bufferSize, 64000u);
-  EXPECT_EQ(g_sourceOptions.memorySize, 64000);
+  EXPECT_EQ(SessionSnap().bufferSize, 64000u);
+  EXPECT_EQ(CurrentSourceOptions().memorySize, 64000);
   EXPECT_EQ(allocSnapshot(0), 0);  // doubled
   EXPECT_EQ(allocSnapshot(1000000), 0);  // larger: doubled, the request not consulted
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(g_snap.bufferSize, 256000u);
-  EXPECT_EQ(g_sourceOptions.memorySize, 256000);
+  EXPECT_EQ(SessionSnap().bufferSize, 256000u);
+  EXPECT_EQ(CurrentSourceOptions().memorySize, 256000);
   EXPECT_EQ(Count(out, "** Warning. Increasing size of snapshot buffer to 128000\n"), 1) << out;
   EXPECT_EQ(Count(out, "** Warning. Increasing size of snapshot buffer to 256000\n"), 1) << out;
 }
 
 TEST_F(SnapBufferTest, TinyMemorySizeIsRaisedSoDoublingMakesProgress) {
-  g_sourceOptions.memorySize = 0;
+  CurrentSourceOptions().memorySize = 0;
   ASSERT_EQ(allocSnapshot(0), 0);
-  EXPECT_EQ(g_snap.bufferSize, kSnapBufferMin);
+  EXPECT_EQ(SessionSnap().bufferSize, kSnapBufferMin);
   testing::internal::CaptureStdout();
   ASSERT_EQ(allocSnapshot(0), 0);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(g_snap.bufferSize, 2 * kSnapBufferMin);
+  EXPECT_EQ(SessionSnap().bufferSize, 2 * kSnapBufferMin);
 }
 
 TEST(SnapBufferLimit, CeilingFollowsTheDoublingRule) {
@@ -91,14 +91,14 @@ class SnapFileRead : public SnapFixture {
   std::vector<int> ReadAll(const std::string& content, std::vector<std::string>* snaps,
                            std::string* out, int limit = 10, bool mapped = false) {
     WriteFile("in.snp", content);
-    g_sourceOptions.cfgFile = "in.snp";
-    EXPECT_EQ(allocSnapshot(g_sourceOptions.memorySize), 0);
+    CurrentSourceOptions().cfgFile = "in.snp";
+    EXPECT_EQ(allocSnapshot(CurrentSourceOptions().memorySize), 0);
     std::vector<int> results;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     for (int i = 0; i < limit; ++i) {
       const unsigned char* data = nullptr;
-      int rc = InputSnap(g_sourceOptions.cfgFile, g_snap.buffer.get(), g_snap.bufferSize,
+      int rc = InputSnap(CurrentSourceOptions().cfgFile, SessionSnap().buffer.get(), SessionSnap().bufferSize,
                          mapped ? &data : nullptr);
       results.push_back(rc);
       if (rc == 2) {
@@ -109,8 +109,8 @@ class SnapFileRead : public SnapFixture {
       if (mapped) {
         EXPECT_NE(data, nullptr);
       }
-      snaps->emplace_back(reinterpret_cast<const char*>(mapped ? data : g_snap.buffer.get()),
-                          g_snap.file.lastLength);
+      snaps->emplace_back(reinterpret_cast<const char*>(mapped ? data : SessionSnap().buffer.get()),
+                          SessionSnap().file.lastLength);
     }
     *out = testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
@@ -127,8 +127,8 @@ TEST_F(SnapFileRead, TwoSnapshotsInTurnThenTheEnd) {
   ASSERT_EQ(snaps.size(), 2u);
   EXPECT_EQ(snaps[0], a);
   EXPECT_EQ(snaps[1], b);
-  EXPECT_EQ(g_snap.file.snapshotsRead, 2u);
-  EXPECT_FALSE(g_snap.file.opened);  // closed at the end
+  EXPECT_EQ(SessionSnap().file.snapshotsRead, 2u);
+  EXPECT_FALSE(SessionSnap().file.opened);  // closed at the end
   // The smallest snapshot read: a size word that holds one element header.
   ResetSnapState();
   const std::string smallest = Word(8) + std::string("\x01\x00\x14\x00", 4) + std::string(8, 'e');
@@ -144,14 +144,14 @@ TEST_F(SnapFileRead, EmptyFileEndsAtOnce) {
 }
 
 TEST_F(SnapFileRead, SnapshotFiveTimesTheBufferAfterThreeDoublings) {
-  g_sourceOptions.memorySize = 64000;
+  CurrentSourceOptions().memorySize = 64000;
   std::string big = CollectedSnapshot(5 * 64000 - 16, 'z');
   std::vector<std::string> snaps;
   std::string out;
   EXPECT_EQ(ReadAll(big, &snaps, &out), (std::vector<int>{2, 2, 2, 0, -1}));
   ASSERT_EQ(snaps.size(), 1u);
   EXPECT_EQ(snaps[0], big);
-  EXPECT_EQ(g_snap.bufferSize, 512000u);
+  EXPECT_EQ(SessionSnap().bufferSize, 512000u);
   EXPECT_EQ(Count(out, "Increasing size of snapshot buffer to"), 3) << out;
   EXPECT_EQ(Count(out, "Error Insufficient memory. Use /m. file in.snp"), 3) << out;
 }
@@ -159,7 +159,7 @@ TEST_F(SnapFileRead, SnapshotFiveTimesTheBufferAfterThreeDoublings) {
 TEST_F(SnapFileRead, StillTooSmallAfterOneDoublingIsCheckedAgain) {
   // 1,024 bytes doubled once is 2,048: still too small for 4,000. Reading the
   // snapshot in then would write past the buffer.
-  g_sourceOptions.memorySize = 1024;
+  CurrentSourceOptions().memorySize = 1024;
   std::string big = CollectedSnapshot(4000 - 16, 'q');
   std::vector<std::string> snaps;
   std::string out;
@@ -202,8 +202,8 @@ TEST_F(SnapFileRead, UntrustedFilesAreReportedAndEndTheRun) {
     EXPECT_EQ(ReadAll(c.content, &snaps, &out), c.results) << c.what;
     EXPECT_NE(out.find(c.message), std::string::npos) << c.what << "\n" << out;
     EXPECT_NE(out.find("*** Error encountered (4)"), std::string::npos) << c.what << "\n" << out;
-    EXPECT_EQ(g_snap.bufferSize, 64000u) << c.what;  // never grown for a bad size word
-    EXPECT_FALSE(g_snap.file.opened) << c.what;
+    EXPECT_EQ(SessionSnap().bufferSize, 64000u) << c.what;  // never grown for a bad size word
+    EXPECT_FALSE(SessionSnap().file.opened) << c.what;
   }
 }
 
@@ -234,7 +234,7 @@ TEST_F(SnapFileRead, MappedFileCutShort) {
     SCOPED_TRACE(r.what);
     for (bool mapped : {false, true}) {
       ResetSnapState();
-      g_sourceOptions.memorySize = 64000;
+      CurrentSourceOptions().memorySize = 64000;
       std::vector<std::string> snaps;
       std::string out;
       EXPECT_EQ(ReadAll(r.content, &snaps, &out, 10, mapped), r.results) << mapped;
@@ -242,18 +242,18 @@ TEST_F(SnapFileRead, MappedFileCutShort) {
       EXPECT_EQ(snaps, r.snapshot.empty() ? std::vector<std::string>{}
                                           : std::vector<std::string>{r.snapshot})
           << mapped;
-      EXPECT_FALSE(g_snap.file.opened);
-      EXPECT_FALSE(g_snap.file.map) << "the mapping ends with the file";
+      EXPECT_FALSE(SessionSnap().file.opened);
+      EXPECT_FALSE(SessionSnap().file.map) << "the mapping ends with the file";
     }
   }
 }
 
 TEST_F(SnapFileRead, MissingFileIsReportedWithStatus) {
-  g_sourceOptions.cfgFile = "absent.snp";
-  ASSERT_EQ(allocSnapshot(g_sourceOptions.memorySize), 0);
+  CurrentSourceOptions().cfgFile = "absent.snp";
+  ASSERT_EQ(allocSnapshot(CurrentSourceOptions().memorySize), 0);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  int rc = InputSnap(g_sourceOptions.cfgFile, g_snap.buffer.get(), g_snap.bufferSize);
+  int rc = InputSnap(CurrentSourceOptions().cfgFile, SessionSnap().buffer.get(), SessionSnap().bufferSize);
   std::string out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(rc, 4);
@@ -264,13 +264,13 @@ TEST_F(SnapFileRead, NextRunReadsItsFileFromTheStart) {
   std::string a = CollectedSnapshot(10, 'a');
   std::string b = CollectedSnapshot(10, 'b');
   WriteFile("in.snp", a + b);
-  g_sourceOptions.cfgFile = "in.snp";
-  ASSERT_EQ(allocSnapshot(g_sourceOptions.memorySize), 0);
-  ASSERT_EQ(InputSnap("in.snp", g_snap.buffer.get(), g_snap.bufferSize), 0);
+  CurrentSourceOptions().cfgFile = "in.snp";
+  ASSERT_EQ(allocSnapshot(CurrentSourceOptions().memorySize), 0);
+  ASSERT_EQ(InputSnap("in.snp", SessionSnap().buffer.get(), SessionSnap().bufferSize), 0);
   // The run ends early; the next one starts afresh.
   CloseSnapInput("in.snp");
-  ASSERT_EQ(InputSnap("in.snp", g_snap.buffer.get(), g_snap.bufferSize), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_snap.buffer.get()), a.size()), a);
+  ASSERT_EQ(InputSnap("in.snp", SessionSnap().buffer.get(), SessionSnap().bufferSize), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(SessionSnap().buffer.get()), a.size()), a);
 }
 
 }  // namespace

@@ -35,25 +35,25 @@ TEST_F(SetDbVersion, ProductIdsInAndOutOfTheTable) {
       {"", 8, 9010000, true},
   };
   for (const VersionCase& c : cases) {
-    g_monInfo.instanceInfo = sqlm_collected{};
-    std::memcpy(g_monInfo.instanceInfo.server_prdid, c.productId, std::strlen(c.productId));
-    std::memcpy(g_monInfo.instanceInfo.server_instance_name, "DB2     ", 8);
-    g_monInfo.instanceInfo.server_version = 3;
+    SessionMonInfo().instanceInfo = sqlm_collected{};
+    std::memcpy(SessionMonInfo().instanceInfo.server_prdid, c.productId, std::strlen(c.productId));
+    std::memcpy(SessionMonInfo().instanceInfo.server_instance_name, "DB2     ", 8);
+    SessionMonInfo().instanceInfo.server_version = 3;
     testing::internal::CaptureStdout();
     setDbVersion();
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(g_snap.monVersion, c.monVersion) << c.productId;
-    EXPECT_EQ(g_snap.db2Version, c.apiVersion) << c.productId;
-    EXPECT_EQ(g_monInfo.dataVersion, c.monVersion) << c.productId;
-    EXPECT_STREQ(g_snap.serverProductId, std::string(c.productId).substr(0, 8).c_str());
+    EXPECT_EQ(SessionSnap().monVersion, c.monVersion) << c.productId;
+    EXPECT_EQ(SessionSnap().db2Version, c.apiVersion) << c.productId;
+    EXPECT_EQ(SessionMonInfo().dataVersion, c.monVersion) << c.productId;
+    EXPECT_STREQ(SessionSnap().serverProductId, std::string(c.productId).substr(0, 8).c_str());
     std::string warning = std::string("** Warning. setDbVersion Unexpected ProductId: ") + c.productId;
     EXPECT_EQ(out.find(warning) != std::string::npos, c.warned) << out;
   }
 }
 
 TEST_F(SetDbVersion, TracesTheServerVersionAtLevelOne) {
-  std::memcpy(g_monInfo.instanceInfo.server_prdid, "SQL07020", 8);
-  std::memcpy(g_monInfo.instanceInfo.server_instance_name, "INST1   ", 8);
+  std::memcpy(SessionMonInfo().instanceInfo.server_prdid, "SQL07020", 8);
+  std::memcpy(SessionMonInfo().instanceInfo.server_instance_name, "INST1   ", 8);
   SetDebugLevel(1);
   testing::internal::CaptureStdout();
   setDbVersion();

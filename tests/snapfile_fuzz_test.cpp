@@ -135,7 +135,7 @@ TEST_F(SnapFileFuzz, SingleSnapshotsInAnExactlySizedBuffer) {
     int status = -1;
     ASSERT_TRUE(RunFile(f.bytes, f.kind, &status, true)) << f.name;
     EXPECT_EQ(status, 0) << f.name;
-    EXPECT_EQ(g_snap.bufferSize, f.bytes.size()) << f.name;
+    EXPECT_EQ(read_.snapBufferSize(), f.bytes.size()) << f.name;
     std::vector<size_t> headers;
     fuzztest::HeaderOffsets(f.bytes, 0, f.bytes.size(), &headers);
     for (int i = 0; i < fuzztest::CaseCount(kMutationsPerSingle); ++i) {

@@ -271,7 +271,7 @@ TEST_F(DispatchTest, BookkeepingCountsEveryProducedRecordBySlot) {
 
 TEST_F(DispatchTest, RecordBufferNeverSmallerThanARecordCanGrow) {
   // -M 1: a Memory Size of 1,024 bytes for a snapshot run.
-  g_sourceOptions.memorySize = 1024;
+  CurrentSourceOptions().memorySize = 1024;
   info_->sourceKind = SRC_SNAPSHOT;
   InitMonInfo(info_.get());
   ASSERT_EQ(info_->outSize, 1024u);

@@ -10,7 +10,6 @@
 #include "stream/record.h"
 #include "stream/record_init.h"
 
-MonInfo g_monInfo;
 
 void RecordBufferRelease::operator()(unsigned char* buffer) const {
   delete[] reinterpret_cast<uint64_t*>(buffer);
@@ -21,7 +20,7 @@ void ResetEvtRecStat(MonInfo* info) {
   std::memset(info->typeCount, 0, sizeof info->typeCount);
 }
 
-void InitMonInfo(MonInfo* info) { InitMonInfo(info, g_sourceOptions.memorySize); }
+void InitMonInfo(MonInfo* info) { InitMonInfo(info, CurrentSourceOptions().memorySize); }
 
 void InitMonInfo(MonInfo* info, int32_t memorySize) {
   RoutineTrace rt("InitMonInfo");
@@ -79,7 +78,7 @@ static dxm_time ReadTimeNow() {
 
 void CountRecord(MonInfo* info, const void* record) {
   static_assert(kTypeSlots == kStatSlots, "the statistics read every per-type counter");
-  if (g_sourceOptions.statsByHour) RecStats(record, info->recordCount, info->typeCount, ReadTimeNow());
+  if (CurrentSourceOptions().statsByHour) RecStats(record, info->recordCount, info->typeCount, ReadTimeNow());
   dxm_header header;
   std::memcpy(&header, record, sizeof header);
   ++info->recordCount;

@@ -5,11 +5,13 @@
 // and it owns the output record buffer every source writes the current
 // record into.
 //
-// Lifetime: g_monInfo lives for the process. InitMonInfo runs once, on the
+// Lifetime: the monitor context lives in the session (SessionMonInfo()), for
+// the process. InitMonInfo runs once, on the
 // first call that gets past the request check; later calls continue its
 // counters. The record buffer and the kept header copies are made once and
 // reused by later runs (see source_dispatch.h).
 #pragma once
+#include "base/context_slot.h"
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -126,8 +128,8 @@ struct MonInfo {
   int32_t deferredStatus = 0;
 };
 
-// The process-wide monitor context.
-extern MonInfo g_monInfo;
+// The monitor context, kept between calls in the session.
+inline MonInfo& SessionMonInfo() { return ContextSlot<MonInfo>::Get(); }
 
 // Resets the context for the first run of the process: record counter 0,
 // every selection mark 1, per-type counters cleared (ResetEvtRecStat), and

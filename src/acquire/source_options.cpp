@@ -1,3 +1,2 @@
 #include "acquire/source_options.h"
 
-SourceOptions g_sourceOptions;

@@ -2,6 +2,7 @@
 // per run, after the request check. Texts point into the run options, which
 // outlive the run.
 #pragma once
+#include "base/context_slot.h"
 #include <cstdint>
 
 // Settings of the sources.
@@ -25,5 +26,5 @@ struct SourceOptions {
   bool saveSnapshots = true;    // live snapshots are saved to the snapshot file
 };
 
-// The options of the current run.
-extern SourceOptions g_sourceOptions;
+// The options of the call in progress.
+inline SourceOptions& CurrentSourceOptions() { return ContextSlot<SourceOptions>::Get(); }

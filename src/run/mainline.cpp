@@ -109,32 +109,32 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
   // The output must be open before a source is read: a record read and not
   // written would be lost. A sink takes the place of the file.
   if (sink == nullptr && openOutFile(context.outputOptions) != 0) return kRunOutputFailed;
-  g_monInfo.outFile = sink == nullptr ? context.output.stream : nullptr;
+  SessionMonInfo().outFile = sink == nullptr ? context.output.stream : nullptr;
 
-  rc = ValidateRequest(p, &g_monInfo);
+  rc = ValidateRequest(p, &SessionMonInfo());
   if (rc != 0) {
     if (sink == nullptr) closeOutFile(context.outputOptions);
-    g_monInfo.outFile = nullptr;
+    SessionMonInfo().outFile = nullptr;
     AboutToStderr();
     return rc;
   }
   BuildSourceOptions(*p);
   // A sink's host runs for a long time and asks again and again: saving every
   // snapshot would grow the snapshot file without end.
-  g_sourceOptions.saveSnapshots = sink == nullptr;
+  CurrentSourceOptions().saveSnapshots = sink == nullptr;
   TraceF(1, "mainline", "Phase: Parameters Processed");
 
   if (session.firstCall != 0) {
-    InitMonInfo(&g_monInfo);
-    for (int i = 0; i < kTypeMarks && i < kTypeSlots; ++i) g_monInfo.selectType[i] = p->typeMarks[i];
+    InitMonInfo(&SessionMonInfo());
+    for (int i = 0; i < kTypeMarks && i < kTypeSlots; ++i) SessionMonInfo().selectType[i] = p->typeMarks[i];
     TraceF(1, "mainline", "Phase: Variables Initialised");
   }
 
   // Every record goes to the sinks of the call in turn: the replacing sink
   // alone, or the line printer, the row builder and the sinks alongside.
-  SourceDispatch source(&g_monInfo);
-  LinePrinterSink printer(g_monInfo.outFile);
-  RowBuilderSink rows(session.javaSwitch != 0 && !session.commandLineHost, &g_monInfo);
+  SourceDispatch source(&SessionMonInfo());
+  LinePrinterSink printer(SessionMonInfo().outFile);
+  RowBuilderSink rows(session.javaSwitch != 0 && !session.commandLineHost, &SessionMonInfo());
   RecordSink* order[2 + kMaxAlongsideSinks] = {};
   size_t used = 0;
   if (sink != nullptr) {
@@ -146,12 +146,12 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
       order[used++] = sinks.alongside[i];
     }
   }
-  int16_t status = RunRecords(source, g_monInfo, SinkList{order, used});
+  int16_t status = RunRecords(source, SessionMonInfo(), SinkList{order, used});
 
   if (sink == nullptr && closeOutFile(context.outputOptions) != 0 && status == 0) {
     status = kRunOutputFailed;
   }
-  g_monInfo.outFile = nullptr;
+  SessionMonInfo().outFile = nullptr;
   session.firstCall = 0;
   return status;
 }

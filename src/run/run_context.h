@@ -1,12 +1,13 @@
 // The state of one call: made when a call starts, gone when it ends, so every
 // call starts from fresh state by construction. It owns what the output and
 // stream layers work on during the call (the output options and the output
-// file with its batch, the run options, the line under construction, the line printer's
+// file with its batch, the run options and the sources' options, the line under construction, the line printer's
 // current record and modes, the heading printer, the stream options and the
 // stream cursor, the version 5 conversion pair) and binds each to its layer's
 // slot (base/context_slot.h) for its lifetime; what lasts from call to call is
 // in the session it refers to.
 #pragma once
+#include "acquire/source_options.h"
 #include "base/context_slot.h"
 #include "output/heading.h"
 #include "output/line_printer.h"
@@ -32,6 +33,7 @@ class RunContext {
   Parms parms;                  // the run options
   OutputOptions outputOptions;  // the output side's run options
   StreamOptions streamOptions;  // the stream reader's run options
+  SourceOptions sourceOptions;  // the sources' run options
   OutputState output;           // the output file, its batch and failure state
   OutLine line;                 // the line under construction
   LinePrinterState printer;     // the line printer's record and modes
@@ -44,6 +46,7 @@ class RunContext {
   ScopedBinding<Parms> bindParms_{parms};
   ScopedBinding<OutputOptions> bindOutputOptions_{outputOptions};
   ScopedBinding<StreamOptions> bindStreamOptions_{streamOptions};
+  ScopedBinding<SourceOptions> bindSourceOptions_{sourceOptions};
   ScopedBinding<OutputState> bindOutput_{output};
   ScopedBinding<OutLine> bindLine_{line};
   ScopedBinding<LinePrinterState> bindPrinter_{printer};

@@ -24,7 +24,7 @@ const OutputOptions& BuildOutputOptions(const Parms& p) {
 void BuildSourceOptions(const Parms& p) {
   CurrentStreamOptions().healthSource = p.type == SRC_HEALTH;
   CurrentStreamOptions().dumpInput = p.printInput == 1;
-  SourceOptions& s = g_sourceOptions;
+  SourceOptions& s = CurrentSourceOptions();
   s.snapType = p.snapType;
   s.monType = p.monType;
   s.cfgType = p.cfgType;
@@ -44,7 +44,7 @@ void BuildSourceOptions(const Parms& p) {
 }
 
 void ForgetSourceTexts() {
-  SourceOptions& s = g_sourceOptions;
+  SourceOptions& s = CurrentSourceOptions();
   s.snapshot = s.health = s.dbName = s.nodeName = s.userName = s.password = "";
   s.cfgFile = s.path = s.inputFile = "";
 }

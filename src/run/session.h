@@ -1,8 +1,12 @@
 // What the library keeps from one call to the next, in one object: the first
 // call flag and the host's kind, the diagnostics' posting switch, the snapshot
 // save file's state (only the first save file of a process starts empty), the
-// record statistics' hour, and the caches that live as long as the process
-// (the time texts' zone blocks, the heading lines already built).
+// record statistics' hour, the caches that live as long as the process (the
+// time texts' zone blocks, the heading lines already built), and what the
+// sources keep: the monitor context (record counters, kept headers, the record
+// buffer), the snapshot buffer with the server's versions and the snapshot
+// file being read, the event buffer and file window, the configuration buffer
+// and directory scan, and the counter query with its counters and pool.
 // One instance serves the process (TheSession()); a test builds its own, which
 // takes over for as long as it lives, so its calls start like the first call
 // of a fresh process.
@@ -16,9 +20,15 @@
 //     (platform/pdh) model a server and an operating system that outlive calls;
 //   - the call lock (run/call_lock.h) is what makes one call run at a time;
 //   - the record catalogue's number text, a result buffer of its lookups;
-//   - the sources' reader state (src/acquire).
+//   - the source table (acquire/dispatch), which maps source kinds to their
+//     sources; what a source reads in one call is in its source object.
 #pragma once
 #include "base/context_slot.h"
+#include "acquire/config/cfg_state.h"
+#include "acquire/counters/perf_state.h"
+#include "acquire/event/evt_state.h"
+#include "acquire/mon_info.h"
+#include "acquire/server/snap_state.h"
 #include "base/diag.h"
 #include "io/time_text.h"
 #include "output/heading.h"
@@ -40,6 +50,11 @@ class Session {
   RecStatsState recStats;   // the hourly record statistics
   TimeTextCache timeTexts;  // the time texts' zone blocks and last second
   HeadingCache headings;    // heading lines already built
+  MonInfo monInfo;          // record counters, kept headers, the record buffer
+  SnapState snap;           // snapshot buffer, server versions, snapshot file
+  EvtState evt;             // event buffer and file window
+  CfgState cfg;             // configuration buffer and directory scan
+  PerfState perf;           // counter query, counters and pool
   // The diagnostics' posting switch: a copy of the call's run option, made
   // when the main run resets it and when it forces it on, so reports between
   // calls are posted or printed as the last call left it.
@@ -54,6 +69,11 @@ class Session {
   ScopedBinding<RecStatsState> bindRecStats_{recStats};
   ScopedBinding<TimeTextCache> bindTimeTexts_{timeTexts};
   ScopedBinding<HeadingCache> bindHeadings_{headings};
+  ScopedBinding<MonInfo> bindMonInfo_{monInfo};
+  ScopedBinding<SnapState> bindSnap_{snap};
+  ScopedBinding<EvtState> bindEvt_{evt};
+  ScopedBinding<CfgState> bindCfg_{cfg};
+  ScopedBinding<PerfState> bindPerf_{perf};
 };
 
 // The session in force: the newest one alive (a test's), else the process's.

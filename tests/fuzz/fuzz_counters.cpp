@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int runs = (data[0] & 0x80) != 0 ? 2 : 1;
   for (int run = 0; run < runs; ++run) {
     testsupport::TestContext context;  // every run starts from a fresh session and call
-    g_monInfo.instanceInfo = {};
+    SessionMonInfo().instanceInfo = {};
     ResetParmsDefault(&CurrentParms());
     std::strcpy(CurrentParms().cfgFile, kCounters);
     CurrentParms().type = SRC_PERF;

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzztest::FreshSourceRun();
   std::strcpy(CurrentParms().path, kDir);
   CurrentParms().type = SRC_EVENT_FILES;
-  g_monInfo.sourceName = CurrentParms().path;
+  SessionMonInfo().sourceName = CurrentParms().path;
   long records = 0;
   int status = 0;
   // Every record takes at least one 8-byte header of the data.

@@ -176,7 +176,7 @@ SnapFileRead::SnapFileRead() : out_(std::tmpfile()) {}
 
 SnapFileRead::~SnapFileRead() {
   if (out_ != nullptr) std::fclose(out_);
-  g_monInfo.outFile = nullptr;
+  SessionMonInfo().outFile = nullptr;
 }
 
 long SnapFileRead::printedBytes() const { return out_ != nullptr ? std::ftell(out_) : 0; }
@@ -220,12 +220,14 @@ bool SnapFileRead::Read(const uint8_t* bytes, size_t size, int32_t kind, uint32_
     std::strcpy(CurrentParms().snapshot, "applications");
   }
   CurrentParms().type = kind;
-  return RunSource(out_, caseNo, size / 8 + 64, &records_, status);
+  const bool ended = RunSource(out_, caseNo, size / 8 + 64, &records_, status);
+  snapBufferSize_ = SessionSnap().bufferSize;  // the session ends with this read
+  return ended;
 }
 
 void FreshSourceRun() {
-  g_monInfo.instanceInfo = {};
-  g_monInfo.dataVersion = 0;
+  SessionMonInfo().instanceInfo = {};
+  SessionMonInfo().dataVersion = 0;
   ResetParmsDefault(&CurrentParms());
 }
 
@@ -237,19 +239,19 @@ bool RunSource(FILE* out, uint32_t caseNo, size_t cap, long* records, int* statu
   CurrentParms().printInput = caseNo % 11 == 5 ? 1 : 0;
   SetDebugLevel(caseNo % 7 == 3 ? 9 : 0);
   QuietStream quietOut(stdout);
-  g_monInfo.sourceKind = CurrentParms().type;
+  SessionMonInfo().sourceKind = CurrentParms().type;
   ApplyRunOptions(CurrentParms());
-  InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
+  InitMonInfo(&SessionMonInfo(), CurrentSourceOptions().memorySize);
   std::rewind(out);
-  g_monInfo.outFile = out;
-  SourceDispatch dispatch(&g_monInfo);
+  SessionMonInfo().outFile = out;
+  SourceDispatch dispatch(&SessionMonInfo());
   SourceStep step = dispatch.Open();
   for (size_t i = 0; step.status == SourceStatus::kRecord; ++i) {
     if (i == cap) {
       SetDebugLevel(0);
       return false;
     }
-    LinePrtEventRec(out, step.record.data, PrintPositionOf(&g_monInfo, step.record.data));
+    LinePrtEventRec(out, step.record.data, PrintPositionOf(&SessionMonInfo(), step.record.data));
     ++*records;
     step = dispatch.Next();
   }

@@ -142,10 +142,12 @@ class SnapFileRead {
 
   long records() const { return records_; }  // records printed by all reads
   long printedBytes() const;                 // bytes printed by the last read
+  uint32_t snapBufferSize() const { return snapBufferSize_; }  // the snapshot buffer the last read ended with
 
  private:
   FILE* out_ = nullptr;
   long records_ = 0;
+  uint32_t snapBufferSize_ = 0;
 };
 
 // Clears what one source run leaves for the next in the source's own state

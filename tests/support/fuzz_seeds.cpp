@@ -217,7 +217,7 @@ std::vector<EvtFileSeed> EvtFileSeeds() {
 
 std::vector<RawCfgSeed> RawCfgSeeds() {
   UseFixedBuiltIn();
-  g_monInfo.instanceInfo = sqlm_collected{};  // the instance name comes from the instance
+  SessionMonInfo().instanceInfo = sqlm_collected{};  // the instance name comes from the instance
   std::vector<RawCfgSeed> seeds;
   if (EnsureCfgBuffer() != 0) return seeds;
   struct Getter {

@@ -80,10 +80,10 @@ inline void SnapFixture::SetUp() {
   BuildSourceOptions(CurrentParms());
   SetDebugLevel(0);
   ResetSnapState();
-  g_monInfo.instanceInfo = sqlm_collected{};
-  g_monInfo.dataVersion = 0;
-  g_monInfo.outSize = 0;
-  g_monInfo.sourceKind = SRC_SNAPSHOT;
+  SessionMonInfo().instanceInfo = sqlm_collected{};
+  SessionMonInfo().dataVersion = 0;
+  SessionMonInfo().outSize = 0;
+  SessionMonInfo().sourceKind = SRC_SNAPSHOT;
 }
 
 inline void SnapFixture::TearDown() {

@@ -41,24 +41,24 @@ inline SourceRun RunSnapSource(int32_t kind) {
   CurrentParms().csvFormat = 1;
   CurrentParms().headingOnTypeChange = 1;
   CurrentParms().type = kind;
-  g_monInfo.sourceKind = kind;
+  SessionMonInfo().sourceKind = kind;
   BuildOutputOptions(CurrentParms());
   CurrentStreamOptions().healthSource = kind == SRC_HEALTH;
   testing::internal::CaptureStdout();
-  InitMonInfo(&g_monInfo, g_sourceOptions.memorySize);
+  InitMonInfo(&SessionMonInfo(), CurrentSourceOptions().memorySize);
   LinePrinter().lastType = 0;
   FILE* out = std::fopen("dxcsv.del", "w");
-  g_monInfo.outFile = out;
-  SourceDispatch dispatch(&g_monInfo);
+  SessionMonInfo().outFile = out;
+  SourceDispatch dispatch(&SessionMonInfo());
   SourceStep step = dispatch.Open();
   while (step.status == SourceStatus::kRecord) {
-    LinePrtEventRec(out, step.record.data, PrintPositionOf(&g_monInfo, step.record.data));
+    LinePrtEventRec(out, step.record.data, PrintPositionOf(&SessionMonInfo(), step.record.data));
     step = dispatch.Next();
   }
   run.out = testing::internal::GetCapturedStdout();
   run.status = step.status == SourceStatus::kFailed ? step.failStatus : dispatch.DeferredStatus();
   std::fclose(out);
-  g_monInfo.outFile = nullptr;
+  SessionMonInfo().outFile = nullptr;
   run.lines = SplitLines(testsupport::ReadFile("dxcsv.del"));
   return run;
 }

@@ -21,7 +21,7 @@ static_assert(kEntryPos + sizeof(sqledinfo) == 1596, "a directory entry fills th
 int ReadEntry(unsigned char* raw, const char* source) {
   sqledinfo* entry = nullptr;
   sqlca ca{};
-  sqledgne_api(g_cfg.scan.handle, &entry, &ca);
+  sqledgne_api(SessionCfg().scan.handle, &entry, &ca);
   if (CfgCheckError(source, ca) != 0) return kStatusSourceError;
   if (entry == nullptr) {
     ReportErrorF("getDBDirNext", "%s: DB2 returned no directory entry", source);
@@ -35,8 +35,8 @@ int ReadEntry(unsigned char* raw, const char* source) {
 // Closes the scan: 0, or 4 after a reported failure.
 int CloseScan() {
   sqlca ca{};
-  sqledcls_api(g_cfg.scan.handle, &ca);
-  g_cfg.scan = CfgDirScan();
+  sqledcls_api(SessionCfg().scan.handle, &ca);
+  SessionCfg().scan = CfgDirScan();
   return CfgCheckError("Close Database Directory", ca) != 0 ? kStatusSourceError : kStatusOk;
 }
 
@@ -44,19 +44,19 @@ int CloseScan() {
 
 int getDBDirFirst(unsigned char* raw) {
   RoutineTrace rt("getDBDirFirst");
-  if (g_cfg.scan.open) CloseScan();  // left open by a run that ended early
+  if (SessionCfg().scan.open) CloseScan();  // left open by a run that ended early
   TraceF(8, "getDBDirFirst", "Open the database directory");
   StartRawRecord(raw, kRawDbDir);
-  g_cfg.scan = CfgDirScan();
+  SessionCfg().scan = CfgDirScan();
   sqlca ca{};
   unsigned short handle = 0, count = 0;
   sqledosd_api(nullptr, &handle, &count, &ca);
   if (CfgCheckError("Open Database Directory", ca) != 0) return rt.Exit(kStatusSourceError);
-  g_cfg.scan.open = true;
-  g_cfg.scan.handle = handle;
-  g_cfg.scan.count = count;
+  SessionCfg().scan.open = true;
+  SessionCfg().scan.handle = handle;
+  SessionCfg().scan.count = count;
   TraceF(8, "getDBDirFirst", "Read the database directory");
-  if (g_cfg.scan.index < g_cfg.scan.count) {
+  if (SessionCfg().scan.index < SessionCfg().scan.count) {
     if (ReadEntry(raw, "Read (Open) Database Directory") == 0) return rt.Exit(0);
     CloseScan();
     return rt.Exit(kStatusSourceError);
@@ -67,10 +67,10 @@ int getDBDirFirst(unsigned char* raw) {
 
 int getDBDirNext(unsigned char* raw) {
   RoutineTrace rt("getDBDirNext");
-  if (!g_cfg.scan.open) return rt.Exit(kStatusEnd);
-  g_cfg.scan.index += 1;
+  if (!SessionCfg().scan.open) return rt.Exit(kStatusEnd);
+  SessionCfg().scan.index += 1;
   int rc = kStatusEnd;
-  if (g_cfg.scan.index < g_cfg.scan.count) {
+  if (SessionCfg().scan.index < SessionCfg().scan.count) {
     rc = ReadEntry(raw, "Read Database Directory");
     if (rc == 0) return rt.Exit(0);
   }

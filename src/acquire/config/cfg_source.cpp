@@ -114,7 +114,7 @@ int ReadCfgBlock(const SourceOptions& request, RecordSpan record, uint32_t* bloc
     char date[kTimeTextSize];
     FmtInterval(date, static_cast<uint32_t>(std::time(nullptr)));
     TraceF(1, "OpenCfg", "\"Date:%s\"", date);
-    const uint32_t total = g_snap.file.lastLength;
+    const uint32_t total = SessionSnap().file.lastLength;
     if (!WholeRawRecord(request, *blocksRead, total)) continue;
     std::memmove(CfgRaw(), CfgRaw() + kFrameSize, total - kFrameSize);
     return Convert(record);
@@ -126,7 +126,7 @@ namespace {
 // OpenCfg: 0, -1 or a failure status.
 int OpenCfg(MonInfo* info, CfgReader* reader, RecordSpan record) {
   RoutineTrace rt("OpenCfg");
-  const SourceOptions& options = g_sourceOptions;
+  const SourceOptions& options = CurrentSourceOptions();
   *reader = CfgReader();
   int rc = EnsureCfgBuffer();
   if (rc != 0) return rt.Exit(rc);
@@ -143,7 +143,7 @@ int ReadCfg(MonInfo* info, CfgReader* reader, RecordSpan record) {
   RoutineTrace rt("ReadCfg");
   if (reader->failed != 0) return rt.Exit(reader->failed);
   info->sourceProgress += 1;
-  const SourceOptions& options = g_sourceOptions;
+  const SourceOptions& options = CurrentSourceOptions();
   const int rc = options.cfgFile[0] != '\0' ? ReadCfgBlock(options, record, &reader->blocksRead)
                                             : readConfiguration(options, record);
   // A directory entry or a file that could not be read ends the run as a

@@ -11,13 +11,12 @@
 #include "platform/db2/db2api.h"
 #include "stream/raw_config.h"
 
-CfgState g_cfg;
 
 int EnsureCfgBuffer() {
-  if (g_cfg.buffer) return 0;
+  if (SessionCfg().buffer) return 0;
   TraceF(5, "OpenCfg", "\"configuration buffer malloc(%d)\"", static_cast<int>(kCfgBufferSize));
-  g_cfg.buffer.reset(new (std::nothrow) unsigned char[kCfgBufferSize]());
-  if (!g_cfg.buffer) {
+  SessionCfg().buffer.reset(new (std::nothrow) unsigned char[kCfgBufferSize]());
+  if (!SessionCfg().buffer) {
     ReportErrorF("OpenCfg", "malloc(%d) failed", static_cast<int>(kCfgBufferSize));
     return kStatusNoMemory;
   }
@@ -40,8 +39,8 @@ void PutRawText(unsigned char* raw, size_t pos, size_t room, const char* text, s
 }
 
 const char* CfgInstanceName() {
-  sqlm_collected& sum = g_monInfo.instanceInfo;
-  if (sum.server_instance_name[0] == '\0' && g_cfg.buffer) {
+  sqlm_collected& sum = SessionMonInfo().instanceInfo;
+  if (sum.server_instance_name[0] == '\0' && SessionCfg().buffer) {
     // A configuration run in a fresh process: learn the instance's summary
     // from an instance snapshot, written into the value slots (unused yet).
     sqlma request;

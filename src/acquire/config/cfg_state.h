@@ -2,6 +2,7 @@
 // (the raw configuration record at its start, the value slots DB2 writes into
 // after it) and the database directory scan in progress.
 #pragma once
+#include "base/context_slot.h"
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,14 +43,15 @@ struct CfgState {
   CfgDirScan scan;
 };
 
-extern CfgState g_cfg;
+// What the configuration source keeps between calls, in the session.
+inline CfgState& SessionCfg() { return ContextSlot<CfgState>::Get(); }
 
 // Allocates the configuration buffer on first use: 0, or 12 after reporting
 // "malloc(%d) failed".
 int EnsureCfgBuffer();
 
 // The raw record at the start of the configuration buffer.
-inline unsigned char* CfgRaw() { return g_cfg.buffer.get(); }
+inline unsigned char* CfgRaw() { return SessionCfg().buffer.get(); }
 
 // Zeroes a raw record of `type` (its whole kind length) and sets its length
 // and type words; false when the type is no raw configuration kind.

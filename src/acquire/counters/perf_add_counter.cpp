@@ -21,7 +21,7 @@ int AddCounter(const char* path) {
     ReportWarning("(Error) Zero length counter", "AddCounter");
     return rt.Exit(kStatusPlatform);
   }
-  const PDH_STATUS status = PdhAddCounterA(g_perf.query, path, g_perf.counterIndex, &cib->counter);
+  const PDH_STATUS status = PdhAddCounterA(SessionPerf().query, path, SessionPerf().counterIndex, &cib->counter);
   if (status != PDH_OK) {
     pdhError("PdhAddCounter", status, path);
     return rt.Exit(status == PDH_MEMORY_ALLOCATION_FAILURE ? kStatusNoMemory : kStatusPlatform);
@@ -30,7 +30,7 @@ int AddCounter(const char* path) {
   if (getCounterInfo(cib.get()) == kStatusNoMemory) return rt.Exit(kStatusNoMemory);
   const PDH_COUNTER_INFO_A* info = cib->info;
   if (info != nullptr) {
-    if (g_sourceOptions.verbose) {
+    if (CurrentSourceOptions().verbose) {
       std::printf("%s\\%s: %s\n", info->szObjectName, info->szCounterName,
                   info->szExplainText != nullptr ? info->szExplainText : "");
     }
@@ -40,17 +40,17 @@ int AddCounter(const char* path) {
            info->szInstanceName != nullptr ? info->szInstanceName : "");
   }
   cib->format = kCibFormatDouble;
-  cib->index = g_perf.counterIndex;
+  cib->index = SessionPerf().counterIndex;
   updateCIB(cib.get());
   try {
-    g_perf.cibs.push_back(std::move(cib));
+    SessionPerf().cibs.push_back(std::move(cib));
   } catch (const std::bad_alloc&) {
     ReportWarningF("AddCounter", "HeapAlloc( %ld) failed", static_cast<long>(sizeof(Cib)));
     return rt.Exit(kStatusNoMemory);
   }
-  Cib* added = g_perf.cibs.back().get();
-  added->next = g_perf.cibList;
-  g_perf.cibList = added;
-  ++g_perf.counterIndex;
+  Cib* added = SessionPerf().cibs.back().get();
+  added->next = SessionPerf().cibList;
+  SessionPerf().cibList = added;
+  ++SessionPerf().counterIndex;
   return rt.Exit(0);
 }

@@ -9,36 +9,36 @@
 int AddCountersWild(const char* path) {
   RoutineTrace rt("AddCountersWild", path);
   for (;;) {
-    if (!g_perf.expandBuffer) {
-      g_perf.expandBuffer.reset(new (std::nothrow) char[g_perf.expandSize]);
-      if (!g_perf.expandBuffer) {
-        ReportErrorF("AddCountersWild", "malloc(%u) failed", g_perf.expandSize);
-        g_perf.expandSize = kExpandInitialSize;
+    if (!SessionPerf().expandBuffer) {
+      SessionPerf().expandBuffer.reset(new (std::nothrow) char[SessionPerf().expandSize]);
+      if (!SessionPerf().expandBuffer) {
+        ReportErrorF("AddCountersWild", "malloc(%u) failed", SessionPerf().expandSize);
+        SessionPerf().expandSize = kExpandInitialSize;
         return rt.Exit(kStatusNoMemory);
       }
     }
-    std::memset(g_perf.expandBuffer.get(), 0, g_perf.expandSize);
-    uint32_t size = g_perf.expandSize;
-    const PDH_STATUS status = PdhExpandCounterPathA(path, g_perf.expandBuffer.get(), &size);
+    std::memset(SessionPerf().expandBuffer.get(), 0, SessionPerf().expandSize);
+    uint32_t size = SessionPerf().expandSize;
+    const PDH_STATUS status = PdhExpandCounterPathA(path, SessionPerf().expandBuffer.get(), &size);
     if (status == PDH_MORE_DATA) {
       // Doubled until it holds the answer, but never past the limit.
-      if (g_perf.expandSize >= g_perf.expandLimit) {
+      if (SessionPerf().expandSize >= SessionPerf().expandLimit) {
         TraceF(2, "AddCountersWild", "expansion needs more than %u bytes; path skipped",
-               g_perf.expandLimit);
+               SessionPerf().expandLimit);
         return rt.Exit(pdhError("PdhExpandCounterPath", status, path));
       }
-      const uint64_t doubled = uint64_t{g_perf.expandSize} * 2;
-      g_perf.expandSize = static_cast<uint32_t>(doubled < g_perf.expandLimit ? doubled
-                                                                             : g_perf.expandLimit);
-      g_perf.expandBuffer.reset();
+      const uint64_t doubled = uint64_t{SessionPerf().expandSize} * 2;
+      SessionPerf().expandSize = static_cast<uint32_t>(doubled < SessionPerf().expandLimit ? doubled
+                                                                             : SessionPerf().expandLimit);
+      SessionPerf().expandBuffer.reset();
       continue;
     }
     if (status != PDH_OK) return rt.Exit(pdhError("PdhExpandCounterPath", status, path));
     break;
   }
   // The answer: NUL-terminated paths, then an empty one; read within the buffer.
-  const char* p = g_perf.expandBuffer.get();
-  const char* end = p + g_perf.expandSize;
+  const char* p = SessionPerf().expandBuffer.get();
+  const char* end = p + SessionPerf().expandSize;
   while (p < end) {
     const size_t n = strnlen(p, static_cast<size_t>(end - p));
     if (n == 0 || n == static_cast<size_t>(end - p)) break;

@@ -107,9 +107,9 @@ int ReadCounterList(const char* name) {
 
 int initPerfMon(const char* listFile) {
   RoutineTrace rt("initPerfMon");
-  const PDH_STATUS status = PdhOpenQueryA(nullptr, 0, &g_perf.query);
+  const PDH_STATUS status = PdhOpenQueryA(nullptr, 0, &SessionPerf().query);
   if (status != PDH_OK) {
-    g_perf.query = nullptr;
+    SessionPerf().query = nullptr;
     const int rc = pdhError("PdhOpenQuery", status, "");
     if (status == PDH_MEMORY_ALLOCATION_FAILURE) return rt.Exit(kStatusNoMemory);
     return rt.Exit(rc != 0 ? rc : kStatusPlatform);

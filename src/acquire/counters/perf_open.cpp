@@ -5,12 +5,12 @@
 
 int OpenPerfMon(MonInfo* /*info*/) {
   RoutineTrace rt("OpenPerfMon");
-  if (g_sourceOptions.inputFile[0] != '\0') {
+  if (CurrentSourceOptions().inputFile[0] != '\0') {
     TraceF(5, "OpenPerfMon", "file input. Bypass initSnapshot()");
     return rt.Exit(0);
   }
-  if (!g_perf.firstTime) return rt.Exit(0);
-  const int rc = initPerfMon(g_sourceOptions.cfgFile);
+  if (!SessionPerf().firstTime) return rt.Exit(0);
+  const int rc = initPerfMon(CurrentSourceOptions().cfgFile);
   if (rc != 0) {
     // Nothing half-built is kept: the next run tries again.
     ResetPerfState();
@@ -18,6 +18,6 @@ int OpenPerfMon(MonInfo* /*info*/) {
   }
   CollectPerfData();
   setCIBPool();
-  g_perf.firstTime = false;
+  SessionPerf().firstTime = false;
   return rt.Exit(0);
 }

@@ -17,8 +17,8 @@ bool SameGroup(const Cib* c, int type, const char* instance) {
 }
 
 void Add(Cib* c) {
-  const int pos = static_cast<int>(g_perf.pool.size());
-  g_perf.pool.push_back(c);
+  const int pos = static_cast<int>(SessionPerf().pool.size());
+  SessionPerf().pool.push_back(c);
   TraceF(6, "setCIBPool", "Pool[%i] adding Struct: %s(%d), Name: <%s>, Element: <%s>, <%s>", pos,
          RecordTypeDesc(c->recType), static_cast<int>(c->recType), c->instance,
          c->info != nullptr ? c->info->szObjectName : "",
@@ -28,14 +28,14 @@ void Add(Cib* c) {
 // Appends the CIBs of `type`, one instance after the other in the order the
 // instances first appear in the CIB list.
 void PoolType(uint32_t type) {
-  const size_t start = g_perf.pool.size();
-  for (const Cib* first = g_perf.cibList; first != nullptr; first = first->next) {
+  const size_t start = SessionPerf().pool.size();
+  for (const Cib* first = SessionPerf().cibList; first != nullptr; first = first->next) {
     if (first->recType != type) continue;
     bool pooled = false;  // this instance's group is already in
-    for (size_t i = start; i < g_perf.pool.size() && !pooled; ++i)
-      pooled = std::strcmp(g_perf.pool[i]->instance, first->instance) == 0;
+    for (size_t i = start; i < SessionPerf().pool.size() && !pooled; ++i)
+      pooled = std::strcmp(SessionPerf().pool[i]->instance, first->instance) == 0;
     if (pooled) continue;
-    for (Cib* c = g_perf.cibList; c != nullptr; c = c->next) {
+    for (Cib* c = SessionPerf().cibList; c != nullptr; c = c->next) {
       if (SameGroup(c, static_cast<int>(type), first->instance)) Add(c);
     }
   }
@@ -45,25 +45,25 @@ void PoolType(uint32_t type) {
 
 void setCIBPool() {
   RoutineTrace rt("setCIBPool");
-  g_perf.pool.clear();
+  SessionPerf().pool.clear();
   try {
-    g_perf.pool.reserve(g_perf.cibs.size());
+    SessionPerf().pool.reserve(SessionPerf().cibs.size());
   } catch (const std::bad_alloc&) {
-    ReportErrorF("setCIBPool", "malloc(%zu) failed", g_perf.cibs.size() * sizeof(Cib*));
+    ReportErrorF("setCIBPool", "malloc(%zu) failed", SessionPerf().cibs.size() * sizeof(Cib*));
     return;
   }
   for (uint32_t type : kPoolOrder) PoolType(type);
 }
 
 Cib* getNextCIBName(PoolWalk* walk) {
-  const int size = static_cast<int>(g_perf.pool.size());
+  const int size = static_cast<int>(SessionPerf().pool.size());
   if (walk->position < 0 || walk->position >= size) {
     walk->position = 0;
     walk->curType = -1;
     walk->curInstance = "";
   }
   for (int i = walk->position; i < size; ++i) {
-    Cib* c = g_perf.pool[i];
+    Cib* c = SessionPerf().pool[i];
     if (SameGroup(c, walk->curType, walk->curInstance)) continue;
     walk->curType = static_cast<int>(c->recType);
     walk->curInstance = c->instance;
@@ -78,8 +78,8 @@ Cib* getNextCIBName(PoolWalk* walk) {
 
 Cib* getNextCIB(PoolWalk* walk) {
   const int next = walk->cursor + 1;
-  if (next < 1 || next >= static_cast<int>(g_perf.pool.size())) return nullptr;
-  Cib* c = g_perf.pool[next];
+  if (next < 1 || next >= static_cast<int>(SessionPerf().pool.size())) return nullptr;
+  Cib* c = SessionPerf().pool[next];
   if (!SameGroup(c, walk->curType, walk->curInstance)) return nullptr;
   TraceF(6, "getNextCIB", "Pool[%i] returns Struct: %d, Instance: %s, Counter: %s", next,
          walk->curType, walk->curInstance, c->info != nullptr ? c->info->szCounterName : "");

@@ -18,7 +18,7 @@ constexpr int kReportedMax = 8;
 void ReadValues() {
   PDH_STATUS reported[kReportedMax];
   int reportedCount = 0;
-  for (Cib* c = g_perf.cibList; c != nullptr; c = c->next) {
+  for (Cib* c = SessionPerf().cibList; c != nullptr; c = c->next) {
     c->valueStatus = PdhGetFormattedCounterValue(c->counter, c->format, nullptr, &c->value);
     const PDH_STATUS s = c->valueStatus;
     if (s != PDH_OK && s != PDH_CALC_NEGATIVE_DENOMINATOR) {
@@ -40,17 +40,17 @@ void ReadValues() {
 
 int CollectPerfData() {
   RoutineTrace rt("CollectPerfData");
-  const PDH_STATUS status = PdhCollectQueryData(g_perf.query);
+  const PDH_STATUS status = PdhCollectQueryData(SessionPerf().query);
   if (status != PDH_OK) return rt.Exit(pdhError("PdhCollectQueryData", status, ""));
   return rt.Exit(0);
 }
 
 int ReadPerfMon(MonInfo* info, PoolWalk* walk, RecordSpan record) {
   RoutineTrace rt("ReadPerfMon");
-  if (walk->position < 0 || walk->position >= static_cast<int>(g_perf.pool.size())) {
+  if (walk->position < 0 || walk->position >= static_cast<int>(SessionPerf().pool.size())) {
     // A failed sample keeps the values of the last one.
-    if (g_perf.query != nullptr && CollectPerfData() == 0) {
-      g_perf.sampleTime = static_cast<int64_t>(std::time(nullptr));
+    if (SessionPerf().query != nullptr && CollectPerfData() == 0) {
+      SessionPerf().sampleTime = static_cast<int64_t>(std::time(nullptr));
       ReadValues();
     }
   }

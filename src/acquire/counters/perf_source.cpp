@@ -13,7 +13,7 @@ SourceStep CounterSource::Open(RecordSpan room) {
 
 SourceStep CounterSource::Next(RecordSpan room) {
   // With an Input File named the source takes no sample: its pool is empty.
-  if (g_sourceOptions.inputFile[0] != '\0') return SourceStep::End();
+  if (CurrentSourceOptions().inputFile[0] != '\0') return SourceStep::End();
   return ReaderStep(ReadPerfMon(info_, &walk_, room), room);
 }
 

@@ -1,9 +1,8 @@
 // The performance counter source's process-wide state.
 #include "acquire/counters/perf_state.h"
 
-PerfState g_perf;
 
 void ResetPerfState() {
-  if (g_perf.query != nullptr) PdhCloseQuery(g_perf.query);
-  g_perf = PerfState{};
+  if (SessionPerf().query != nullptr) PdhCloseQuery(SessionPerf().query);
+  SessionPerf() = PerfState{};
 }

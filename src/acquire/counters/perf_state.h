@@ -3,6 +3,7 @@
 // into records, and the expansion buffer. Built by the first run of the
 // process and reused by every later run.
 #pragma once
+#include "base/context_slot.h"
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -75,7 +76,8 @@ struct PerfState {
   std::string lastUnmapped;               // the counter last said to have no column
 };
 
-extern PerfState g_perf;
+// What the counter source keeps between calls, in the session.
+inline PerfState& SessionPerf() { return ContextSlot<PerfState>::Get(); }
 
 // Closes the query and forgets every CIB and the pool: a fresh process as far
 // as the counter source goes (tests, and an initialisation that failed).

@@ -34,10 +34,10 @@ void updateCIB(Cib* cib) {
     // instances (they are set up one after another), when it is set up.
     const std::string name = std::string("\\") + (info->szObjectName ? info->szObjectName : "") +
                              "\\" + (info->szCounterName ? info->szCounterName : "");
-    if (name != g_perf.lastUnmapped) {
+    if (name != SessionPerf().lastUnmapped) {
       ReportWarningF("updateCIB", "Counter %s has no column in any counter record; not written",
                      name.c_str());
-      g_perf.lastUnmapped = name;
+      SessionPerf().lastUnmapped = name;
     }
   }
 }

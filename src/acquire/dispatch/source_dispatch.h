@@ -1,8 +1,8 @@
 // Source dispatch: the seam between the main run and the sources.
 //
 // The main run, per run:
-//   InitMonInfo(&g_monInfo)            (first run of the process only; mon_info.h)
-//   SourceDispatch dispatch(&g_monInfo);
+//   InitMonInfo(&SessionMonInfo())            (first run of the process only; mon_info.h)
+//   SourceDispatch dispatch(&SessionMonInfo());
 //   step = dispatch.Open()             opens the run's source, produces the first record
 //   while step is a record: hand it on; step = dispatch.Next()
 //

@@ -29,10 +29,10 @@ constexpr uint32_t kLogHeaderType = 114;
 
 // Allocates the event buffer on first use: 0, or 12 after reporting.
 int EnsureEventBuffer() {
-  if (g_evt.buffer) return 0;
+  if (SessionEvt().buffer) return 0;
   TraceF(5, "LogHdrRead", "\"event buffer malloc(%d)\"", static_cast<int>(kEvtBufferSize));
-  g_evt.buffer.reset(new (std::nothrow) uint8_t[kEvtBufferSize]);
-  if (!g_evt.buffer) {
+  SessionEvt().buffer.reset(new (std::nothrow) uint8_t[kEvtBufferSize]);
+  if (!SessionEvt().buffer) {
     ReportErrorF("LogHdrRead", "malloc(%d) failed", static_cast<int>(kEvtBufferSize));
     return kStatusNoMemory;
   }
@@ -108,7 +108,7 @@ int LogHdrRead(EvtReader* run, RecordSpan record) {
   }
   int status = EnsureEventBuffer();
   if (status != 0) return rt.Exit(status);
-  uint8_t* buf = g_evt.buffer.get();
+  uint8_t* buf = SessionEvt().buffer.get();
   std::memcpy(buf, prefix, sizeof prefix);
   run->recordsRead = 1;
   if (run->invalidLog || run->info->dataVersion < kFirstStreamVersion) {

@@ -17,7 +17,6 @@
 #include "io/file_errors.h"
 #include "output/out_file.h"
 
-EvtState g_evt;
 
 namespace {
 
@@ -88,7 +87,7 @@ NumberedOpen OpenNumberedFile(EvtReader* run) {
   }
   // Its records are read with read() into the file window (kept for the
   // process); without memory for one, they are read straight into the event buffer.
-  if (!g_evt.window) g_evt.window.reset(new (std::nothrow) uint8_t[kEvtWindowSize]);
+  if (!SessionEvt().window) SessionEvt().window.reset(new (std::nothrow) uint8_t[kEvtWindowSize]);
   run->winPos = run->winEnd = 0;
   run->fileSize = st.st_size;
   return NumberedOpen::kOpen;

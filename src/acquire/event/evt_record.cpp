@@ -64,7 +64,7 @@ int ConvertFixed(EvtReader* run, RecordSpan record, uint8_t* buf, uint32_t kept,
 
 int EvtRecRead(EvtReader* run, RecordSpan record) {
   RoutineTrace rt("EvtRecRead");
-  uint8_t* buf = g_evt.buffer.get();
+  uint8_t* buf = SessionEvt().buffer.get();
   if (buf == nullptr) return rt.Exit(kStatusEnd);
   const uint32_t number = run->recordsRead + 1;
   // From an event file the record is converted where it lies in the file

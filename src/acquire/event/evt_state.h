@@ -2,6 +2,7 @@
 // event buffer every raw record is assembled in and the file window, kept for
 // the process; the file or pipe being read, kept by one run.
 #pragma once
+#include "base/context_slot.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,8 +36,8 @@ struct EvtState {
   std::unique_ptr<uint8_t[]> window;  // the file window (null: plain reads, no window)
 };
 
-// The one instance.
-extern EvtState g_evt;
+// What the event source keeps between calls, in the session.
+inline EvtState& SessionEvt() { return ContextSlot<EvtState>::Get(); }
 
 // What one event run reads: the reader state of the event source for one
 // call, owned by its EventSource.

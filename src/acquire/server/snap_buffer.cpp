@@ -30,38 +30,38 @@ static int AllocInto(uint32_t size) {
     ReportErrorF("allocSnapshot", "malloc(%d) failed", static_cast<int>(size));
     return kStatusNoMemory;
   }
-  g_snap.buffer = std::move(block);  // the old block is released after the new one exists
-  g_snap.bufferSize = size;
-  g_snap.snapshotLength = 0;
-  g_snap.mappedSnapshot = nullptr;
+  SessionSnap().buffer = std::move(block);  // the old block is released after the new one exists
+  SessionSnap().bufferSize = size;
+  SessionSnap().snapshotLength = 0;
+  SessionSnap().mappedSnapshot = nullptr;
   return 0;
 }
 
 int allocSnapshot(int32_t request) {
   RoutineTrace rt("allocSnapshot");
-  if (!g_snap.buffer) {
-    int32_t want = g_sourceOptions.memorySize;
+  if (!SessionSnap().buffer) {
+    int32_t want = CurrentSourceOptions().memorySize;
     uint32_t size = want < static_cast<int32_t>(kSnapBufferMin) ? kSnapBufferMin
                                                                  : static_cast<uint32_t>(want);
-    g_sourceOptions.memorySize = static_cast<int32_t>(size);
+    CurrentSourceOptions().memorySize = static_cast<int32_t>(size);
     TraceF(2, "allocSnapshot", "\"snapshot buffer malloc(%d)\"", static_cast<int>(size));
     return rt.Exit(AllocInto(size));
   }
-  if (request > 0 && static_cast<uint32_t>(request) <= g_snap.bufferSize) {
+  if (request > 0 && static_cast<uint32_t>(request) <= SessionSnap().bufferSize) {
     TraceF(5, "allocSnapshot", "\"snapshot buffer maintained at %d\"",
-           static_cast<int>(g_snap.bufferSize));
-    g_sourceOptions.memorySize = static_cast<int32_t>(g_snap.bufferSize);
+           static_cast<int>(SessionSnap().bufferSize));
+    CurrentSourceOptions().memorySize = static_cast<int32_t>(SessionSnap().bufferSize);
     return rt.Exit(0);
   }
-  if (!SnapBufferMayGrow(g_snap.bufferSize)) {
+  if (!SnapBufferMayGrow(SessionSnap().bufferSize)) {
     // Beyond the limit the buffer stays as it is (and a doubled size could
     // no longer be held in the Memory Size option).
     ReportErrorF("allocSnapshot", "snapshot buffer of %u bytes cannot grow further",
-                 g_snap.bufferSize);
+                 SessionSnap().bufferSize);
     return rt.Exit(kStatusNoMemory);
   }
-  uint32_t size = g_snap.bufferSize * 2;
-  g_sourceOptions.memorySize = static_cast<int32_t>(size);
+  uint32_t size = SessionSnap().bufferSize * 2;
+  CurrentSourceOptions().memorySize = static_cast<int32_t>(size);
   ReportWarningF("allocSnapshot", "Increasing size of snapshot buffer to %d",
                  static_cast<int>(size));
   TraceF(2, "allocSnapshot", "\"snapshot buffer increased malloc(%d)\"", static_cast<int>(size));

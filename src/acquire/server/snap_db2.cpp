@@ -33,18 +33,18 @@ int DBGetDBCfg(const char* database) {
   sqlca ca{};
   sqlfxdb(const_cast<char*>(database), 2, tokens, &ca);
   if (check_error("Get Database Configuration", ca) != 0) return rt.Exit(kStatusSourceError);
-  g_snap.dbRelease[0] = values[0];
-  g_snap.dbRelease[1] = values[1];
+  SessionSnap().dbRelease[0] = values[0];
+  SessionSnap().dbRelease[1] = values[1];
   return rt.Exit(0);
 }
 
 int GetFirstSnapshot(void* buffer, uint32_t size) {
   RoutineTrace rt("GetFirstSnapshot");
-  g_monInfo.outSize = 0;
+  SessionMonInfo().outSize = 0;
   sqlma request;
   FillSnapRequest(request, kSnapDb2, nullptr);
   sqlca ca{};
-  sqlmonss(2, nullptr, &request, size, buffer, &g_monInfo.instanceInfo, &ca);
+  sqlmonss(2, nullptr, &request, size, buffer, &SessionMonInfo().instanceInfo, &ca);
   int rc = 0;
   if (ca.sqlcode == 1606) {
     // Too small even for the instance: the caller grows the buffer and asks again.
@@ -53,11 +53,11 @@ int GetFirstSnapshot(void* buffer, uint32_t size) {
                    static_cast<int>(size));
     rc = 3;
   } else if (check_error("check", ca) == 0) {
-    g_monInfo.outSize = size;
+    SessionMonInfo().outSize = size;
   } else {
     rc = 4;
   }
-  g_snap.firstSnapshotDone = true;
+  SessionSnap().firstSnapshotDone = true;
   return rt.Exit(rc);
 }
 
@@ -78,8 +78,8 @@ static bool VersionRejected(const sqlca& ca) {
 void Getv6Snapshot(sqlma& request, uint32_t size, void* buffer, sqlca& ca) {
   RoutineTrace rt("Getv6Snapshot");
   ca = sqlca{};
-  if (g_monInfo.dataVersion < 5) {
-    sqlmonss(4, nullptr, &request, size, buffer, &g_monInfo.instanceInfo, &ca);
+  if (SessionMonInfo().dataVersion < 5) {
+    sqlmonss(4, nullptr, &request, size, buffer, &SessionMonInfo().instanceInfo, &ca);
     rt.Exit(ca.sqlcode);
     return;
   }
@@ -91,15 +91,15 @@ void Getv6Snapshot(sqlma& request, uint32_t size, void* buffer, sqlca& ca) {
   data.piSqlmaData = &request;
   data.poCollectedData = &collected;
   data.poBuffer = buffer;
-  data.iVersion = g_snap.monVersion;
+  data.iVersion = SessionSnap().monVersion;
   data.iBufferSize = static_cast<int32_t>(size);
   data.iStoreResult = 0;
-  data.iSnapshotClass = g_monInfo.sourceKind == SRC_HEALTH ? SQLM_CLASS_HEALTH : SQLM_CLASS_DEFAULT;
-  if (g_monInfo.dataVersion >= SQLM_DBMON_VERSION7) {
+  data.iSnapshotClass = SessionMonInfo().sourceKind == SRC_HEALTH ? SQLM_CLASS_HEALTH : SQLM_CLASS_DEFAULT;
+  if (SessionMonInfo().dataVersion >= SQLM_DBMON_VERSION7) {
     data.iNodeNumber = SQLM_ALL_NODES;
     data.poOutputFormat = &outputFormat;
   }
-  uint32_t api = g_monInfo.dataVersion >= SQLM_DBMON_VERSION8 ? db2Version810 : db2Version601;
+  uint32_t api = SessionMonInfo().dataVersion >= SQLM_DBMON_VERSION8 ? db2Version810 : db2Version601;
   db2GetSnapshot(api, &data, &ca);
 
   while (VersionRejected(ca)) {
@@ -109,13 +109,13 @@ void Getv6Snapshot(sqlma& request, uint32_t size, void* buffer, sqlca& ca) {
     std::memcpy(tokens, ca.sqlerrmc, len);
     tokens[len] = '\0';
     ReportWarningF("Getv6Snapshot", "Unexpected version %s %s: %d (%d)", "SQL1610N", tokens,
-                   static_cast<int>(g_snap.db2Version), static_cast<int>(g_snap.monVersion));
-    if (g_snap.monVersion <= SQLM_DBMON_VERSION6) break;
-    g_snap.monVersion -= 1;
-    g_snap.db2Version = ApiVersionForMonVersion(g_snap.monVersion);
+                   static_cast<int>(SessionSnap().db2Version), static_cast<int>(SessionSnap().monVersion));
+    if (SessionSnap().monVersion <= SQLM_DBMON_VERSION6) break;
+    SessionSnap().monVersion -= 1;
+    SessionSnap().db2Version = ApiVersionForMonVersion(SessionSnap().monVersion);
     TraceF(1, "Getv6Snapshot", "Trying with version: %d (%d)",
-           static_cast<int>(g_snap.db2Version), static_cast<int>(g_snap.monVersion));
-    data.iVersion = g_snap.monVersion;
+           static_cast<int>(SessionSnap().db2Version), static_cast<int>(SessionSnap().monVersion));
+    data.iVersion = SessionSnap().monVersion;
     ca = sqlca{};
     db2GetSnapshot(api, &data, &ca);
   }

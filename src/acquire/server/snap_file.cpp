@@ -91,7 +91,7 @@ int SnapshotReadFailed(const char* name, const SnapFileState& f, int rc) {
 // of the input after it, -1 when not known) and makes it pending: 0, or the
 // bad-file status after reporting.
 int CheckSizeWord(const char* name, uint32_t capacity, int64_t left) {
-  SnapFileState& f = g_snap.file;
+  SnapFileState& f = SessionSnap().file;
   f.total = uint64_t{f.sizeWord} + kSnapHeaderSize;
   f.headerPending = false;
   TraceF(6, "ReadSnapFile", "Reading %" PRIu64 " bytes from Snapshot file", f.total);
@@ -130,7 +130,7 @@ int CheckSizeWord(const char* name, uint32_t capacity, int64_t left) {
 // input that holds something; otherwise (or when mapping fails) it is read
 // through the stream.
 void MapInput(FILE* in) {
-  SnapFileState& f = g_snap.file;
+  SnapFileState& f = SessionSnap().file;
   f.map.reset();
   struct stat st;
   if (in == nullptr || in == stdin || fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -154,8 +154,8 @@ void MapInput(FILE* in) {
 
 // Counts the pending snapshot as read: 0.
 int SnapshotRead() {
-  SnapFileState& f = g_snap.file;
-  g_monInfo.sourceProgress += f.total;
+  SnapFileState& f = SessionSnap().file;
+  SessionMonInfo().sourceProgress += f.total;
   f.offset += f.total;
   f.headerPending = true;
   f.snapshotsRead += 1;
@@ -167,7 +167,7 @@ int SnapshotRead() {
 // left where it lies (or copied into the buffer when `mapped` is null).
 int ReadMappedSnapshot(const char* name, unsigned char* buffer, uint32_t capacity,
                        const unsigned char** mapped) {
-  SnapFileState& f = g_snap.file;
+  SnapFileState& f = SessionSnap().file;
   const uint64_t size = f.map.get_deleter().size;
   if (f.headerPending) {
     if (f.offset >= size) return -1;
@@ -224,8 +224,8 @@ int SaveSnapshot(const unsigned char* buffer, uint32_t capacity) {
     return rt.Exit(kStatusSourceError);
   }
   char name[64];
-  SnapFileName(name, sizeof name, g_sourceOptions.nodeName, g_monInfo.instanceInfo.server_instance_name);
-  g_monInfo.outSize = static_cast<uint32_t>(length);
+  SnapFileName(name, sizeof name, CurrentSourceOptions().nodeName, SessionMonInfo().instanceInfo.server_instance_name);
+  SessionMonInfo().outSize = static_cast<uint32_t>(length);
   int rc = SnapFileOpenWrite(name);
   if (rc == 0) {
     rc = SnapFileWrite(name, buffer, static_cast<size_t>(length));
@@ -238,17 +238,17 @@ int SaveSnapshot(const unsigned char* buffer, uint32_t capacity) {
   if (rc != 0) {
     // The save file is a copy; the snapshot's records are still delivered,
     // and the run ends with a failure once they are.
-    g_monInfo.deferredStatus = TerminalError(rc);
+    SessionMonInfo().deferredStatus = TerminalError(rc);
     return rt.Exit(0);
   }
-  g_snap.file.snapshotsWritten += 1;
+  SessionSnap().file.snapshotsWritten += 1;
   return rt.Exit(0);
 }
 
 int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity,
                  const unsigned char** mapped) {
   RoutineTrace rt("ReadSnapFile", name);
-  SnapFileState& f = g_snap.file;
+  SnapFileState& f = SessionSnap().file;
   if (mapped != nullptr) *mapped = nullptr;
   if (f.map) {
     const int rc = ReadMappedSnapshot(name, buffer, capacity, mapped);
@@ -304,8 +304,8 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity,
 }
 
 void CloseSnapInput(const char* name) {
-  SnapFileState& f = g_snap.file;
-  g_snap.mappedSnapshot = nullptr;
+  SnapFileState& f = SessionSnap().file;
+  SessionSnap().mappedSnapshot = nullptr;
   f.map.reset();
   if (f.opened) SnapFileClose(name);
   f.opened = false;
@@ -320,7 +320,7 @@ void CloseSnapInput(const char* name) {
 int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity,
               const unsigned char** mapped) {
   RoutineTrace rt("InputSnap", name);
-  SnapFileState& f = g_snap.file;
+  SnapFileState& f = SessionSnap().file;
   // After a failure the file is not read again in this run: the same status
   // comes back (without a second report) until the next run starts afresh.
   if (f.failed != 0) return rt.Exit(f.failed);
@@ -336,7 +336,7 @@ int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity,
   }
   int rc = ReadSnapFile(name, buffer, capacity, mapped);
   if (rc == -1) {
-    g_snap.mappedSnapshot = nullptr;
+    SessionSnap().mappedSnapshot = nullptr;
     f.map.reset();
     f.opened = false;
     if (SnapFileClose(name) != 0) {

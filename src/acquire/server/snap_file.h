@@ -16,13 +16,13 @@ void SnapFileName(char* out, size_t size, const char* node, const char* instance
 // the save file of this instance: emptied by the first save of the process,
 // appended to after. 0, or the failure status of a snapshot that does not fit
 // the buffer (the run ends with it). A save file that cannot be written is
-// reported and leaves its status in g_monInfo.deferredStatus: the snapshot's
+// reported and leaves its status in SessionMonInfo().deferredStatus: the snapshot's
 // records are still delivered.
 int SaveSnapshot(const unsigned char* buffer, uint32_t capacity);
 
 // Reads the next snapshot (or saved block) of file `name` into `buffer`
 // (`capacity` bytes), opening the file on first use: 0 it is in the buffer
-// (its length in g_snap.file.lastLength); -1 the file has ended (it is
+// (its length in SessionSnap().file.lastLength); -1 the file has ended (it is
 // closed); 2 the buffer is too small (grow it and call again); any other value
 // a failure that ends the run (reported). A regular file is mapped: with
 // `mapped`, its snapshot is not copied and *mapped says where it lies (valid

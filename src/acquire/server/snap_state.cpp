@@ -6,11 +6,10 @@
 #include "acquire/server/snap_file.h"
 #include "acquire/source_options.h"
 
-SnapState g_snap;
 
 void ResetSnapState() {
-  CloseSnapInput(g_sourceOptions.cfgFile);
-  g_snap = SnapState{};
+  CloseSnapInput(CurrentSourceOptions().cfgFile);
+  SessionSnap() = SnapState{};
 }
 
 void MapRelease::operator()(const unsigned char* data) const {

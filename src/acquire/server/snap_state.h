@@ -1,6 +1,7 @@
 // Process-wide state of the snapshot source: the snapshot buffer, the versions
 // learnt from the server and the snapshot file being read.
 #pragma once
+#include "base/context_slot.h"
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -50,12 +51,12 @@ struct SnapState {
   SnapFileState file;
 };
 
-// The one instance.
-extern SnapState g_snap;
+// What the snapshot source keeps between calls, in the session.
+inline SnapState& SessionSnap() { return ContextSlot<SnapState>::Get(); }
 
 // The bytes of the snapshot to walk (snapshotLength of them).
 inline const unsigned char* SnapshotBytes() {
-  return g_snap.mappedSnapshot != nullptr ? g_snap.mappedSnapshot : g_snap.buffer.get();
+  return SessionSnap().mappedSnapshot != nullptr ? SessionSnap().mappedSnapshot : SessionSnap().buffer.get();
 }
 
 // Releases the buffer, closes an input file and forgets the server's versions

@@ -46,23 +46,23 @@ static void CopyFixed(char* out, const char* field, size_t n) {
 
 void setDbVersion() {
   RoutineTrace rt("setDbVersion");
-  const sqlm_collected& info = g_monInfo.instanceInfo;
+  const sqlm_collected& info = SessionMonInfo().instanceInfo;
   char instance[9];
   char product[9];
   CopyFixed(instance, info.server_instance_name, 8);
   CopyFixed(product, info.server_prdid, 8);
-  g_snap.monVersion = info.server_version;
-  std::memcpy(g_snap.serverProductId, product, sizeof product);
+  SessionSnap().monVersion = info.server_version;
+  std::memcpy(SessionSnap().serverProductId, product, sizeof product);
 
   const SnapVersionRow* row = FindSnapVersion(product);
   if (row == nullptr) {
     ReportWarningF("setDbVersion", "%s Unexpected ProductId: %s", "setDbVersion", product);
     row = &kSnapVersionTable[kSnapVersionCount - 1];
   }
-  g_snap.db2Version = row->apiVersion;
-  g_snap.monVersion = row->monVersion;
-  g_monInfo.dataVersion = g_snap.monVersion;
+  SessionSnap().db2Version = row->apiVersion;
+  SessionSnap().monVersion = row->monVersion;
+  SessionMonInfo().dataVersion = SessionSnap().monVersion;
   TraceF(1, "setDbVersion", "Server Version: %s, %d (%d), Instance: %s", product,
-         static_cast<int>(g_snap.db2Version), static_cast<int>(g_snap.monVersion), instance);
+         static_cast<int>(SessionSnap().db2Version), static_cast<int>(SessionSnap().monVersion), instance);
   rt.Exit(0);
 }

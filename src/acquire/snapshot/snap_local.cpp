@@ -20,28 +20,28 @@ constexpr const char* kRoutine = "getSnapshot.local";
 }  // namespace
 
 void SnapSourceText(char* out, unsigned size) {
-  bool health = g_monInfo.sourceKind == SRC_HEALTH;
-  const char* db = g_sourceOptions.dbName;
+  bool health = SessionMonInfo().sourceKind == SRC_HEALTH;
+  const char* db = CurrentSourceOptions().dbName;
   std::snprintf(out, size, "Snapshot %s%s%s%s", health ? "health " : "",
-                health ? g_sourceOptions.health : g_sourceOptions.snapshot, db[0] != '\0' ? " on " : " ALL",
+                health ? CurrentSourceOptions().health : CurrentSourceOptions().snapshot, db[0] != '\0' ? " on " : " ALL",
                 db[0] != '\0' ? db : "");
 }
 
 int GetSnapshotLocal() {
   RoutineTrace rt(kRoutine);
-  if (g_sourceOptions.cfgFile[0] != '\0') {
+  if (CurrentSourceOptions().cfgFile[0] != '\0') {
     // A mapped file's snapshot is walked where it lies in the file.
     const unsigned char* mapped = nullptr;
-    int rc = InputSnap(g_sourceOptions.cfgFile, g_snap.buffer.get(), g_snap.bufferSize, &mapped);
+    int rc = InputSnap(CurrentSourceOptions().cfgFile, SessionSnap().buffer.get(), SessionSnap().bufferSize, &mapped);
     if (rc == 0) {
-      g_snap.snapshotLength = g_snap.file.lastLength;
-      g_snap.mappedSnapshot = mapped;
+      SessionSnap().snapshotLength = SessionSnap().file.lastLength;
+      SessionSnap().mappedSnapshot = mapped;
     }
     return rt.Exit(rc);
   }
 
-  if (g_sourceOptions.snapType == 0) {
-    int mon = g_sourceOptions.monType;
+  if (CurrentSourceOptions().snapType == 0) {
+    int mon = CurrentSourceOptions().monType;
     if (mon == 0) {
       ReportErrorF(kRoutine, "No request to process in %s rc(%d)", kRoutine, 0);
       return rt.Exit(kStatusNotConverted);
@@ -52,27 +52,27 @@ int GetSnapshotLocal() {
 
   char source[128];
   SnapSourceText(source, sizeof source);
-  if (!g_snap.firstSnapshotDone) {
+  if (!SessionSnap().firstSnapshotDone) {
     ReportErrorF(kRoutine, "%s. Requires GetFirstSnapshot() run", kRoutine);
   }
-  const char* db = g_sourceOptions.dbName;
-  if (g_sourceOptions.snapType == kSnapReset) {
+  const char* db = CurrentSourceOptions().dbName;
+  if (CurrentSourceOptions().snapType == kSnapReset) {
     int rc = db[0] != '\0' ? DBResetStat(db) : DBResetStatAll();
     return rt.Exit(rc == 0 ? -1 : 4);
   }
 
   sqlma request;
-  FillSnapRequest(request, g_sourceOptions.snapType, db);
-  g_snap.mappedSnapshot = nullptr;
-  g_monInfo.outSize = 0;
+  FillSnapRequest(request, CurrentSourceOptions().snapType, db);
+  SessionSnap().mappedSnapshot = nullptr;
+  SessionMonInfo().outSize = 0;
   sqlca ca;
-  Getv6Snapshot(request, g_snap.bufferSize, g_snap.buffer.get(), ca);
+  Getv6Snapshot(request, SessionSnap().bufferSize, SessionSnap().buffer.get(), ca);
   if (check_error(source, ca) != 0) return rt.Exit(ca.sqlcode == 1606 ? 3 : 4);
-  g_monInfo.outSize = g_snap.bufferSize;
+  SessionMonInfo().outSize = SessionSnap().bufferSize;
 
-  int rc = g_sourceOptions.saveSnapshots ? SaveSnapshot(g_snap.buffer.get(), g_snap.bufferSize) : 0;
+  int rc = CurrentSourceOptions().saveSnapshots ? SaveSnapshot(SessionSnap().buffer.get(), SessionSnap().bufferSize) : 0;
   if (rc != 0) return rt.Exit(rc);
-  g_snap.snapshotLength = g_monInfo.outSize;
-  g_monInfo.sourceProgress += g_snap.snapshotLength;
+  SessionSnap().snapshotLength = SessionMonInfo().outSize;
+  SessionMonInfo().sourceProgress += SessionSnap().snapshotLength;
   return rt.Exit(0);
 }

@@ -21,12 +21,12 @@
 namespace {
 
 // True when the run reads a snapshot file (the Configuration File option).
-bool FileInput() { return g_sourceOptions.cfgFile[0] != '\0'; }
+bool FileInput() { return CurrentSourceOptions().cfgFile[0] != '\0'; }
 
 // Doubles the snapshot buffer after an answer that did not fit it, while its
 // size (the Memory Size) may still grow: 0, or kStatusNoMemory.
 int GrowSnapBuffer() {
-  if (!SnapBufferMayGrow(static_cast<uint32_t>(g_sourceOptions.memorySize))) return kStatusNoMemory;
+  if (!SnapBufferMayGrow(static_cast<uint32_t>(CurrentSourceOptions().memorySize))) return kStatusNoMemory;
   return allocSnapshot(0) != 0 ? kStatusNoMemory : 0;
 }
 
@@ -81,7 +81,7 @@ void TakeCollected(MonInfo* info, RecordView record) {
 // Converts the next group of the snapshot buffer, skipping groups the
 // converters refuse: ReadStream's result (0, 2) or below 0.
 int ReadGroups(MonInfo* info, RecordSpan record) {
-  int rc = ReadStream(record, SnapshotBytes(), g_snap.snapshotLength);
+  int rc = ReadStream(record, SnapshotBytes(), SessionSnap().snapshotLength);
   while (rc == 1) {
     uint32_t type = HeaderOf(record).type;
     ReportWarningF("SnapRecReadV6", "ERROR ignored: type %lu not processed",
@@ -90,7 +90,7 @@ int ReadGroups(MonInfo* info, RecordSpan record) {
     // Only a collected stream moves on to another group; a buffer that is a
     // single refused group would be handed out again and again.
     if (!CurrentStream().collected) return kStatusFileBufferSmall;
-    rc = ReadStream(record, SnapshotBytes(), g_snap.snapshotLength);
+    rc = ReadStream(record, SnapshotBytes(), SessionSnap().snapshotLength);
   }
   return rc;
 }
@@ -100,10 +100,10 @@ int ReadGroups(MonInfo* info, RecordSpan record) {
 // header would leave the previous record in the buffer to be handed out again).
 bool FreshSnapshotIsGroup() {
   uint16_t type = 0;
-  if (g_snap.snapshotLength >= 8) std::memcpy(&type, SnapshotBytes() + 4, sizeof type);
+  if (SessionSnap().snapshotLength >= 8) std::memcpy(&type, SnapshotBytes() + 4, sizeof type);
   if (type == kTypeGroup) return true;
   ReportWarningF("SnapHdrRead", "Snapshot %u is no monitor data stream (element type %u); skipped",
-                 g_snap.file.snapshotsRead, static_cast<unsigned>(type));
+                 SessionSnap().file.snapshotsRead, static_cast<unsigned>(type));
   return false;
 }
 
@@ -111,40 +111,40 @@ bool FreshSnapshotIsGroup() {
 
 int initLocalSnapshot(unsigned char* buffer) {
   RoutineTrace rt("initLocalSnapshot");
-  if (g_sourceOptions.nodeName[0] != '\0' || g_sourceOptions.userName[0] != '\0') {
-    int rc = DBAttach(g_sourceOptions.nodeName, g_sourceOptions.userName, g_sourceOptions.password);
+  if (CurrentSourceOptions().nodeName[0] != '\0' || CurrentSourceOptions().userName[0] != '\0') {
+    int rc = DBAttach(CurrentSourceOptions().nodeName, CurrentSourceOptions().userName, CurrentSourceOptions().password);
     if (rc != 0) return rt.Exit(rc);
   }
-  if (g_sourceOptions.dbName[0] != '\0') {
-    int rc = DBGetDBCfg(g_sourceOptions.dbName);
+  if (CurrentSourceOptions().dbName[0] != '\0') {
+    int rc = DBGetDBCfg(CurrentSourceOptions().dbName);
     if (rc != 0) return rt.Exit(rc);
   }
-  int rc = GetFirstSnapshot(buffer, g_snap.bufferSize);
+  int rc = GetFirstSnapshot(buffer, SessionSnap().bufferSize);
   // A Memory Size too small for the instance snapshot grows like any other.
   while (rc == kStatusDb2BufferSmall) {
     if (GrowSnapBuffer() != 0) return rt.Exit(kStatusNoMemory);
-    rc = GetFirstSnapshot(g_snap.buffer.get(), g_snap.bufferSize);
+    rc = GetFirstSnapshot(SessionSnap().buffer.get(), SessionSnap().bufferSize);
   }
   if (rc == 0) setDbVersion();
   // A snapshot asked for together with monitor switches: the switches are
   // turned on first, so the snapshot already counts what they collect.
-  if (rc == 0 && g_sourceOptions.snapType != 0 && g_sourceOptions.monType != 0) {
-    rc = DBSetRequestedMonSwitches(g_sourceOptions.monType);
+  if (rc == 0 && CurrentSourceOptions().snapType != 0 && CurrentSourceOptions().monType != 0) {
+    rc = DBSetRequestedMonSwitches(CurrentSourceOptions().monType);
   }
   return rt.Exit(rc);
 }
 
 int OpenSnapMon() {
   RoutineTrace rt("OpenSnapMon");
-  if (allocSnapshot(g_sourceOptions.memorySize) > 0) return rt.Exit(kStatusNoMemory);
+  if (allocSnapshot(CurrentSourceOptions().memorySize) > 0) return rt.Exit(kStatusNoMemory);
   // Until a mapped file's snapshot is read, the snapshot to walk is the buffer's.
-  g_snap.mappedSnapshot = nullptr;
-  if (!FileInput()) return rt.Exit(initLocalSnapshot(g_snap.buffer.get()));
+  SessionSnap().mappedSnapshot = nullptr;
+  if (!FileInput()) return rt.Exit(initLocalSnapshot(SessionSnap().buffer.get()));
   TraceF(5, "OpenSnapMon", "file input. Bypass initSnapshot()");
   // Each run reads its file from the start, whatever an earlier run left, and
   // knows the data version only from what the file says.
-  CloseSnapInput(g_sourceOptions.cfgFile);
-  g_monInfo.dataVersion = 0;
+  CloseSnapInput(CurrentSourceOptions().cfgFile);
+  SessionMonInfo().dataVersion = 0;
   return rt.Exit(0);
 }
 

@@ -242,6 +242,18 @@ void ConvertField(const FieldDesc& f, RecordSpan record, const uint8_t* element,
   }
 }
 
+// Copies a number the field takes as it is (slot kinds kCopy2, kCopy4 and
+// kCopy8) by a fixed-size copy: a variable-length memcpy costs more than the
+// whole conversion. False for any other kind, which is left to the caller.
+[[gnu::always_inline]] inline bool CopyFixed(SlotKind kind, uint8_t* to, const uint8_t* data) {
+  switch (kind) {
+    case kCopy2: std::memcpy(to, data, 2); return true;
+    case kCopy4: std::memcpy(to, data, 4); return true;
+    case kCopy8: std::memcpy(to, data, 8); return true;
+    default: return false;
+  }
+}
+
 // Converts one child element into field `fi` - 1 of the record and marks it
 // set, when the common path of ConvertChild did not take it: a text that
 // fits (`kind` kText) is appended whole, the rest goes by the conversion rules.
@@ -256,8 +268,7 @@ void ConvertField(const FieldDesc& f, RecordSpan record, const uint8_t* element,
 }
 
 // Converts one child element into field `fi` - 1 of the record and marks it
-// set. Numbers the field takes as they are go in by a fixed-size copy (a
-// variable-length memcpy costs more than the whole conversion), and plain
+// set. Numbers the field takes as they are go in by CopyFixed, and plain
 // time groups are read in place when `quiet` (no trace line would be written).
 // Inlined into the walks: their loops keep everything in registers.
 [[gnu::always_inline]] inline void ConvertChild(const TypeMap& t, int fi, uint8_t* rec, uint32_t capacity,
@@ -265,10 +276,11 @@ void ConvertField(const FieldDesc& f, RecordSpan record, const uint8_t* element,
   const Slot& s = t.slots[fi];
   const uint8_t* data = child + kElemHeaderSize;
   const SlotKind kind = h.type == s.nativeType && h.size >= s.minSize ? s.kind : kRules;
+  if (CopyFixed(kind, rec + s.offset, data)) {
+    rec[s.mark] = kMarkSet;
+    return;
+  }
   switch (kind) {
-    case kCopy2: std::memcpy(rec + s.offset, data, 2); break;
-    case kCopy4: std::memcpy(rec + s.offset, data, 4); break;
-    case kCopy8: std::memcpy(rec + s.offset, data, 8); break;
     case kPlainTime:
       if (quiet && ReadPlainTimeGroup(rec + s.offset, child)) break;
       ConvertOther(t, fi, rec, capacity, child, h, kRules);
@@ -365,10 +377,11 @@ struct SplitShare {
   const Slot& s = t.slots[fi];
   const uint8_t* data = child + kElemHeaderSize;
   const SlotKind kind = h.type == s.nativeType && h.size >= s.minSize ? s.kind : kRules;
+  if (CopyFixed(kind, rec + s.offset, data)) {
+    rec[s.mark] = kMarkSet;
+    return;
+  }
   switch (kind) {
-    case kCopy2: std::memcpy(rec + s.offset, data, 2); break;
-    case kCopy4: std::memcpy(rec + s.offset, data, 4); break;
-    case kCopy8: std::memcpy(rec + s.offset, data, 8); break;
     case kPlainTime:
       if (ReadPlainTimeGroup(rec + s.offset, child)) break;
       split.Settle(child, before);

@@ -2,6 +2,8 @@
 // report, so every call of the process finds it.
 #include "run/session.h"
 
+#include <cstdio>
+
 #include "io/file_access.h"
 #include "run/run_state.h"
 
@@ -31,6 +33,14 @@ Session::Session()
 
 Session::~Session() {
   if (saveFile.stream != nullptr) FileClose(saveFile.stream);
+  // What the sources hold open beyond a call goes with a session made over
+  // another (a test's): the counter query and a snapshot file still being
+  // read. The process's session keeps them to the end of the process, whose
+  // other static state (the counter layer) may already be gone by then.
+  if (previousSession_ != nullptr) {
+    if (perf.query != nullptr) PdhCloseQuery(perf.query);
+    if (snap.file.in != nullptr && snap.file.in != stdin) std::fclose(snap.file.in);
+  }
   SetPostingSwitch(previousSwitch_);
   newestSession = previousSession_;
 }

@@ -68,9 +68,9 @@ class RecordSource {
   // Writes the next record into `room`. Called only after Open or Next
   // produced a record.
   virtual SourceStep Next(RecordSpan room) = 0;
-  // Status of a failure that did not stop the source (a snapshot that could
-  // not be saved): the run delivers every record, then ends with a failure.
-  virtual int DeferredStatus() const { return 0; }
+  // A failure that does not stop the source (a snapshot that could not be
+  // saved, damaged event data) is noted in MonInfo::deferredStatus: the run
+  // delivers every record, then ends with a failure.
 };
 
 // What the run loop reads: the records of the run's source, each already in

@@ -4,10 +4,9 @@
 // raw configuration records saved in its blocks.
 #pragma once
 #include <cstdint>
-
-#include "acquire/config/cfg_state.h"
 #include <memory>
 
+#include "acquire/config/cfg_state.h"
 #include "acquire/mon_info.h"
 #include "acquire/record_source.h"
 #include "acquire/source_options.h"
@@ -28,7 +27,6 @@ class ConfigSource : public RecordSource {
   // ReadCfg: the next record, or the end (every request but the directory
   // and a Configuration File ends after its first record).
   SourceStep Next(RecordSpan room) override;
-  int DeferredStatus() const override { return info_->deferredStatus; }
 
  private:
   MonInfo* info_;

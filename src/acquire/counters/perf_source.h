@@ -15,7 +15,6 @@ class CounterSource : public RecordSource {
   // ReadPerfMon: the next record of the pass, the end of the pass or a
   // failure. A run that names an Input File reads no counters: it ends at once.
   SourceStep Next(RecordSpan room) override;
-  int DeferredStatus() const override { return info_->deferredStatus; }
 
  private:
   MonInfo* info_;

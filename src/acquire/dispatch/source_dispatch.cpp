@@ -185,10 +185,6 @@ int SourceDispatch::ReadOne() {
   return rt.Exit(Settle(source_->Next(Room()), "MonRecRead"));
 }
 
-int SourceDispatch::DeferredStatus() const {
-  return source_ != nullptr ? source_->DeferredStatus() : info_->deferredStatus;
-}
-
 SourceStep SourceDispatch::Open() {
   RoutineTrace rt("OpenMon");
   info_->deferredStatus = 0;

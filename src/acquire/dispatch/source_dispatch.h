@@ -94,7 +94,7 @@ class SourceDispatch : public RecordFeed {
   // A failure that did not stop the source (a snapshot that could not be
   // saved, damaged event data): the run delivers every record, then ends
   // with a failure. 0 when there was none.
-  int DeferredStatus() const override;
+  int DeferredStatus() const override { return info_->deferredStatus; }
 
  private:
   // The output record buffer as the source's room.

@@ -43,7 +43,6 @@ class EventSource : public RecordSource {
   // read ("Process log: %s"), a missing one ends the data; at the end of the
   // pipe "Stop listening to named pipe %s." ends it.
   SourceStep Next(RecordSpan room) override;
-  int DeferredStatus() const override { return run_.info->deferredStatus; }
 
  private:
   EvtReader run_;

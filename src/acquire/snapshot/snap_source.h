@@ -16,7 +16,6 @@ class SnapshotSource : public RecordSource {
   // SnapRecReadV6. A snapshot of a server below monitor version 5 has no
   // reader for its later records: it ends there.
   SourceStep Next(RecordSpan room) override;
-  int DeferredStatus() const override { return info_->deferredStatus; }
 
  private:
   MonInfo* info_;

@@ -108,26 +108,36 @@ TEST_F(StreamTest, TimeChildrenShorterOrLongerThanAWord) {
   }
 }
 
-// A zone whose summer time starts at 02:07 local, inside a 15-minute block of
-// the time text cache: the seconds around the change print as the C library
-// says, also after a second of the same block was cached.
-TEST(Boundaries, ZoneChangeInsideACachedBlock) {
+// Successive seconds, walked up and then down, print as the C library says:
+// the time text cache moves the time of day on only where the day and the
+// offset stay. Across a summer time change at 02:07 local (inside a 15-minute
+// block of the cache, walked from the block before), and across local
+// midnights at and off a block's edge (a zone 19 min 32 s off UTC).
+TEST(Boundaries, SuccessiveSecondsAroundCacheEdgesPrintAsTheCLibrarySays) {
   const char* old = std::getenv("TZ");
   const std::string saved = old ? old : "";
-  setenv("TZ", "XST-1XDT,M3.5.0/2:07,M10.5.0/3", 1);
-  tzset();
-  // 2026-03-29 02:07 XST is 01:07 UTC.
-  const uint32_t change = 1774746420u;
+  const uint32_t change = 1774746420u;  // 2026-03-29 02:07 XST (01:07 UTC)
+  const struct {
+    const char* zone;
+    uint32_t from, to;
+  } walks[] = {
+      {"XST-1XDT,M3.5.0/2:07,M10.5.0/3", change - 420 - 3, change + 3},
+      {"XST-1XDT,M3.5.0/2:07,M10.5.0/3", 1774566000u - 3, 1774566000u + 3},  // 2026-03-27 00:00 XST
+      {"ODD-0:19:32", 1774568428u - 3, 1774568428u + 3},                      // 2026-03-27 00:00 ODD
+  };
   char buf[kTimeTextSize];
-  FmtTimestamp(buf, change - 300, 0);  // the block before the change, cached
-  FmtTimestamp(buf, change - 100, 0);  // the block of the change
-  for (uint32_t t : {change - 1, change, change + 1}) {
-    std::tm tm{};
-    time_t tt = t;
-    localtime_r(&tt, &tm);
-    char want[64];
-    std::strftime(want, sizeof want, "%Y-%m-%d-%H.%M.%S.000000", &tm);
-    EXPECT_STREQ(FmtTimestamp(buf, t, 0), want) << t;
+  for (const auto& w : walks) {
+    setenv("TZ", w.zone, 1);
+    tzset();
+    for (uint32_t i = 0; i <= 2 * (w.to - w.from); ++i) {
+      const uint32_t t = i <= w.to - w.from ? w.from + i : w.to - (i - (w.to - w.from));
+      std::tm tm{};
+      time_t tt = t;
+      localtime_r(&tt, &tm);
+      char want[64];
+      std::strftime(want, sizeof want, "%Y-%m-%d-%H.%M.%S.000000", &tm);
+      ASSERT_STREQ(FmtTimestamp(buf, t, 0), want) << w.zone << " " << t;
+    }
   }
   if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
   tzset();

@@ -33,12 +33,13 @@ struct DiagState {
   char traceLine[kMsgBufSize] = {}; // whole trace line
   char unexpectedPrefix[64] = {};   // prefix of an unexpected-error line
   int32_t depth = 0;                // routine nesting depth
-  char saveArea[kTraceSaveSize] = {};       // names of open routines
+  // The names of open routines take room in a save area of kTraceSaveSize
+  // bytes, one after the other: only their offsets are kept.
   int32_t innermost = 0;                    // offset of innermost name (0: empty)
   int32_t depthTable[kTraceDepthMax] = {};  // name offset per depth
   bool depthSaved[kTraceDepthMax] = {};     // whether that depth's name was saved
-  // Per depth, the routine name as given at its entry: an exit with the same
-  // pointer needs no comparison of the texts.
+  // Per depth, the routine name as given at its entry (an exit with the same
+  // pointer needs no comparison of the texts).
   const char* depthRoutine[kTraceDepthMax] = {};
   int32_t innermostEnd = 0;                 // offset just past the innermost name's NUL
   int32_t depthEnd[kTraceDepthMax] = {};    // the same per depth, beside depthTable

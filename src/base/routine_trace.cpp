@@ -1,5 +1,6 @@
-// The routine entry/exit trace: a nesting depth, a save area holding the
-// names of the open routines, and a table of name offsets per depth.
+// The routine entry/exit trace: a nesting depth, the names of the open
+// routines (the entries' own texts, which live as long as the routines run),
+// and per depth the offset the name takes in a save area of bounded size.
 #include <cstring>
 
 #include "base/diag.h"
@@ -53,11 +54,6 @@ void rtnentry1(int level, const char* routine, const char* args) {
     g_diag.depthSaved[depth] = false;
     return;
   }
-  if (g_diag.innermost == 0) {
-    g_diag.saveArea[0] = '0';
-    g_diag.saveArea[1] = '\0';
-  }
-  std::memcpy(g_diag.saveArea + offset, routine, len + 1);
   g_diag.innermost = offset;
   g_diag.innermostEnd = offset + static_cast<int32_t>(len) + 1;
   g_diag.depthTable[depth] = offset;
@@ -73,7 +69,7 @@ void rtnexit1(int level, const char* routine, int32_t result) {
                  routine);
   } else if (depth < kTraceDepthMax) {
     if (g_diag.depthSaved[depth]) {
-      const char* saved = g_diag.saveArea + g_diag.depthTable[depth];
+      const char* saved = g_diag.depthRoutine[depth];
       if (routine != g_diag.depthRoutine[depth] && std::strcmp(routine, saved) != 0) {
         ReportErrorF("rtnexit1", "%s.%s() exit error in rtnexit1(). Expected (%s)",
                      ProgramName(), routine, saved);

@@ -135,30 +135,58 @@ char* ZeroFilled(char* p, char* end, uint64_t value, int digits) {
   return p;
 }
 
+// Moves the last second's text on to `seconds` when both lie in one
+// 15-minute block of a single offset (LocalTime cached it) and on one local
+// day: only "hh.mm.ss" changes. False when the text must be made anew.
+bool AdvanceLastSecond(TimeTextCache::LastSecond& last, uint32_t seconds) {
+  if (last.length < 8 || last.timeOfDay < 0 || seconds / kBlock != last.seconds / kBlock || !SameZoneSettings()) {
+    return false;
+  }
+  const int64_t timeOfDay = int64_t{last.timeOfDay} + int64_t{seconds} - int64_t{last.seconds};
+  if (timeOfDay < 0 || timeOfDay >= 86400) return false;
+  const int t = static_cast<int>(timeOfDay);
+  char* p = last.text + last.length - 8;
+  p = Two(p, t / 3600);
+  *p++ = '.';
+  p = Two(p, t / 60 % 60);
+  *p++ = '.';
+  Two(p, t % 60);
+  last.seconds = seconds;
+  last.timeOfDay = t;
+  return true;
+}
+
 }  // namespace
 
-char* FmtTimestamp(char* buffer, uint32_t seconds, int32_t microsec) {
-  char* end = buffer + kTimeTextSize - 1;
-  char* p = buffer;
-  if (seconds != 0) {
-    // The times of one record mostly fall in the same second: the date and
-    // time of the last second formatted are kept while the zone stays.
-    TimeTextCache::LastSecond& last = SessionTimeTexts().last;
-    if (last.length == 0 || last.seconds != seconds || !SameZoneSettings()) {
-      last.length = static_cast<size_t>(DateTime(last.text, last.text + sizeof last.text, LocalTime(seconds)) - last.text);
+char* WriteTimestamp(char* p, uint32_t seconds, int32_t microsec) {
+  if (seconds == 0) return p;
+  // The times of one record mostly fall in the same second: the date and
+  // time of the last second formatted are kept while the zone stays.
+  TimeTextCache::LastSecond& last = SessionTimeTexts().last;
+  if (last.length == 0 || last.seconds != seconds || !SameZoneSettings()) {
+    if (!AdvanceLastSecond(last, seconds)) {
+      const std::tm tm = LocalTime(seconds);
+      last.length = static_cast<size_t>(DateTime(last.text, last.text + sizeof last.text, tm) - last.text);
       last.seconds = seconds;
-    }
-    std::memcpy(p, last.text, last.length);
-    p += last.length;
-    if (microsec >= 0 && microsec <= 999999) {
-      *p++ = '.';
-      p = Two(Two(Two(p, microsec / 10000), microsec / 100 % 100), microsec % 100);
-    } else if (microsec >= 0) {
-      *p++ = '.';
-      p = ZeroFilled(p, end, static_cast<uint64_t>(microsec), 6);
+      const int64_t block = seconds / kBlock;
+      const bool uniform = SessionTimeTexts().blocks[block % kBlocks].block == block && tm.tm_sec < 60;
+      last.timeOfDay = uniform ? tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec : -1;
     }
   }
-  *p = '\0';
+  std::memcpy(p, last.text, sizeof last.text);
+  p += last.length;
+  if (microsec >= 0 && microsec <= 999999) {
+    *p++ = '.';
+    p = Two(Two(Two(p, microsec / 10000), microsec / 100 % 100), microsec % 100);
+  } else if (microsec >= 0) {
+    *p++ = '.';
+    p = ZeroFilled(p, p + 10, static_cast<uint64_t>(microsec), 6);
+  }
+  return p;
+}
+
+char* FmtTimestamp(char* buffer, uint32_t seconds, int32_t microsec) {
+  *WriteTimestamp(buffer, seconds, microsec) = '\0';
   return buffer;
 }
 

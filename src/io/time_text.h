@@ -23,10 +23,13 @@ struct TimeTextCache {
     long offset = 0;     // local minus UTC in seconds over the whole block
   };
   // The date and time text of the last second FmtTimestamp formatted.
+  // A later second of the same 15-minute block, when the block has one offset
+  // and the day does not change, only rewrites the time of day.
   struct LastSecond {
     uint32_t seconds = 0;
     size_t length = 0;  // 0: none yet
     char text[kTimeTextSize] = {};
+    int32_t timeOfDay = -1;  // local seconds since midnight (-1: block not uniform)
   };
   ZoneBlock blocks[kBlocks];
   long zone = 0;                // `timezone` when the blocks were filled
@@ -43,6 +46,10 @@ inline TimeTextCache& SessionTimeTexts() { return ContextSlot<TimeTextCache>::Ge
 // when `microsec` is negative); an empty text when `seconds` is 0. `buffer`
 // holds kTimeTextSize bytes. Returns `buffer`.
 char* FmtTimestamp(char* buffer, uint32_t seconds, int32_t microsec);
+
+// FmtTimestamp's text written at `p` without a NUL (`p` has kTimeTextSize
+// bytes); returns its end.
+char* WriteTimestamp(char* p, uint32_t seconds, int32_t microsec);
 
 // Below 365 days an interval "hh.mm.ss" or "<d>dhh.mm.ss"; from 365 days on a
 // point in local time "yyyy-mm-dd-hh.mm.ss". `buffer` holds kTimeTextSize bytes.

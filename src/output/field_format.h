@@ -1,11 +1,11 @@
 // Formatting helpers shared by the field writers and the generic column loop
 // of the line printer: inline where they run once per column.
 #pragma once
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "base/decimal_text.h"
 #include "output/line_printer.h"
 #include "output/out_line.h"
 #include "stream/record.h"
@@ -54,14 +54,13 @@ inline void Separators(OutLine& out, size_t n) {
 template <typename T>
 inline void PutNumber(OutLine& out, T v, int width) {
   if (width == 0) {
-    char* p = out.Reserve(24);
-    out.Commit(static_cast<size_t>(std::to_chars(p, p + 24, v).ptr - p));
+    char* p = out.Reserve(decimal_text::kRoom);
+    out.Commit(static_cast<size_t>(decimal_text::WriteDecimal(p, v) - p));
     return;
   }
-  char tmp[24];
-  char* e = std::to_chars(tmp, tmp + sizeof tmp, v).ptr;
-  int n = static_cast<int>(e - tmp);
-  char* p = out.Reserve(48);
+  char tmp[decimal_text::kRoom];
+  const int n = static_cast<int>(decimal_text::WriteDecimal(tmp, v) - tmp);
+  char* p = out.Reserve(2 * decimal_text::kRoom);
   int pad = width > n ? width - n : 0;
   std::memset(p, ' ', static_cast<size_t>(pad));
   std::memcpy(p + pad, tmp, static_cast<size_t>(n));

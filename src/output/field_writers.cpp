@@ -26,12 +26,17 @@ void PutHex(char* tmp, unsigned v) {
 
 void PrtElapsed(OutLine& out, const dxm_time& t) {
   Separator(out);
-  PutNumber(out, t.seconds, 0);
-  char tmp[16];
-  char* e = std::to_chars(tmp, tmp + sizeof tmp, static_cast<uint32_t>(t.microsec)).ptr;
-  int n = static_cast<int>(e - tmp);
-  for (int i = n; i < 6; ++i) out.Put('0');
-  out.Put(tmp, static_cast<size_t>(n));
+  char* p = out.Reserve(2 * decimal_text::kRoom);
+  char* e = decimal_text::WriteDecimal(p, t.seconds);
+  // The microseconds as at least six digits.
+  const auto us = static_cast<uint32_t>(t.microsec);
+  if (us < 1000000) {
+    decimal_text::StoreWord(e, decimal_text::EightDigits(us) >> 16);
+    e += 6;
+  } else {
+    e = decimal_text::WriteDecimal(e, us);
+  }
+  out.Commit(static_cast<size_t>(e - p));
 }
 
 void PrtTimestamp(OutLine& out, const dxm_time& t) {
@@ -40,8 +45,8 @@ void PrtTimestamp(OutLine& out, const dxm_time& t) {
   const bool enclose = m.del && !m.csv;
   if (enclose) out.Put(m.charDel);
   if (t.seconds != 0) {
-    FmtTimestamp(LinePrinter().tsText, t.seconds, t.microsec);
-    out.Put(LinePrinter().tsText, std::strlen(LinePrinter().tsText));
+    char* p = out.Reserve(kTimeTextSize);
+    out.Commit(static_cast<size_t>(WriteTimestamp(p, t.seconds, t.microsec) - p));
   }
   if (enclose) out.Put(m.charDel);
 }
@@ -58,8 +63,17 @@ void PrtDouble(OutLine& out, double v, bool exponent) {
 
 void PrtSqlCode(OutLine& out, int32_t code) {
   PrtSeparator(out);
+  if (LinePrinter().modes.del) {
+    // " %+d": a blank, the sign (also of 0), the digits.
+    char* p = out.Reserve(decimal_text::kRoom + 2);
+    p[0] = ' ';
+    p[1] = code < 0 ? '-' : '+';
+    const uint32_t magnitude = code < 0 ? 0u - static_cast<uint32_t>(code) : static_cast<uint32_t>(code);
+    out.Commit(static_cast<size_t>(decimal_text::WriteDecimal(p + 2, magnitude) - p));
+    return;
+  }
   char tmp[16];
-  int n = std::snprintf(tmp, sizeof tmp, LinePrinter().modes.del ? " %+d" : " %+4d", code);
+  int n = std::snprintf(tmp, sizeof tmp, " %+4d", code);
   if (n > 0) out.Put(tmp, static_cast<size_t>(n));
 }
 

@@ -37,7 +37,6 @@ struct LinePrinterState {
   RecordView record;                     // record being printed, with its room
   uint32_t lastType = 0;                 // type of the record printed last (0: none yet)
   LineModes modes;                       // settings of the current line
-  char tsText[kTimeTextSize] = {};       // time stamp text of the column being written
 };
 // The line printer state of the call in progress (a standby instance outside
 // a call, see base/context_slot.h).

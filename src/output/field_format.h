@@ -52,7 +52,7 @@ inline void Separators(OutLine& out, size_t n) {
 
 // Appends the decimal text of `v`, right-aligned in `width` characters.
 template <typename T>
-inline void PutNumber(OutLine& out, T v, int width) {
+[[gnu::always_inline]] inline void PutNumber(OutLine& out, T v, int width) {
   if (width == 0) {
     char* p = out.Reserve(decimal_text::kRoom);
     out.Commit(static_cast<size_t>(decimal_text::WriteDecimal(p, v) - p));
@@ -67,12 +67,23 @@ inline void PutNumber(OutLine& out, T v, int width) {
   out.Commit(static_cast<size_t>(pad + n));
 }
 
-// A numeric column of storage type T (the body of PrtNum for one code).
+// A numeric column of storage type T (the body of PrtNum for one code). A
+// set number after the line's first field in DEL mode, the common case, is
+// its separator and digits in one append.
 template <typename T>
 [[gnu::always_inline]] inline void NumColumn(OutLine& out, char status, const unsigned char* p, int plainWidth) {
+  LinePrinterState& st = LinePrinter();
+  if (status == kMarkSet && st.modes.del && st.fieldCount != 0) {
+    ++st.fieldCount;
+    char* q = out.Reserve(decimal_text::kRoom + 2);
+    q[0] = ',';
+    q[1] = ' ';
+    out.Commit(static_cast<size_t>(decimal_text::WriteDecimal(q + 2, Load<T>(p)) - q));
+    return;
+  }
   Separator(out);
   if (status != kMarkSet) return;
-  PutNumber(out, Load<T>(p), LinePrinter().modes.del ? 0 : plainWidth);
+  PutNumber(out, Load<T>(p), st.modes.del ? 0 : plainWidth);
 }
 
 

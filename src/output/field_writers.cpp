@@ -145,19 +145,22 @@ int PrtDelimited(OutLine& out, const char* text, int delimiter) {
     out.Put(static_cast<char>(delimiter));
   }
   int written = 0;
+  // Besides the unprintable bytes, the one byte not written as it is: the
+  // delimiter (doubled), or in plain mode the blank (as '-').
+  const unsigned char special =
+      delimiter == kNoDelimiter ? static_cast<unsigned char>(' ') : static_cast<unsigned char>(delimiter);
   const unsigned char* run = s;  // start of bytes that go out unchanged
   for (; *s != '\0'; ++s) {
     const unsigned char c = *s;
-    const bool plainBlank = delimiter == kNoDelimiter && c == ' ';
-    const bool isDelim = delimiter != kNoDelimiter && c == static_cast<unsigned char>(delimiter);
-    if (Printable(c) && !plainBlank && !isDelim) continue;
+    if (Printable(c) && c != special) continue;
     out.Put(reinterpret_cast<const char*>(run), static_cast<size_t>(s - run));
-    if (isDelim) {
-      out.Put(static_cast<char>(c));
-      out.Put(static_cast<char>(c));
-      ++written;
+    if (c != special) {
+      out.Put('.');
+    } else if (delimiter == kNoDelimiter) {
+      out.Put('-');
     } else {
-      out.Put(plainBlank ? '-' : '.');
+      out.Put2(static_cast<char>(c), static_cast<char>(c));
+      ++written;
     }
     run = s + 1;
   }

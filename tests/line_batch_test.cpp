@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "output/line_batch.h"
+#include "output/out_file.h"
+#include "output/out_line.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -106,6 +109,77 @@ TEST(LineBatch, AFailureMidBatchKeepsTheLastWholeLine) {
     EXPECT_FALSE(batch.Add(lines.data(), 10));
     EXPECT_FALSE(batch.Flush());
     EXPECT_EQ(g_file.calls.size(), calls) << "written after the failure";
+  }
+}
+
+// Lines built by the line printer's OutLine straight in the batch's free
+// room make the same write calls and bytes as the same lines added to a batch
+// one by one: at the room's end (a line that fits exactly, one byte over, a
+// heading held with its data line across the end, a line longer than a
+// batch) and with the batch written out while a line is being built.
+TEST(LineBatch, LinesBuiltInTheBatchWriteAsLinesAddedToIt) {
+  struct Row {
+    const char* what;
+    std::vector<size_t> lines;
+    int heldLine;   // this line is held and goes out with the next one (-1: none)
+    int flushedIn;  // the batch is written out while this line is built (-1: never)
+  };
+  const Row rows[] = {
+      {"a line filling the room", {100, kB - 100, 50}, -1, -1},
+      {"a line one byte over the room", {100, kB - 99, 50}, -1, -1},
+      {"a line one byte short of the room", {100, kB - 101, 50}, -1, -1},
+      {"a heading and its line across the room's end", {kB - 250, 100, 200}, 1, -1},
+      {"a line longer than a batch", {100, kB + 1, 50}, -1, -1},
+      {"many small lines", std::vector<size_t>(1000, 100), -1, -1},
+      {"the batch written out while a line is built", {100, 200, 300}, -1, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < r.lines.size(); ++i) {
+      texts.push_back(std::string(r.lines[i] - 1, static_cast<char>('a' + i % 26)) + '\n');
+    }
+    // The reference: each line (a held one with the next) added whole.
+    g_file = FakeFile();
+    LineBatch reference;
+    ASSERT_TRUE(reference.Start(3, false, FakeWrite));
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (static_cast<int>(i) == r.flushedIn) {
+        EXPECT_TRUE(reference.Flush());
+      }
+      if (static_cast<int>(i) == r.heldLine) continue;
+      const std::string line = static_cast<int>(i) == r.heldLine + 1 && r.heldLine >= 0
+                                   ? texts[i - 1] + texts[i] : texts[i];
+      EXPECT_TRUE(reference.Add(line.data(), line.size()));
+    }
+    EXPECT_TRUE(reference.Flush());
+    const FakeFile want = g_file;
+
+    g_file = FakeFile();
+    testsupport::TestContext context;
+    FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    CurrentOutput().stream = stream;
+    ASSERT_TRUE(CurrentOutput().batch.Start(3, false, FakeWrite));
+    OutLine& out = CurrentLine();
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (static_cast<int>(i) == r.heldLine) out.HoldNextLine();
+      out.Begin(stream);
+      const std::string& t = texts[i];
+      const size_t half = (t.size() - 1) / 2;
+      out.Put(t.data(), half);
+      if (static_cast<int>(i) == r.flushedIn) {
+        EXPECT_TRUE(CurrentOutput().batch.Flush());
+      }
+      for (size_t k = half; k + 1 < t.size(); ++k) out.Put(t[k]);
+      EXPECT_TRUE(out.End());
+    }
+    EXPECT_TRUE(CurrentOutput().batch.Flush());
+    EXPECT_EQ(g_file.calls, want.calls);
+    EXPECT_TRUE(g_file.bytes == want.bytes);
+    CurrentOutput().batch.Stop();
+    CurrentOutput().stream = nullptr;
+    std::fclose(stream);
   }
 }
 

@@ -47,6 +47,16 @@ bool LineBatch::Add(const char* data, size_t n) {
   return true;
 }
 
+bool LineBatch::CommitTail(const char* at, size_t n) {
+  if (error_ != 0) return false;
+  char* tail = buf_.get() + len_;
+  if (at != tail) std::memmove(tail, at, n);  // a Flush came between: to the front
+  if (len_ == 0) firstAt_ = NowNs();
+  len_ += n;
+  if (lineFlush_ || len_ == kBytes || NowNs() - firstAt_ >= kMaxWaitNs) return Flush();
+  return true;
+}
+
 bool LineBatch::AddPiece(const char* data, size_t n) {
   if (!Flush()) return false;
   return WriteOut(data, n, false);

@@ -31,6 +31,14 @@ class LineBatch {
   // Adds `n` bytes ending with a newline (one or more whole lines); false
   // once a write failed.
   bool Add(const char* data, size_t n);
+  // The batch's free room, where a line may be built in place (Room() bytes
+  // from Tail()); CommitTail then adds it without a copy. Nothing else may
+  // be added between the two (a Flush may: the line then moves to the front).
+  char* Tail() { return buf_.get() + len_; }
+  size_t Room() const { return kBytes - len_; }
+  // Adds the `n` bytes built at `at` (a Tail() handed out since, n <= the
+  // Room() then), ending with a newline; false once a write failed.
+  bool CommitTail(const char* at, size_t n);
   // Adds `n` bytes that do not end a line (a line too long to build in one
   // piece): the batch is written first, then these bytes at once.
   bool AddPiece(const char* data, size_t n);

@@ -10,6 +10,35 @@ static LineBatch* BatchOf(const FILE* out) {
   return out == CurrentOutput().stream && CurrentOutput().batch.Active() ? &CurrentOutput().batch : nullptr;
 }
 
+void OutLine::Begin(FILE* out) {
+  if (held_ && out != out_) {
+    LeaveBatch();
+    Spill();
+  }
+  if (!held_) {
+    len_ = 0;
+    batch_ = out != nullptr && !OutputFailed() ? BatchOf(out) : nullptr;
+    base_ = batch_ != nullptr ? batch_->Tail() : buf_;
+    cap_ = batch_ != nullptr ? batch_->Room() : kCapacity;
+  }
+  held_ = false;
+  out_ = out;
+}
+
+// Moves a line built in the batch's room to the line's own buffer.
+void OutLine::LeaveBatch() {
+  if (batch_ == nullptr) return;
+  std::memcpy(buf_, base_, len_);
+  base_ = buf_;
+  cap_ = kCapacity;
+  batch_ = nullptr;
+}
+
+void OutLine::MakeRoom(size_t n) {
+  LeaveBatch();
+  if (n > kCapacity - len_) Spill();
+}
+
 void OutLine::Spill() {
   if (out_ != nullptr && !OutputFailed() && len_ != 0) {
     if (LineBatch* batch = BatchOf(out_)) {
@@ -46,6 +75,18 @@ bool OutLine::End() {
     return out_ != nullptr && !OutputFailed();
   }
   bool ok = out_ != nullptr && !OutputFailed();
+  if (batch_ != nullptr) {
+    // Built in place: the batch takes it as it lies.
+    if (ok && !batch_->CommitTail(base_, len_)) {
+      NoteOutputFailure(nullptr, batch_->Error());
+      ok = false;
+    }
+    batch_ = nullptr;
+    base_ = buf_;
+    cap_ = kCapacity;
+    len_ = 0;
+    return ok;
+  }
   LineBatch* batch = ok ? BatchOf(out_) : nullptr;
   if (batch != nullptr) {
     if (!batch->Add(buf_, len_)) {

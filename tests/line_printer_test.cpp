@@ -241,6 +241,67 @@ TEST_F(PrinterTest, FcmLineOfEightNumbersInDelMode) {
   EXPECT_EQ(Print(r), "7, 40, 2, 10, 20, 3, 30, 40\n");
 }
 
+// In every record type's longest row of number columns, the row's set
+// numbers (none, the first, the second, one in the middle, the last but one,
+// the last) print in their own columns and every unset one leaves its column
+// empty: a run of unset numbers ends exactly at the next set one.
+TEST_F(PrinterTest, SetNumbersInsideRowsOfUnsetOnesKeepTheirColumns) {
+  SetMode(Mode::kDel);
+  int count = 0;
+  const RecordDesc* all = AllRecordDescs(&count);
+  auto isNumber = [](ColumnKind c) {
+    return c == ColumnKind::I16 || c == ColumnKind::U16 || c == ColumnKind::I32 || c == ColumnKind::U32 ||
+           c == ColumnKind::I64 || c == ColumnKind::U64;
+  };
+  int rowsChecked = 0;
+  for (int t = 0; t < count; ++t) {
+    const RecordDesc& d = all[t];
+    bool plain = d.hasHeader;
+    size_t bestStart = 0, bestLen = 0;
+    for (size_t i = 0; i < d.fieldCount && plain; ++i) {
+      if (d.fields[i].column == ColumnKind::SWITCH_BLOCK) plain = false;
+      size_t len = 0;
+      while (i + len < d.fieldCount && isNumber(d.fields[i + len].column)) ++len;
+      if (len > bestLen) bestStart = i, bestLen = len;
+    }
+    if (!plain || bestLen < 3 || FindRecordDesc(d.type) != &d) continue;
+    ++rowsChecked;
+    // The line's column of each field: record number, size and type first.
+    std::vector<size_t> column(d.fieldCount);
+    size_t next = 3;
+    for (size_t i = 0; i < d.fieldCount; ++i) {
+      column[i] = next;
+      if (d.fields[i].column != ColumnKind::NONE) ++next;
+    }
+    const size_t last = bestStart + bestLen - 1;
+    for (const long at : {-1L, 0L, 1L, static_cast<long>(bestLen / 2), static_cast<long>(bestLen) - 2,
+                          static_cast<long>(bestLen) - 1}) {
+      SCOPED_TRACE(std::string(d.structName) + " row " + std::to_string(bestStart) + ".." + std::to_string(last) +
+                   ", set at " + std::to_string(at));
+      unsigned char* rec = Fresh(d.type);
+      const size_t setField = bestStart + static_cast<size_t>(at);
+      if (at >= 0) {
+        const FieldDesc& f = d.fields[setField];
+        const uint64_t v = 1000 + setField;
+        const ColumnKind c = f.column;
+        const size_t width = c == ColumnKind::I16 || c == ColumnKind::U16 ? 2 : c == ColumnKind::I64 || c == ColumnKind::U64 ? 8 : 4;
+        std::memcpy(rec + f.offset, &v, width);
+        rec[d.statusOffset + setField] = 'u';
+      }
+      std::string line = Print(rec);
+      ASSERT_FALSE(line.empty());
+      line.pop_back();
+      const std::vector<std::string> cols = Split(line, ", ");
+      ASSERT_EQ(cols.size(), next);
+      for (size_t i = bestStart; i <= last; ++i) {
+        const std::string want = at >= 0 && i == setField ? std::to_string(1000 + i) : "";
+        EXPECT_EQ(cols[column[i]], want) << d.fields[i].name;
+      }
+    }
+  }
+  EXPECT_GT(rowsChecked, 10);
+}
+
 TEST_F(PrinterTest, MissingNumbersLeaveOnlySeparators) {
   auto* r = reinterpret_cast<dxm_fcm*>(Fresh(2));
   r->buff_free = 10;

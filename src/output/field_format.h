@@ -90,6 +90,33 @@ template <typename T>
 // An el column: the seconds, then the microseconds as at least six digits.
 void PrtElapsed(OutLine& out, const dxm_time& t);
 
+// The text of PrtElapsed written at `p` (decimal_text::kRoom + 16 bytes);
+// returns its end.
+[[gnu::always_inline]] inline char* WriteElapsed(char* p, const dxm_time& t) {
+  char* e = decimal_text::WriteDecimal(p, t.seconds);
+  const auto us = static_cast<uint32_t>(t.microsec);
+  if (us < 1000000) {
+    decimal_text::StoreWord(e, decimal_text::EightDigits(us) >> 16);
+    return e + 6;
+  }
+  return decimal_text::WriteDecimal(e, us);
+}
+
+// An el column inside the column loop: after the line's first field in DEL
+// mode, its separator and text in one append.
+[[gnu::always_inline]] inline void ElapsedColumn(OutLine& out, const dxm_time& t) {
+  LinePrinterState& st = LinePrinter();
+  if (!st.modes.del || st.fieldCount == 0) {
+    PrtElapsed(out, t);
+    return;
+  }
+  ++st.fieldCount;
+  char* q = out.Reserve(2 * decimal_text::kRoom);
+  q[0] = ',';
+  q[1] = ' ';
+  out.Commit(static_cast<size_t>(WriteElapsed(q + 2, t) - q));
+}
+
 // A ts column: the time stamp text, enclosed in CharDel in DEL mode without CSV.
 void PrtTimestamp(OutLine& out, const dxm_time& t);
 

@@ -27,16 +27,7 @@ void PutHex(char* tmp, unsigned v) {
 void PrtElapsed(OutLine& out, const dxm_time& t) {
   Separator(out);
   char* p = out.Reserve(2 * decimal_text::kRoom);
-  char* e = decimal_text::WriteDecimal(p, t.seconds);
-  // The microseconds as at least six digits.
-  const auto us = static_cast<uint32_t>(t.microsec);
-  if (us < 1000000) {
-    decimal_text::StoreWord(e, decimal_text::EightDigits(us) >> 16);
-    e += 6;
-  } else {
-    e = decimal_text::WriteDecimal(e, us);
-  }
-  out.Commit(static_cast<size_t>(e - p));
+  out.Commit(static_cast<size_t>(WriteElapsed(p, t) - p));
 }
 
 void PrtTimestamp(OutLine& out, const dxm_time& t) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "output/field_format.h"
 #include "output/heading.h"
@@ -38,18 +39,61 @@ inline bool MarkedNumber(ColumnKind c) {
   }
 }
 
+// Per record type, for each field: how many fields from it on are marked
+// number columns, one after the other (0 for any other field). Built once
+// from the descriptors.
+class NumberRuns {
+ public:
+  NumberRuns() {
+    int count = 0;
+    const RecordDesc* all = AllRecordDescs(&count);
+    runs_.resize(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r) {
+      const RecordDesc& d = all[r];
+      std::vector<uint16_t>& runs = runs_[static_cast<size_t>(r)];
+      runs.assign(d.fieldCount, 0);
+      for (int i = static_cast<int>(d.fieldCount) - 1; i >= 0; --i) {
+        if (!MarkedNumber(d.fields[i].column)) continue;
+        const bool nextToo = i + 1 < static_cast<int>(d.fieldCount);
+        runs[static_cast<size_t>(i)] = static_cast<uint16_t>(1 + (nextToo ? runs[static_cast<size_t>(i) + 1] : 0));
+      }
+    }
+  }
+  // The runs of `desc`, or nullptr for a descriptor from elsewhere.
+  const uint16_t* Of(const RecordDesc& desc) const {
+    const int index = RecordDescIndex(desc);
+    return index < 0 ? nullptr : runs_[static_cast<size_t>(index)].data();
+  }
+
+ private:
+  std::vector<std::vector<uint16_t>> runs_;
+};
+
 // The columns of the run of unset numbers that starts at field `first`
 // (fields without a column among them): only their separators, written at
-// once. Returns the run's last field.
-uint16_t UnsetNumbers(OutLine& out, const RecordDesc& desc, const unsigned char* marks, uint16_t first) {
+// once. Returns the run's last field. Within a row of number columns (`runs`,
+// the type's NumberRuns, or nullptr) the first set one is found by one
+// search of their marks.
+uint16_t UnsetNumbers(OutLine& out, const RecordDesc& desc, const uint16_t* runs, const unsigned char* marks,
+                      uint16_t first) {
   size_t n = 1;
   uint16_t last = first;
-  for (uint16_t j = static_cast<uint16_t>(first + 1); j < desc.fieldCount; ++j) {
+  uint16_t j = static_cast<uint16_t>(first + 1);
+  while (j < desc.fieldCount) {
     const ColumnKind c = desc.fields[j].column;
-    if (c == ColumnKind::NONE) continue;
-    if (marks[j] == kMarkSet || !MarkedNumber(c)) break;
-    ++n;
-    last = j;
+    if (c == ColumnKind::NONE) {
+      ++j;
+      continue;
+    }
+    if (!MarkedNumber(c) || marks[j] == kMarkSet) break;
+    // Unset number j, and the numbers right after it up to the first set one.
+    const uint16_t row = runs != nullptr ? runs[j] : 1;
+    const void* set = row > 1 ? std::memchr(marks + j + 1, kMarkSet, row - 1u) : nullptr;
+    const auto end = static_cast<uint16_t>(set != nullptr ? static_cast<const unsigned char*>(set) - marks : j + row);
+    n += end - j;
+    last = static_cast<uint16_t>(end - 1);
+    if (set != nullptr) break;
+    j = end;
   }
   Separators(out, n);
   return last;
@@ -68,10 +112,12 @@ LineModes CurrentLineModes() {
 void PrtColumns(const RecordDesc& desc, const unsigned char* record) {
   OutLine& out = CurrentLine();
   if (desc.hasHeader) {
-    PrtNum(kMarkSet, record + offsetof(dxm_header, size), kNumI32, 4);
-    PrtNum(kMarkSet, record + offsetof(dxm_header, type), kNumI32, 4);
+    NumColumn<int32_t>(out, kMarkSet, record + offsetof(dxm_header, size), 7);
+    NumColumn<int32_t>(out, kMarkSet, record + offsetof(dxm_header, type), 7);
   }
   const unsigned char* marks = record + desc.statusOffset;
+  static const NumberRuns kRuns;
+  const uint16_t* runs = kRuns.Of(desc);
   for (uint16_t i = 0; i < desc.fieldCount; ++i) {
     const FieldDesc& f = desc.fields[i];
     const char mark = static_cast<char>(marks[i]);
@@ -81,35 +127,35 @@ void PrtColumns(const RecordDesc& desc, const unsigned char* record) {
       // Numeric columns: PrtNum of codes 153..158, inlined for speed.
       // An unset one starts a run of unset numbers: see UnsetNumbers.
       case ColumnKind::I16:
-        if (mark != kMarkSet) i = UnsetNumbers(out, desc, marks, i);
+        if (mark != kMarkSet) i = UnsetNumbers(out, desc, runs, marks, i);
         else NumColumn<int16_t>(out, mark, p, 5);
         break;
       case ColumnKind::U16:
-        if (mark != kMarkSet) i = UnsetNumbers(out, desc, marks, i);
+        if (mark != kMarkSet) i = UnsetNumbers(out, desc, runs, marks, i);
         else NumColumn<uint16_t>(out, mark, p, 5);
         break;
       case ColumnKind::I32:
-        if (mark != kMarkSet) i = UnsetNumbers(out, desc, marks, i);
+        if (mark != kMarkSet) i = UnsetNumbers(out, desc, runs, marks, i);
         else NumColumn<int32_t>(out, mark, p, 7);
         break;
       case ColumnKind::I32_ALWAYS: NumColumn<int32_t>(out, kMarkSet, p, 7); break;
       case ColumnKind::U32:
-        if (mark != kMarkSet) i = UnsetNumbers(out, desc, marks, i);
+        if (mark != kMarkSet) i = UnsetNumbers(out, desc, runs, marks, i);
         else NumColumn<uint32_t>(out, mark, p, 7);
         break;
       case ColumnKind::I64:
-        if (mark != kMarkSet) i = UnsetNumbers(out, desc, marks, i);
+        if (mark != kMarkSet) i = UnsetNumbers(out, desc, runs, marks, i);
         else NumColumn<int64_t>(out, mark, p, 7);
         break;
       case ColumnKind::U64:
-        if (mark != kMarkSet) i = UnsetNumbers(out, desc, marks, i);
+        if (mark != kMarkSet) i = UnsetNumbers(out, desc, runs, marks, i);
         else NumColumn<uint64_t>(out, mark, p, 7);
         break;
       case ColumnKind::S: PrtStrAt(mark, Load<dxm_string>(p)); break;
       case ColumnKind::X: PrtHexByte(out, *p); break;
       case ColumnKind::C: PrtChar(out, static_cast<char>(*p)); break;
       case ColumnKind::TS: PrtTimestamp(out, Load<dxm_time>(p)); break;
-      case ColumnKind::EL: PrtElapsed(out, Load<dxm_time>(p)); break;
+      case ColumnKind::EL: ElapsedColumn(out, Load<dxm_time>(p)); break;
       // A counter without a sample leaves its column empty.
       case ColumnKind::E:
         if (mark == kMarkSet) {
@@ -162,8 +208,10 @@ int16_t LinePrtEventRec(FILE* out, const void* record, const PrintPosition& posi
   bool prefix = false;
   if (RecordTypeHas(type, record_prop::HEADING)) {
     const int32_t count = position.countOfType;
-    TraceF(4, "LinePrtEventRec", "Test for Print Hdr: type:%ld count:%ld", static_cast<long>(type),
-           static_cast<long>(count));
+    if (DebugLevel() >= 4) {
+      TraceF(4, "LinePrtEventRec", "Test for Print Hdr: type:%ld count:%ld", static_cast<long>(type),
+             static_cast<long>(count));
+    }
     bool due = opts.headingOnTypeChange && type != st.lastType;
     const bool sqlOnlyStmt = opts.sqlOnly && RecordTypeHas(type, record_prop::SQL_ONLY_STMT);
     if (!opts.noHeadings && count == 1 && !sqlOnlyStmt) due = true;

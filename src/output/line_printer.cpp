@@ -151,7 +151,22 @@ void PrtColumns(const RecordDesc& desc, const unsigned char* record) {
         if (mark != kMarkSet) i = UnsetNumbers(out, desc, runs, marks, i);
         else NumColumn<uint64_t>(out, mark, p, 7);
         break;
-      case ColumnKind::S: PrtStrAt(mark, Load<dxm_string>(p)); break;
+      case ColumnKind::S:
+        // An unset text after the line's first field in DEL mode: an empty
+        // delimited text with its separator, in one append.
+        if (mark != kMarkSet && LinePrinter().modes.del && LinePrinter().fieldCount != 0) {
+          ++LinePrinter().fieldCount;
+          const char d = LinePrinter().modes.charDel;
+          char* q = out.Reserve(4);
+          q[0] = ',';
+          q[1] = ' ';
+          q[2] = d;
+          q[3] = d;
+          out.Commit(4);
+        } else {
+          PrtStrAt(mark, Load<dxm_string>(p));
+        }
+        break;
       case ColumnKind::X: PrtHexByte(out, *p); break;
       case ColumnKind::C: PrtChar(out, static_cast<char>(*p)); break;
       case ColumnKind::TS: PrtTimestamp(out, Load<dxm_time>(p)); break;

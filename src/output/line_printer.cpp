@@ -11,6 +11,7 @@
 #include "base/diag.h"
 #include "output/output_options.h"
 #include "stream/record_catalog.h"
+#include "stream/per_record_type.h"
 #include "stream/record_init.h"
 
 
@@ -39,35 +40,17 @@ inline bool MarkedNumber(ColumnKind c) {
   }
 }
 
-// Per record type, for each field: how many fields from it on are marked
-// number columns, one after the other (0 for any other field). Built once
-// from the descriptors.
-class NumberRuns {
- public:
-  NumberRuns() {
-    int count = 0;
-    const RecordDesc* all = AllRecordDescs(&count);
-    runs_.resize(static_cast<size_t>(count));
-    for (int r = 0; r < count; ++r) {
-      const RecordDesc& d = all[r];
-      std::vector<uint16_t>& runs = runs_[static_cast<size_t>(r)];
-      runs.assign(d.fieldCount, 0);
-      for (int i = static_cast<int>(d.fieldCount) - 1; i >= 0; --i) {
-        if (!MarkedNumber(d.fields[i].column)) continue;
-        const bool nextToo = i + 1 < static_cast<int>(d.fieldCount);
-        runs[static_cast<size_t>(i)] = static_cast<uint16_t>(1 + (nextToo ? runs[static_cast<size_t>(i) + 1] : 0));
-      }
-    }
+// For each field of a type: how many fields from it on are marked number
+// columns, one after the other (0 for any other field).
+std::vector<uint16_t> NumberRuns(const RecordDesc& d) {
+  std::vector<uint16_t> runs(d.fieldCount, 0);
+  for (int i = static_cast<int>(d.fieldCount) - 1; i >= 0; --i) {
+    if (!MarkedNumber(d.fields[i].column)) continue;
+    const bool nextToo = i + 1 < static_cast<int>(d.fieldCount);
+    runs[static_cast<size_t>(i)] = static_cast<uint16_t>(1 + (nextToo ? runs[static_cast<size_t>(i) + 1] : 0));
   }
-  // The runs of `desc`, or nullptr for a descriptor from elsewhere.
-  const uint16_t* Of(const RecordDesc& desc) const {
-    const int index = RecordDescIndex(desc);
-    return index < 0 ? nullptr : runs_[static_cast<size_t>(index)].data();
-  }
-
- private:
-  std::vector<std::vector<uint16_t>> runs_;
-};
+  return runs;
+}
 
 // The columns of the run of unset numbers that starts at field `first`
 // (fields without a column among them): only their separators, written at
@@ -116,8 +99,9 @@ void PrtColumns(const RecordDesc& desc, const unsigned char* record) {
     NumColumn<int32_t>(out, kMarkSet, record + offsetof(dxm_header, type), 7);
   }
   const unsigned char* marks = record + desc.statusOffset;
-  static const NumberRuns kRuns;
-  const uint16_t* runs = kRuns.Of(desc);
+  static const PerRecordType<std::vector<uint16_t>> kRuns(NumberRuns);
+  const std::vector<uint16_t>* typeRuns = kRuns.Of(desc);
+  const uint16_t* runs = typeRuns != nullptr ? typeRuns->data() : nullptr;
   for (uint16_t i = 0; i < desc.fieldCount; ++i) {
     const FieldDesc& f = desc.fields[i];
     const char mark = static_cast<char>(marks[i]);

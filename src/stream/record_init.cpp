@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/diag.h"
+#include "stream/per_record_type.h"
 
 namespace {
 
@@ -94,34 +95,19 @@ void FillRecordFields(const RecordDesc& desc, RecordSpan record) {
   }
 }
 
-// The initialised record of every type of the record tables, made once by
-// FillRecordFields: initialising a record is then one copy.
-struct InitImages {
-  std::vector<std::vector<unsigned char>> images;
-
-  InitImages() {
-    int count = 0;
-    const RecordDesc* first = AllRecordDescs(&count);
-    images.resize(static_cast<size_t>(count));
-    for (int r = 0; r < count; ++r) {
-      std::vector<unsigned char>& image = images[static_cast<size_t>(r)];
-      image.assign(RecordRoomNeeded(first[r]), 0);
-      FillRecordFields(first[r], RecordSpan(image.data(), image.size()));
-    }
-  }
-
-  // The image of `desc`, or nullptr for a descriptor from elsewhere.
-  const std::vector<unsigned char>* Of(const RecordDesc& desc) const {
-    const int index = RecordDescIndex(desc);
-    return index < 0 ? nullptr : &images[static_cast<size_t>(index)];
-  }
-};
+// The initialised record of a type, made by FillRecordFields: for every type
+// of the record tables once, so initialising a record is then one copy.
+std::vector<unsigned char> InitImage(const RecordDesc& desc) {
+  std::vector<unsigned char> image(RecordRoomNeeded(desc), 0);
+  FillRecordFields(desc, RecordSpan(image.data(), image.size()));
+  return image;
+}
 
 }  // namespace
 
 bool InitRecordFields(const RecordDesc& desc, RecordSpan record) {
   if (!record.Holds(RecordRoomNeeded(desc))) return false;
-  static const InitImages kImages;
+  static const PerRecordType<std::vector<unsigned char>> kImages(InitImage);
   const std::vector<unsigned char>* image = kImages.Of(desc);
   unsigned char kept[8];
   if (image == nullptr || desc.untouchedLeading > sizeof kept) {

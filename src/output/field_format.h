@@ -50,6 +50,21 @@ inline void Separators(OutLine& out, size_t n) {
   }
 }
 
+// A column after the line's first field in DEL mode, written with its
+// separator in one append: counts the field, writes ", " and returns the
+// place for up to `room` bytes of the column's text after it (Commit the
+// text's length + 2). nullptr in any other case: the caller writes the
+// column with Separator.
+inline char* DelColumn(OutLine& out, size_t room) {
+  LinePrinterState& st = LinePrinter();
+  if (!st.modes.del || st.fieldCount == 0) return nullptr;
+  ++st.fieldCount;
+  char* q = out.Reserve(room + 2);
+  q[0] = ',';
+  q[1] = ' ';
+  return q + 2;
+}
+
 // Appends the decimal text of `v`, right-aligned in `width` characters.
 template <typename T>
 [[gnu::always_inline]] inline void PutNumber(OutLine& out, T v, int width) {
@@ -72,18 +87,15 @@ template <typename T>
 // its separator and digits in one append.
 template <typename T>
 [[gnu::always_inline]] inline void NumColumn(OutLine& out, char status, const unsigned char* p, int plainWidth) {
-  LinePrinterState& st = LinePrinter();
-  if (status == kMarkSet && st.modes.del && st.fieldCount != 0) {
-    ++st.fieldCount;
-    char* q = out.Reserve(decimal_text::kRoom + 2);
-    q[0] = ',';
-    q[1] = ' ';
-    out.Commit(static_cast<size_t>(decimal_text::WriteDecimal(q + 2, Load<T>(p)) - q));
-    return;
+  if (status == kMarkSet) {
+    if (char* q = DelColumn(out, decimal_text::kRoom)) {
+      out.Commit(static_cast<size_t>(decimal_text::WriteDecimal(q, Load<T>(p)) - q) + 2);
+      return;
+    }
   }
   Separator(out);
   if (status != kMarkSet) return;
-  PutNumber(out, Load<T>(p), st.modes.del ? 0 : plainWidth);
+  PutNumber(out, Load<T>(p), LinePrinter().modes.del ? 0 : plainWidth);
 }
 
 
@@ -105,16 +117,11 @@ void PrtElapsed(OutLine& out, const dxm_time& t);
 // An el column inside the column loop: after the line's first field in DEL
 // mode, its separator and text in one append.
 [[gnu::always_inline]] inline void ElapsedColumn(OutLine& out, const dxm_time& t) {
-  LinePrinterState& st = LinePrinter();
-  if (!st.modes.del || st.fieldCount == 0) {
-    PrtElapsed(out, t);
+  if (char* q = DelColumn(out, 2 * decimal_text::kRoom - 2)) {
+    out.Commit(static_cast<size_t>(WriteElapsed(q, t) - q) + 2);
     return;
   }
-  ++st.fieldCount;
-  char* q = out.Reserve(2 * decimal_text::kRoom);
-  q[0] = ',';
-  q[1] = ' ';
-  out.Commit(static_cast<size_t>(WriteElapsed(q + 2, t) - q));
+  PrtElapsed(out, t);
 }
 
 // A ts column: the time stamp text, enclosed in CharDel in DEL mode without CSV.

@@ -138,14 +138,8 @@ void PrtColumns(const RecordDesc& desc, const unsigned char* record) {
       case ColumnKind::S:
         // An unset text after the line's first field in DEL mode: an empty
         // delimited text with its separator, in one append.
-        if (mark != kMarkSet && LinePrinter().modes.del && LinePrinter().fieldCount != 0) {
-          ++LinePrinter().fieldCount;
-          const char d = LinePrinter().modes.charDel;
-          char* q = out.Reserve(4);
-          q[0] = ',';
-          q[1] = ' ';
-          q[2] = d;
-          q[3] = d;
+        if (char* q = mark != kMarkSet ? DelColumn(out, 2) : nullptr) {
+          q[0] = q[1] = LinePrinter().modes.charDel;
           out.Commit(4);
         } else {
           PrtStrAt(mark, Load<dxm_string>(p));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/db2/db2api.h"
-#include "platform/db2/db2sim.h"
+#include "sim/db2sim.h"
 
 namespace {
 

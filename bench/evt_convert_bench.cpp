@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/diag.h"
-#include "platform/db2/db2sim.h"
-#include "platform/db2/sim_evmon.h"
+#include "sim/db2sim.h"
+#include "sim/sim_evmon.h"
 #include "stream/raw_layout.h"
 #include "stream/record_init.h"
 #include "stream/stream_swap.h"

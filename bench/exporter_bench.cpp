@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "exporter/collector.h"
-#include "platform/db2/db2sim.h"
+#include "sim/db2sim.h"
 #include "run/mainline.h"
 
 extern "C" int dbprobe(int count, char** args);

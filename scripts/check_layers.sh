@@ -40,7 +40,7 @@ public_headers=(
   stream/record_nesting.h stream/record_sink.h
   output/expo_encoder.h output/heading.h output/jsonl_sink.h
   output/metrics_sink.h output/output_options.h output/text_sink.h
-  platform/db2/db2sim.h platform/db2/sim_evmon.h
+  platform/db2/db2_client.h acquire/server/db2_check.h
   jni/field_mapping.h
   run/arg_check.h run/mainline.h
 )
@@ -85,6 +85,24 @@ while IFS= read -r file; do
   done < <(includes_of "src/$file")
 done < <(cd src && find . -name '*.h' -o -name '*.cpp' -o -name '*.def' | sed 's#^\./##' | sort)
 
+# The stand-in DB2 client library (sim/): the simulated instance. It is built
+# on the library's lower rooms (the stream model, its I/O and diagnostics, the
+# DB2 API declarations) and never on acquisition, output or run control, for
+# it stands where a DB2 client library stands, below every source.
+while IFS= read -r file; do
+  while IFS= read -r inc; do
+    [ -n "$inc" ] || continue
+    if [ -f "$inc" ] && [ "${inc%%/*}" = sim ]; then continue; fi
+    if [ ! -f "src/$inc" ]; then
+      echo "layers: $file includes \"$inc\", which nothing resolves"
+      bad=1
+    elif [ "$(rank "$(dirname "$inc")")" -gt 3 ] || [ "$(dirname "$inc")" = output ]; then
+      echo "layers: $file includes $inc (the stand-in stands below the sources and the output)"
+      bad=1
+    fi
+  done < <(includes_of "$file")
+done < <(find sim -name '*.h' -o -name '*.cpp' | sort)
+
 # Programs, tests and benchmarks built on the library.
 for tree in tools tests bench; do
   while IFS= read -r file; do
@@ -92,6 +110,14 @@ for tree in tools tests bench; do
     while IFS= read -r inc; do
       [ -n "$inc" ] || continue
       if [ -f "$dir/$inc" ] || [ -f "$tree/$inc" ]; then continue; fi
+      # The stand-in's headers: its own tests and the simulated event monitor's writer.
+      if [ "${inc%%/*}" = sim ] && [ -f "$inc" ]; then
+        if [ "$tree" = tools ] && [ "$file" != tools/evmon_write.cpp ]; then
+          echo "layers: $file includes $inc; only the simulated event monitor's tool may"
+          bad=1
+        fi
+        continue
+      fi
       # Tests and benchmarks also reach the tools' own libraries.
       if [ "$tree" != tools ] && [ -f "tools/$inc" ]; then continue; fi
       if [ ! -f "src/$inc" ]; then

@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/deps.sh" >&2
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target dbprobe_cli dbprobe_tables dbprobe_exporter dbprobe dbprobe_evmon \
+cmake --build "$root/build" -j"$(nproc)" --target dbprobe_cli dbprobe_tables dbprobe_exporter dbprobe dbprobe_db2sim dbprobe_evmon \
   udbdata_java 2>&1 |
   { grep -v -E '^(\[ *[0-9]+%\] |gmake|make)' || true; } >&2
 exec "$root/build/dbprobe" "$@"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "base/status.h"
-#include "platform/db2/db2sim.h"
+#include "support/stand_in.h"
 #include "platform/pdh/pdh_sysroot.h"
 #include "support/test_support.h"
 
@@ -131,8 +131,7 @@ ChildRun RunChild(const TempDir& dir, const std::string& name, const std::string
     for (const std::string& kv : env) putenv(strdup(kv.c_str()));
     // A fixed clock: values the instance derives from the time (idle times,
     // durations) are then the same in every run, on a loaded machine too.
-    Db2SimEnsureLoaded();
-    g_db2sim.inst.clock = 1700000000;
+    StandIn("clock 1700000000");
     // Fixed file-system sizes: the free space of the real disk under the
     // counter fixture changes while other processes write.
     PdhSetFsStat([](const char*, uint64_t* total, uint64_t* avail) {

@@ -11,7 +11,7 @@
 #include "acquire/config/cfg_getters.h"
 #include "acquire/mon_info.h"
 #include "acquire/config/cfg_state.h"
-#include "platform/db2/db2sim.h"
+#include "support/stand_in.h"
 #include "stream/raw_config.h"
 #include "support/snap_run.h"
 #include "support/test_support.h"
@@ -200,7 +200,7 @@ TEST(CfgCli, AlertSlotsOfAnOldDatabase) {
 
 // Builds raw configuration records with the getters against the built-in instance.
 std::string RawRecord(int (*getter)(unsigned char*)) {
-  Db2SimUseDefault();
+  StandIn("default");
   SessionMonInfo().instanceInfo = sqlm_collected{};  // the instance name comes from the instance
   EXPECT_EQ(EnsureCfgBuffer(), 0);
   EXPECT_EQ(getter(CfgRaw()), 0);

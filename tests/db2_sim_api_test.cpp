@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/db2/db2api.h"
-#include "platform/db2/db2sim.h"
+#include "sim/db2sim.h"
 #include "support/sim_request.h"
 #include "support/test_support.h"
 

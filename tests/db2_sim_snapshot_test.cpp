@@ -9,7 +9,7 @@
 
 #include "acquire/server/snap_version.h"
 #include "platform/db2/db2api.h"
-#include "platform/db2/db2sim.h"
+#include "sim/db2sim.h"
 #include "stream/stream_element.h"
 #include "support/sim_request.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/db2/db2api.h"
-#include "platform/db2/db2sim.h"
+#include "sim/db2sim.h"
 #include "stream_fixture.h"
 #include "support/sim_request.h"
 

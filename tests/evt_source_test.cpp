@@ -14,10 +14,10 @@
 
 #include "acquire/event/evt_log_read.h"
 #include "acquire/event/evt_state.h"
-#include "platform/db2/db2sim.h"
+#include "sim/db2sim.h"
 #include "output/out_file.h"
 #include "output/output_options.h"
-#include "platform/db2/sim_evmon.h"
+#include "sim/sim_evmon.h"
 #include "support/perf_fixture.h"
 #include "support/snap_fixture.h"
 #include "support/snap_run.h"

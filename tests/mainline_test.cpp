@@ -13,6 +13,7 @@
 #include "acquire/dispatch/source_dispatch.h"
 #include "jni/row_builder.h"
 #include "base/diag.h"
+#include "platform/db2/db2_client.h"
 #include "run/mainline.h"
 #include "run/parm_split.h"
 #include "run/parms.h"
@@ -168,7 +169,9 @@ TEST_F(MainlineTest, EveryRecordReachesTheOutput) {
 TEST_F(MainlineTest, PhaseLinesAndFirstCall) {
   g_script.records = 2;
   ASSERT_EQ(Run({"-D1", "-SNAPSHOT", "applications"}), 0);
+  // The first line names the DB2 client library that answers the request.
   EXPECT_EQ(MainLines(out_),
+            "(1)dbprobe.mainline DB2 client library: " + TheDb2Client().Describe() + "\n"
             "(1)dbprobe.mainline Phase: Parameters Processed\n"
             "(1)dbprobe.mainline Phase: Variables Initialised\n"
             "(1)dbprobe.mainline \"Read First Record rc(0)\"\n"

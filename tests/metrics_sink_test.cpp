@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "output/metrics_sink.h"
-#include "platform/db2/db2sim.h"
+#include "support/stand_in.h"
 #include "run/mainline.h"
 #include "support/test_support.h"
 
@@ -23,7 +23,7 @@ class MetricsSinkRun : public testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
-    Db2SimUseDefault();
+    StandIn("default");
   }
 
   // Runs one request into `sink`; its status.
@@ -59,7 +59,7 @@ const MetricFamily* FamilyNamed(const MetricSet& m, const std::string& name) {
 }
 
 TEST_F(MetricsSinkRun, ASinkRunWritesNoOutputOrSnapshotFile) {
-  Db2SimUseDefault();
+  StandIn("default");
   MetricsSink sink(100);
   EXPECT_EQ(Run(&sink, {"-SNAPSHOT", "database"}), 0);
   EXPECT_EQ(sink.databasesSeen(), (std::vector<std::string>{"SAMPLE", "TOOLSDB"}));
@@ -92,7 +92,7 @@ class CountingSink : public RecordSink {
 };
 
 TEST_F(MetricsSinkRun, ARefusingSinkStopsTheRunAsAnOutputFailure) {
-  Db2SimUseDefault();
+  StandIn("default");
   struct Row {
     int limit;
     int status;
@@ -114,7 +114,7 @@ TEST_F(MetricsSinkRun, ARefusingSinkStopsTheRunAsAnOutputFailure) {
 }
 
 TEST_F(MetricsSinkRun, ApplicationCapKeepsTheBusiest) {
-  ASSERT_EQ(Db2SimUseScenario(std::string(DBPROBE_TEST_DATA) + "/exporter_apps.scenario"), "");
+  StandIn("scenario " + std::string(DBPROBE_TEST_DATA) + "/exporter_apps.scenario");
   struct Row {
     size_t cap;
     size_t dropped;

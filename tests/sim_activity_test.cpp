@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/db2/db2sim.h"
+#include "sim/db2sim.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "acquire/source_options.h"
 #include "acquire/server/snap_check.h"
 #include "acquire/server/snap_state.h"
-#include "platform/db2/db2sim.h"
+#include "support/stand_in.h"
 #include "base/diag.h"
 #include "run/parms.h"
 #include "support/snap_fixture.h"
@@ -58,10 +58,10 @@ class SnapDb2 : public snaptest::SnapFixture {
  protected:
   void SetUp() override {
     SnapFixture::SetUp();
-    Db2SimUseDefault();
+    StandIn("default");
   }
   void TearDown() override {
-    Db2SimUseDefault();
+    StandIn("default");
     SnapFixture::TearDown();
   }
   // Sets the snapshot request `keyword` (and database) as the request check does.
@@ -124,7 +124,7 @@ TEST_F(SnapDb2, BufferTooSmallForTheInstanceSnapshotGrowsToo) {
 }
 
 TEST_F(SnapDb2, VersionFallbackLadderEightToFive) {
-  ASSERT_EQ(Db2SimUseScenario(Data("snap_ladder.scenario")), "");
+  StandIn("scenario " + Data("snap_ladder.scenario"));
   Snapshot("applications");
   SetDebugLevel(1);
   SourceRun run = RunSnapSource(SRC_SNAPSHOT);
@@ -144,9 +144,8 @@ TEST_F(SnapDb2, VersionFallbackLadderEightToFive) {
 }
 
 TEST_F(SnapDb2, VersionRejectedAtFiveFailsTheRequest) {
-  ASSERT_EQ(Db2SimUseScenario(Data("snap_ladder.scenario")), "");
-  Db2SimEnsureLoaded();
-  g_db2sim.inst.faults.highestMonVersion = 4;  // rejects every stream version
+  StandIn("scenario " + Data("snap_ladder.scenario"));
+  StandIn("highest-mon-version 4");  // rejects every stream version
   Snapshot("applications");
   SourceRun run = RunSnapSource(SRC_SNAPSHOT);
   EXPECT_NE(run.status, 0) << run.out;
@@ -174,7 +173,7 @@ TEST_F(SnapDb2, MonitorSwitchRequestsProduceNoRecords) {
   const char* names[] = {"UOW Switch", "STATEMENT Switch", "TABLE Switch", "BUFFERPOOL Switch",
                          "LOCK Switch", "SORT Switch", "TIMESTAMP Switch"};
   for (const SwitchCase& c : cases) {
-    ASSERT_EQ(Db2SimUseScenario(Data("snap_switches.scenario")), "");
+    StandIn("scenario " + Data("snap_switches.scenario"));
     ResetSnapState();
     Monitor(c.keyword);
     SetDebugLevel(7);
@@ -185,11 +184,13 @@ TEST_F(SnapDb2, MonitorSwitchRequestsProduceNoRecords) {
     EXPECT_NE(run.out.find("(7)dbprobe.DBSetMonSwitches Return from Monitor Switch settings:"),
               std::string::npos)
         << run.out;
+    const std::string switches = StandIn("switches");
+    ASSERT_EQ(switches.size(), 7u) << switches;
     for (int i = 0; i < 7; ++i) {
       char line[80];
       std::snprintf(line, sizeof line, "%d - %-20s : %s\n", i + 1, names[i], c.states[i]);
       EXPECT_NE(run.out.find(line), std::string::npos) << c.keyword << ": " << line << run.out;
-      EXPECT_EQ(g_db2sim.switches[i].output_state, std::strcmp(c.states[i], "ON") == 0 ? 1u : 0u)
+      EXPECT_EQ(switches[i], std::strcmp(c.states[i], "ON") == 0 ? '1' : '0')
           << c.keyword << " group " << i + 1;
     }
     // A later snapshot in the same process shows the time-stamp switch's state
@@ -252,9 +253,8 @@ TEST_F(SnapDb2, ResetWithAndWithoutADatabaseName) {
 }
 
 TEST_F(SnapDb2, ResetFailureIsReportedWithItsSource) {
-  ASSERT_EQ(Db2SimUseScenario(Data("db2_v8_server.scenario")), "");
-  Db2SimEnsureLoaded();
-  g_db2sim.inst.faults.forced["sqlmrset"] = -1032;
+  StandIn("scenario " + Data("db2_v8_server.scenario"));
+  StandIn("force sqlmrset -1032");
   Snapshot("reset", "ORDERS");
   SourceRun run = RunSnapSource(SRC_SNAPSHOT);
   EXPECT_NE(run.status, 0);
@@ -263,7 +263,7 @@ TEST_F(SnapDb2, ResetFailureIsReportedWithItsSource) {
 }
 
 TEST_F(SnapDb2, NodeNameGoesIntoTheSnapshotFileName) {
-  ASSERT_EQ(Db2SimUseScenario(Data("snap_node.scenario")), "");
+  StandIn("scenario " + Data("snap_node.scenario"));
   Snapshot("applications");
   CurrentSourceOptions().nodeName = "NODE1";
   SourceRun run = RunSnapSource(SRC_SNAPSHOT);
@@ -323,9 +323,8 @@ TEST_F(SnapDb2, Db2FailuresBeforeTheSnapshotEndTheRequest) {
       {"snapshot fails", "db2GetSnapshot", "", "", "", "Source: Snapshot applications ALL\n"},
   };
   for (const FailureCase& c : cases) {
-    ASSERT_EQ(Db2SimUseScenario(Data("db2_v8_server.scenario")), "");
-    Db2SimEnsureLoaded();
-    if (c.forcedCall != nullptr) g_db2sim.inst.faults.forced[c.forcedCall] = -1032;
+    StandIn("scenario " + Data("db2_v8_server.scenario"));
+    if (c.forcedCall != nullptr) StandIn(std::string("force ") + c.forcedCall + " -1032");
     ResetSnapState();
     Snapshot("applications", c.db);
     CurrentSourceOptions().nodeName = c.node;

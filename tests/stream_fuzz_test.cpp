@@ -19,7 +19,7 @@
 #include "output/line_printer.h"
 #include "output/out_file.h"
 #include "platform/db2/db2api.h"
-#include "platform/db2/db2sim.h"
+#include "sim/db2sim.h"
 #include "base/diag.h"
 #include "run/parms.h"
 #include "run/run_options.h"

@@ -17,7 +17,9 @@
 #include <thread>
 
 #include "exporter/collector.h"
+#include "acquire/server/db2_check.h"
 #include "exporter/http_server.h"
+#include "platform/db2/db2_client.h"
 
 namespace {
 
@@ -41,9 +43,12 @@ const char* const kUsage =
     "  --max-applications N     applications that keep their series, busiest first (default 100)\n"
     "  --min-interval D         scrapes within D of the last collection share it (default 5s;\n"
     "                           e.g. 0, 500ms, 10s, 1m)\n"
+    "  --db2-client PATH        the DB2 client library to load (default: the instance's\n"
+    "                           sqllib/lib64/libdb2.so, else the stand-in simulated instance)\n"
     "\n"
-    "The simulated DB2 instance answers unless a DB2 client is linked; DBPROBE_DB2_SCENARIO names a\n"
-    "scenario file for it. Stops on SIGTERM or SIGINT once the scrape in progress is answered.\n";
+    "At start it logs the DB2 set-up check (as dbprobe --check does). With the stand-in,\n"
+    "DBPROBE_DB2_SCENARIO names a scenario file for it. Stops on SIGTERM or SIGINT once the\n"
+    "scrape in progress is answered.\n";
 
 bool ParseDuration(const std::string& text, std::chrono::milliseconds* out) {
   char* end = nullptr;
@@ -106,6 +111,9 @@ int main(int argc, char** argv) {
       const long n = std::strtol(v.c_str(), &end, 10);
       if (*end != '\0' || n < 0 || n > 1000000) return Fail("--max-applications takes 0 to 1000000");
       config.maxApplications = static_cast<size_t>(n);
+    } else if (a == "--db2-client") {
+      if (v.empty()) return Fail("--db2-client takes the path of a DB2 client library");
+      ::setenv(kDb2ClientEnv, v.c_str(), 1);
     } else if (a == "--min-interval") {
       if (!ParseDuration(v, &config.minInterval)) return Fail("--min-interval takes a duration such as 5s");
     } else {
@@ -132,6 +140,19 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  // The DB2 set-up, logged once: which client answers, and whether it lets
+  // this user take snapshots.
+  Db2CheckRequest check;
+  check.node = config.node;
+  check.user = config.user;
+  check.password = config.password;
+  check.databases = config.databases;
+  const Db2CheckResult checked = CheckDb2Setup(check);
+  for (const std::string& line : checked.lines) std::fprintf(stderr, "dbprobe-exporter: %s\n", line.c_str());
+  std::fflush(stderr);
+  config.clientPath = checked.clientPath;
+  config.clientRelease = checked.clientRelease;
 
   exporter::Collector collector(config);
   exporter::HttpServer server(&collector);

@@ -4,6 +4,7 @@
 // standard error as it happens; "--help" and "--version" are its own.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include <cerrno>
@@ -17,6 +18,8 @@
 #include "io/file_access.h"
 #include "output/jsonl_sink.h"
 #include "output/text_sink.h"
+#include "acquire/server/db2_check.h"
+#include "platform/db2/db2_client.h"
 #include "run/arg_check.h"
 #include "run/mainline.h"
 #include "stream/record_sink.h"
@@ -27,7 +30,9 @@ namespace {
 
 const char* const kUsage =
     "Usage: dbprobe REQUEST [OPTION...]\n"
+    "       dbprobe --check [-NODE NAME -USER NAME -PW PASSWORD] [-DB NAME]...\n"
     "       dbprobe --help | --version\n"
+    "       (any form may add --db2-client PATH: the DB2 client library to load)\n"
     "\n"
     "Collects DB2 monitoring data and writes it to dxcsv.del in the current directory.\n"
     "\n"
@@ -158,17 +163,69 @@ int UsageError(const std::string& what) {
   return kParseIllegalOpt;
 }
 
+// Takes "--db2-client PATH" out of argv: the path, "" when not given, "-"
+// when the value is missing.
+std::string TakeDb2ClientOption(int* argc, char** argv) {
+  std::string path;
+  int kept = 1;
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strcmp(argv[i], "--db2-client") != 0) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    if (i + 1 >= *argc || argv[i + 1][0] == '\0') return "-";
+    path = argv[++i];
+  }
+  argv[kept] = nullptr;
+  *argc = kept;
+  return path;
+}
+
+// An option of --check: -NAME or /NAME, any case.
+bool IsOption(const char* arg, const char* name) {
+  return (arg[0] == '-' || arg[0] == '/') && strcasecmp(arg + 1, name) == 0;
+}
+
+// dbprobe --check: one line per finding on standard output; 0 only when a
+// snapshot can be taken (of every database named).
+int RunCheck(int count, char** args) {
+  Db2CheckRequest request;
+  for (int i = 0; i < count; ++i) {
+    std::string* value = nullptr;
+    if (IsOption(args[i], "NODE")) value = &request.node;
+    if (IsOption(args[i], "USER")) value = &request.user;
+    if (IsOption(args[i], "PW")) value = &request.password;
+    if (IsOption(args[i], "DB")) {
+      request.databases.emplace_back();
+      value = &request.databases.back();
+    }
+    if (value == nullptr) return UsageError(std::string("--check: unknown option '") + args[i] + "'");
+    if (i + 1 >= count) return UsageError(std::string("--check: ") + args[i] + ": missing value");
+    *value = args[++i];
+  }
+  const Db2CheckResult result = CheckDb2Setup(request);
+  for (const std::string& line : result.lines) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  if (result.clientPath.empty()) return kRunNoDb2Client;
+  return result.snapshotAllowed && result.databasesKnown ? 0 : kRunFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --db2-client PATH names the DB2 client library for every form.
+  const std::string named = TakeDb2ClientOption(&argc, argv);
+  if (named == "-") return UsageError("--db2-client: missing value");
+  if (!named.empty()) ::setenv(kDb2ClientEnv, named.c_str(), 1);
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kUsage, stdout);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("%s\n", kBannerText);
+    std::printf("%s\nDB2 client library: %s\n", kBannerText, TheDb2Client().Describe().c_str());
     return 0;
   }
+  if (argc >= 2 && std::strcmp(argv[1], "--check") == 0) return RunCheck(argc - 2, argv + 2);
   if (argc < 2) {
     std::fputs(kUsage, stderr);
     return kParseIllegalOpt;

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/db2/db2sim.h"
-#include "platform/db2/sim_evmon.h"
+#include "sim/db2sim.h"
+#include "sim/sim_evmon.h"
 
 namespace {
 

@@ -35,4 +35,5 @@ constexpr int kRunBadConfig = 12;         // unknown configuration keyword
 constexpr int kRunBadHealth = 13;         // unknown health keyword
 constexpr int kRunBadAlert = 14;          // unknown alert keyword
 constexpr int kRunOutputFailed = 15;      // the output file could not be opened or written
-constexpr int kRunReentered = 16;         // a call made from inside a call on the same thread
+constexpr int kRunReentered = 16;
+constexpr int kRunNoDb2Client = kStatusPlatform;  // the DB2 client library could not be loaded         // a call made from inside a call on the same thread

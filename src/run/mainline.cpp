@@ -16,6 +16,7 @@
 #include "output/line_printer_sink.h"
 #include "output/out_file.h"
 #include "output/output_options.h"
+#include "platform/db2/db2_client.h"
 #include "base/diag.h"
 #include "base/status.h"
 #include "run/parms.h"
@@ -105,6 +106,17 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
   ForceOutputSettings(p);
   context.session.postErrors = p->postErrors;  // and are posted from here on
   BuildOutputOptions(*p);
+
+  // A request for DB2 needs its client library: one that cannot be loaded
+  // ends the call before the output of the last call is touched.
+  if (RequestUsesDb2Client(*p)) {
+    const Db2Client& client = TheDb2Client();
+    if (!client.ok()) {
+      ReportError(client.error().c_str(), "mainline");
+      return kRunNoDb2Client;
+    }
+    TraceF(1, "mainline", "DB2 client library: %s", client.Describe().c_str());
+  }
 
   // The output must be open before a source is read: a record read and not
   // written would be lost. A sink takes the place of the file.

@@ -48,6 +48,10 @@ const char* RequestOptionName(ParmOpt opt) {
   return r != nullptr ? r->name : "";
 }
 
+bool RequestUsesDb2Client(const Parms& p) {
+  return CheckRequestKeywords(p).deciding != kOptCount && p.cfgFile[0] == '\0';
+}
+
 RequestKeywords CheckRequestKeywords(const Parms& p) {
   RequestKeywords k;
   auto check = [&k, &p](const RequestOption& r) {

@@ -23,6 +23,11 @@ struct RequestKeywords {
 // come with -MONITOR, whose keyword is then checked as well.
 RequestKeywords CheckRequestKeywords(const Parms& parms);
 
+// Whether the request of `parms` asks DB2 through its client library: every
+// request but event files, performance counters and one read back from a
+// file (-CFG).
+bool RequestUsesDb2Client(const Parms& parms);
+
 // The option's name as a user types it ("-SNAPSHOT").
 const char* RequestOptionName(ParmOpt opt);
 

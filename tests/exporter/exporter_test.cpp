@@ -18,7 +18,7 @@
 
 #include "exporter/collector.h"
 #include "exporter/http_server.h"
-#include "platform/db2/db2sim.h"
+#include "support/stand_in.h"
 #include "support/test_support.h"
 
 namespace {
@@ -63,14 +63,12 @@ exporter::ExporterConfig NoReuse() {
 
 // Adds `n` copies of the built-in instance's first application of SAMPLE.
 void AddApplications(int n) {
-  Db2SimUseDefault();
-  SimGroup* sample = &g_db2sim.inst.top[1];
-  const SimGroup appl = sample->children[1];
-  for (int i = 0; i < n; ++i) sample->children.push_back(appl);
+  StandIn("default");
+  StandIn("add-applications " + std::to_string(n));
 }
 
 TEST(Exporter, UnreachableDb2StillAnswersWithTheSelfMetricsAndLogsOncePerChange) {
-  ASSERT_EQ(Db2SimUseScenario(std::string(DBPROBE_TEST_DATA) + "/exporter_unreachable.scenario"), "");
+  StandIn("scenario " + std::string(DBPROBE_TEST_DATA) + "/exporter_unreachable.scenario");
   ServedExporter e(NoReuse());
   testing::internal::CaptureStderr();
   for (int i = 1; i <= 2; ++i) {
@@ -84,7 +82,7 @@ TEST(Exporter, UnreachableDb2StillAnswersWithTheSelfMetricsAndLogsOncePerChange)
     EXPECT_NE(r->body.find("dbprobe_build_info{version="), std::string::npos);
     EXPECT_EQ(r->body.find("db2_database_"), std::string::npos);
   }
-  Db2SimUseDefault();
+  StandIn("default");
   httplib::Result back = e.Get("/metrics");
   const std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(back);
@@ -96,7 +94,7 @@ TEST(Exporter, UnreachableDb2StillAnswersWithTheSelfMetricsAndLogsOncePerChange)
 }
 
 TEST(Exporter, PagesAndFormats) {
-  Db2SimUseDefault();
+  StandIn("default");
   ServedExporter e(NoReuse());
   httplib::Result healthy = e.Get("/-/healthy");
   ASSERT_TRUE(healthy);
@@ -140,11 +138,11 @@ TEST(Exporter, ScrapesAtOnceShareOneCollection) {
   }
   EXPECT_EQ(e.collector().collections(), 1u);
   EXPECT_NE(got[0].find("dbprobe_applications_dropped 2904\n"), std::string::npos);
-  Db2SimUseDefault();
+  StandIn("default");
 }
 
 TEST(Exporter, MinimumIntervalReusesTheLastCollection) {
-  Db2SimUseDefault();
+  StandIn("default");
   struct Row {
     int intervalMs;
     uint64_t collections;  // after two scrapes in a row
@@ -178,7 +176,7 @@ TEST(Exporter, SigtermDuringAScrapeAnswersItThenExits) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (!freopen(log.c_str(), "w", stderr)) _exit(120);
-    setenv(kDb2ScenarioEnv, dir.file("many.scenario").c_str(), 1);
+    setenv("DBPROBE_DB2_SCENARIO", dir.file("many.scenario").c_str(), 1);
     if (chdir(dir.path().c_str()) != 0) _exit(121);
     execl(DBPROBE_EXPORTER, DBPROBE_EXPORTER, "--listen", "127.0.0.1:0", "--min-interval", "0", nullptr);
     _exit(122);

@@ -12,7 +12,7 @@
 #include "acquire/mon_info.h"
 #include "acquire/server/snap_state.h"
 #include "fuzz/fuzz_harness.h"
-#include "platform/db2/db2sim.h"
+#include "sim/db2sim.h"
 #include "run/parms.h"
 #include "support/fuzz_drivers.h"
 #include "support/test_context.h"

@@ -21,7 +21,7 @@
 #include "base/diag.h"
 #include "fuzz/fuzz_harness.h"
 #include "output/snap_save_file.h"
-#include "platform/db2/db2sim.h"
+#include "platform/db2/db2_client.h"
 #include "run/parm_split.h"
 #include "run/parms.h"
 #include "run/run_state.h"
@@ -50,16 +50,6 @@ void RemoveRunFiles() {
     if (!Kept(e->d_name)) unlink(e->d_name);
   }
   closedir(d);
-}
-
-// The built-in instance, built once (building it is most of a cheap run's time).
-SimInstance& BuiltIn() {
-  static SimInstance* inst = [] {
-    auto* i = new SimInstance;
-    SimBuildDefaultInstance(i);
-    return i;
-  }();
-  return *inst;
 }
 
 bool LocalName(const char* name) { return std::strchr(name, '/') == nullptr; }
@@ -101,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The whole run (one rejected by the parser ends after its report).
-  Db2SimUseInstance(BuiltIn(), "built-in");
+  // The built-in instance, afresh, in the stand-in the run's loader reaches.
+  TheDb2Client().standInControl()("default", nullptr, 0);
   SessionSaveFile() = SaveFileState{};
   dbprobem(copy.text());
   SetDebugLevel(0);

@@ -15,7 +15,7 @@
 
 #include "fuzz/fuzz_harness.h"
 #include "platform/db2/db2api.h"
-#include "platform/db2/db2sim.h"
+#include "sim/db2sim.h"
 #include "support/fuzz_drivers.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_harness.h"
-#include "platform/db2/db2sim.h"
+#include "sim/db2sim.h"
 #include "support/fuzz_drivers.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

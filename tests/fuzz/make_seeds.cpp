@@ -20,8 +20,8 @@
 
 #include "acquire/dispatch/source_dispatch.h"
 #include "platform/db2/db2api.h"
-#include "platform/db2/db2sim.h"
-#include "platform/db2/sim_evmon.h"
+#include "sim/db2sim.h"
+#include "sim/sim_evmon.h"
 #include "stream/record_desc.h"
 #include "support/fuzz_seeds.h"
 

@@ -14,7 +14,7 @@
 #include "output/line_printer.h"
 #include "output/out_file.h"
 #include "output/snap_save_file.h"
-#include "platform/db2/db2api.h"
+#include "sim/db2_exports.h"
 #include "run/parms.h"
 #include "run/run_options.h"
 #include "stream/record.h"

@@ -202,6 +202,12 @@ std::shared_ptr<Collection> Collector::Collect() {
         0, SampleValue::Int(static_cast<int64_t>(sink.applicationsDropped())));
   m.Add(m.Family("dbprobe_build", FamilyKind::kInfo, "", "The exporter's version."),
         m.AddLabels({{"version", ExporterVersion()}}), SampleValue::Int(1));
+  if (!config_.clientPath.empty()) {
+    m.Add(m.Family("dbprobe_db2_client", FamilyKind::kInfo, "",
+                   "The DB2 client library the exporter loaded, with its release level."),
+          m.AddLabels({{"path", config_.clientPath}, {"release", config_.clientRelease}}),
+          SampleValue::Int(1));
+  }
   return c;
 }
 

@@ -23,6 +23,8 @@ struct ExporterConfig {
   std::string password;
   size_t maxApplications = 100;
   std::chrono::milliseconds minInterval{5000};
+  std::string clientPath;     // the DB2 client library loaded (its check at start)
+  std::string clientRelease;  // and the release level it reported
 };
 
 // One finished collection, shared by every scrape it serves.

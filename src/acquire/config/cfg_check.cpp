@@ -6,7 +6,7 @@
 
 #include "base/diag.h"
 #include "base/status.h"
-#include "platform/db2/db2api.h"
+#include "platform/db2/db2_calls.h"
 
 namespace {
 

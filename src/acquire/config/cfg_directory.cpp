@@ -8,6 +8,7 @@
 #include "base/diag.h"
 #include "base/status.h"
 #include "stream/raw_config.h"
+#include "platform/db2/db2_calls.h"
 
 namespace {
 

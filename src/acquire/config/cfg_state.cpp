@@ -8,7 +8,7 @@
 #include "acquire/server/snap_request.h"
 #include "base/diag.h"
 #include "base/status.h"
-#include "platform/db2/db2api.h"
+#include "platform/db2/db2_calls.h"
 #include "stream/raw_config.h"
 
 

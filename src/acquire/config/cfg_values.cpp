@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "acquire/config/cfg_state.h"
-#include "platform/db2/db2api.h"
+#include "platform/db2/db2_calls.h"
 
 static_assert(kCfgMaxTokens <= kCfgSlotCount, "every token of a list has a value slot");
 

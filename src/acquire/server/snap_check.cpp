@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/db2/db2api.h"
+#include "platform/db2/db2_calls.h"
 #include "base/diag.h"
 #include "base/status.h"
 

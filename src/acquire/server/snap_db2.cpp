@@ -11,6 +11,7 @@
 #include "acquire/server/snap_version.h"
 #include "base/diag.h"
 #include "base/status.h"
+#include "platform/db2/db2_calls.h"
 
 int DBAttach(const char* node, const char* user, const char* password) {
   RoutineTrace rt("DBAttach");

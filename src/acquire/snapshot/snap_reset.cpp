@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "acquire/server/snap_check.h"
-#include "platform/db2/db2api.h"
+#include "platform/db2/db2_calls.h"
 #include "base/diag.h"
 
 int DBResetStatAll() {

@@ -6,6 +6,7 @@
 #include "acquire/server/snap_check.h"
 #include "base/diag.h"
 #include "base/status.h"
+#include "platform/db2/db2_calls.h"
 
 namespace {
 constexpr const char* kSwitchNames[kMonSwitchGroups] = {

@@ -1,7 +1,9 @@
 // The DB2 client API as dbprobe uses it: the calls, structures and constants of
 // DB2's published headers (sqlmon.h, sqlenv.h, sqlutil.h, db2ApiDf.h, sql.h),
-// narrowed to what the snapshot, configuration and alert sources need. Callers
-// include only this header; the calls are answered by the simulated instance.
+// narrowed to what the snapshot, configuration and alert sources need. The
+// calls themselves are listed once, in DBPROBE_DB2_CALLS: the sources call them
+// through the loader's forwarders (db2_calls.h), which reach the client
+// library loaded at run time (db2_client.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -173,27 +175,23 @@ typedef struct db2GetSnapshotData {
 } db2GetSnapshotData;
 
 // Takes a snapshot (older call; version SQLM_DBMON_VERSION2 or 4 style).
-SQL_API_RC sqlmonss(sqluint32 version, char* reserved, struct sqlma* sqlma_ptr,
-                    sqluint32 buffer_length, void* buffer_area,
-                    struct sqlm_collected* collected, struct sqlca* sqlca);
+// (call sqlmonss, in DBPROBE_DB2_CALLS below)
 
 // Takes a snapshot (pParmStruct is a db2GetSnapshotData).
-SQL_API_RC db2GetSnapshot(db2Uint32 versionNumber, void* pParmStruct, struct sqlca* pSqlca);
+// (call db2GetSnapshot, in DBPROBE_DB2_CALLS below)
 
 // Sets or queries the monitor switches: group_states has SQLM_NUM_GROUPS entries.
-SQL_API_RC sqlmon(sqluint32 version, char* reserved, struct sqlm_recording_group group_states[],
-                  struct sqlca* sqlca);
+// (call sqlmon, in DBPROBE_DB2_CALLS below)
 
 // Resets monitor counters: of every database (reset_all 1) or of db_alias (0).
-SQL_API_RC sqlmrset(sqluint32 version, char* reserved, sqluint32 reset_all, char* db_alias,
-                    struct sqlca* sqlca);
+// (call sqlmrset, in DBPROBE_DB2_CALLS below)
 
 // ---------------------------------------------------------------------------
 // Instance attachment
 // ---------------------------------------------------------------------------
 
 // Attaches to an instance (null node: the default instance).
-SQL_API_RC sqleatin_api(char* pNodeName, char* pUserName, char* pPassword, struct sqlca* pSqlca);
+// (call sqleatin_api, in DBPROBE_DB2_CALLS below)
 
 // ---------------------------------------------------------------------------
 // Configuration (sqlfxsys, sqlfxdb)
@@ -220,11 +218,10 @@ struct sqlfupd {
 #define SQLF_RELEASE_V9 0x0b00
 
 // Reads database manager configuration values.
-SQL_API_RC sqlfxsys(unsigned short NumItems, struct sqlfupd* pItemList, struct sqlca* pSqlca);
+// (call sqlfxsys, in DBPROBE_DB2_CALLS below)
 
 // Reads configuration values of database pDbAlias.
-SQL_API_RC sqlfxdb(char* pDbAlias, unsigned short NumItems, struct sqlfupd* pItemList,
-                   struct sqlca* pSqlca);
+// (call sqlfxdb, in DBPROBE_DB2_CALLS below)
 
 // ---------------------------------------------------------------------------
 // System database directory
@@ -269,13 +266,11 @@ struct sqledinfo {
 };
 
 // Opens a scan of the database directory (null path: the system directory).
-SQL_API_RC sqledosd_api(char* pDbPath, unsigned short* pHandle, unsigned short* pNumEntries,
-                        struct sqlca* pSqlca);
+// (call sqledosd_api, in DBPROBE_DB2_CALLS below)
 // Next entry of the scan; *ppDbDirEntry stays valid until the scan is closed.
-SQL_API_RC sqledgne_api(unsigned short Handle, struct sqledinfo** ppDbDirEntry,
-                        struct sqlca* pSqlca);
+// (call sqledgne_api, in DBPROBE_DB2_CALLS below)
 // Closes the scan.
-SQL_API_RC sqledcls_api(unsigned short Handle, struct sqlca* pSqlca);
+// (call sqledcls_api, in DBPROBE_DB2_CALLS below)
 
 // ---------------------------------------------------------------------------
 // Health alert configuration
@@ -321,9 +316,9 @@ typedef struct db2GetAlertCfgData {
 } db2GetAlertCfgData;
 
 // Reads alert settings (pParmStruct is a db2GetAlertCfgData).
-SQL_API_RC db2GetAlertCfg(db2Uint32 versionNumber, void* pParmStruct, struct sqlca* pSqlca);
+// (call db2GetAlertCfg, in DBPROBE_DB2_CALLS below)
 // Releases what db2GetAlertCfg allocated.
-SQL_API_RC db2GetAlertCfgFree(db2Uint32 versionNumber, void* pParmStruct, struct sqlca* pSqlca);
+// (call db2GetAlertCfgFree, in DBPROBE_DB2_CALLS below)
 
 // ---------------------------------------------------------------------------
 // Message texts
@@ -333,14 +328,46 @@ SQL_API_RC db2GetAlertCfgFree(db2Uint32 versionNumber, void* pParmStruct, struct
 // (0: no breaks). Returns the text's length (> 0), or a negative code:
 // -1 no room, -2 the sqlca holds no error (code 0), -3 message file missing,
 // -4 BufferSize or LineWidth negative, -5 sqlca not valid, -6 buffer null.
-SQL_API_RC sqlaintp_api(char* pBuffer, short BufferSize, short LineWidth,
-                        const char* pMsgFileName, struct sqlca* pSqlca);
+// (call sqlaintp_api, in DBPROBE_DB2_CALLS below)
 
 // Text of the message for an SQLSTATE (5 characters, or a terminated 2-character
 // class). Returns the text's length (> 0) or a negative code as sqlaintp_api.
-SQL_API_RC sqlogstt(char* pBuffer, short BufferSize, short LineWidth, char* pSqlstate);
+// (call sqlogstt, in DBPROBE_DB2_CALLS below)
 
 }  // extern "C"
+
+// Every call of the client library dbprobe makes, with its parameters and the
+// names that forward them: X(name, (parameters), (arguments)). The loader
+// resolves each by name; the stand-in library exports each with C linkage.
+#define DBPROBE_DB2_CALLS(X) \
+  X(sqlmonss, (sqluint32 version, char* reserved, struct sqlma* sqlma_ptr, sqluint32 buffer_length, void* buffer_area, struct sqlm_collected* collected, struct sqlca* sqlca), \
+    (version, reserved, sqlma_ptr, buffer_length, buffer_area, collected, sqlca)) \
+  X(db2GetSnapshot, (db2Uint32 versionNumber, void* pParmStruct, struct sqlca* pSqlca), \
+    (versionNumber, pParmStruct, pSqlca)) \
+  X(sqlmon, (sqluint32 version, char* reserved, struct sqlm_recording_group group_states[], struct sqlca* sqlca), \
+    (version, reserved, group_states, sqlca)) \
+  X(sqlmrset, (sqluint32 version, char* reserved, sqluint32 reset_all, char* db_alias, struct sqlca* sqlca), \
+    (version, reserved, reset_all, db_alias, sqlca)) \
+  X(sqleatin_api, (char* pNodeName, char* pUserName, char* pPassword, struct sqlca* pSqlca), \
+    (pNodeName, pUserName, pPassword, pSqlca)) \
+  X(sqlfxsys, (unsigned short NumItems, struct sqlfupd* pItemList, struct sqlca* pSqlca), \
+    (NumItems, pItemList, pSqlca)) \
+  X(sqlfxdb, (char* pDbAlias, unsigned short NumItems, struct sqlfupd* pItemList, struct sqlca* pSqlca), \
+    (pDbAlias, NumItems, pItemList, pSqlca)) \
+  X(sqledosd_api, (char* pDbPath, unsigned short* pHandle, unsigned short* pNumEntries, struct sqlca* pSqlca), \
+    (pDbPath, pHandle, pNumEntries, pSqlca)) \
+  X(sqledgne_api, (unsigned short Handle, struct sqledinfo** ppDbDirEntry, struct sqlca* pSqlca), \
+    (Handle, ppDbDirEntry, pSqlca)) \
+  X(sqledcls_api, (unsigned short Handle, struct sqlca* pSqlca), \
+    (Handle, pSqlca)) \
+  X(db2GetAlertCfg, (db2Uint32 versionNumber, void* pParmStruct, struct sqlca* pSqlca), \
+    (versionNumber, pParmStruct, pSqlca)) \
+  X(db2GetAlertCfgFree, (db2Uint32 versionNumber, void* pParmStruct, struct sqlca* pSqlca), \
+    (versionNumber, pParmStruct, pSqlca)) \
+  X(sqlaintp_api, (char* pBuffer, short BufferSize, short LineWidth, const char* pMsgFileName, struct sqlca* pSqlca), \
+    (pBuffer, BufferSize, LineWidth, pMsgFileName, pSqlca)) \
+  X(sqlogstt, (char* pBuffer, short BufferSize, short LineWidth, char* pSqlstate), \
+    (pBuffer, BufferSize, LineWidth, pSqlstate))
 
 // ---------------------------------------------------------------------------
 // SQL codes the instance answers with
@@ -358,6 +385,7 @@ constexpr int32_t kSqlNotStarted = -1032;        // SQL1032N database manager no
 constexpr int32_t kSqlBadParameter = -2032;      // SQL2032N a parameter is not valid (token)
 constexpr int32_t kSqlDirScanEnd = 1014;         // SQL1014W no more directory entries
 constexpr int32_t kSqlNoDirectory = -1031;       // SQL1031N database directory not found
+constexpr int32_t kSqlNoAuthority = -1092;       // SQL1092N the user lacks the authority
 
 // Sizes the callers rely on.
 static_assert(sizeof(sqlma) == 48, "one-object request is 48 bytes");

@@ -6,7 +6,7 @@
 // snapshots were built. Off (step 0) unless the variable is set.
 #include <cstdlib>
 
-#include "platform/db2/db2sim.h"
+#include "sim/db2sim.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/db2/db2api.h"
-#include "platform/db2/sim_model.h"
-#include "platform/db2/sim_snapshot.h"
+#include "sim/db2_exports.h"
+#include "sim/sim_model.h"
+#include "sim/sim_snapshot.h"
 
 // Environment variable naming a scenario file to simulate instead of the built-in instance.
 constexpr const char* kDb2ScenarioEnv = "DBPROBE_DB2_SCENARIO";

@@ -1,7 +1,7 @@
 // Database directory calls of the client API: a scan of the system database
 // directory opened by sqledosd_api, read by sqledgne_api, closed by sqledcls_api.
-#include "platform/db2/db2sim.h"
-#include "platform/db2/sim_sqlca.h"
+#include "sim/db2sim.h"
+#include "sim/sim_sqlca.h"
 
 extern "C" {
 

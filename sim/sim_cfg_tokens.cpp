@@ -1,6 +1,6 @@
 // Configuration tokens of the simulated instance: the shared token table, and
 // the levels each release knows.
-#include "platform/db2/sim_cfg_tokens.h"
+#include "sim/sim_cfg_tokens.h"
 
 const CfgToken* SimFindDbmToken(uint16_t token) { return FindDbmCfgToken(token); }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/db2/db2sim.h"
-#include "platform/db2/sim_sqlca.h"
+#include "sim/db2sim.h"
+#include "sim/sim_sqlca.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Monitor groups of the simulated instance: lookups, named setters and the
 // counter filler used by the built-in instance.
-#include "platform/db2/sim_model.h"
+#include "sim/sim_model.h"
 
 #include <cerrno>
 #include <cstdlib>

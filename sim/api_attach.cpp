@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/db2/db2sim.h"
-#include "platform/db2/sim_sqlca.h"
+#include "sim/db2sim.h"
+#include "sim/sim_sqlca.h"
 
 namespace {
 

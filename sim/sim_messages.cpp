@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/db2/db2sim.h"
-#include "platform/db2/sim_sqlca.h"
+#include "sim/db2sim.h"
+#include "sim/sim_sqlca.h"
 
 namespace {
 
@@ -37,6 +37,8 @@ const SqlMessage kMessages[] = {
                                "system (\"&1\")."},
     {kSqlNotStarted, "57019", "No start database manager command was issued."},
     {kSqlBadParameter, "22533", "The \"&1\" parameter is not valid."},
+    {kSqlNoAuthority, "42501", "The authorization ID does not have the authority to perform "
+                               "the requested command or operation."},
 };
 
 // SQLSTATE texts: whole states first, then classes (two characters).

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db2/sim_model.h"
+#include "sim/sim_model.h"
 
 class StreamEncoder;
 

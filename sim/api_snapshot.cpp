@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/db2/db2sim.h"
-#include "platform/db2/sim_snapshot.h"
-#include "platform/db2/sim_sqlca.h"
+#include "sim/db2sim.h"
+#include "sim/sim_snapshot.h"
+#include "sim/sim_sqlca.h"
 
 namespace {
 

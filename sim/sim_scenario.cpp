@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/db2/db2sim.h"
-#include "platform/db2/sim_cfg_tokens.h"
+#include "sim/db2sim.h"
+#include "sim/sim_cfg_tokens.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The simulated instance's process state: setting the instance up from the
 // built-in description or a scenario file, its clock, and the checks every
 // API call starts with.
-#include "platform/db2/db2sim.h"
+#include "sim/db2sim.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
 
-#include "platform/db2/sim_sqlca.h"
+#include "sim/sim_sqlca.h"
 
 Db2SimState g_db2sim;
 
@@ -33,8 +33,14 @@ void StartInstance() {
 }  // namespace
 
 void Db2SimUseDefault() {
-  g_db2sim.inst = SimInstance();
-  SimBuildDefaultInstance(&g_db2sim.inst);
+  // Built once: building it is most of a cheap request's time, and tests and
+  // fuzzing harnesses start every case from it.
+  static const SimInstance* const builtIn = [] {
+    auto* inst = new SimInstance;
+    SimBuildDefaultInstance(inst);
+    return inst;
+  }();
+  g_db2sim.inst = *builtIn;
   g_db2sim.loadError.clear();
   g_db2sim.source = "built-in";
   StartInstance();

@@ -14,12 +14,12 @@
 //   remote:       dbase_remote (34)
 // A health snapshot sends the instance, database and table-space groups with
 // their identifying values and their health indicators (46, with history 47).
-#include "platform/db2/sim_snapshot.h"
+#include "sim/sim_snapshot.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "platform/db2/db2sim.h"
+#include "sim/db2sim.h"
 #include "stream/stream_encoder.h"
 
 namespace {

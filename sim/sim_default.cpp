@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db2/db2sim.h"
+#include "sim/db2sim.h"
 
 namespace {
 

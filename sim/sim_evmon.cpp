@@ -1,6 +1,6 @@
 // The simulated event monitor: event values from the instance's data, the
 // stream and fixed forms, byte order, numbered files with rollover, FIFOs.
-#include "platform/db2/sim_evmon.h"
+#include "sim/sim_evmon.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/db2/db2sim.h"
-#include "platform/db2/sim_snapshot.h"
+#include "sim/db2sim.h"
+#include "sim/sim_snapshot.h"
 #include "stream/byte_swap.h"
 #include "stream/raw_layout.h"
 #include "stream/record.h"

@@ -15,14 +15,14 @@
 namespace {
 
 // Writes one value into the caller's area: numbers little-endian in the
-// token's width, a floating point number as DB2's 8-byte double, texts cut to
+// token's width, a floating point number as DB2's 4-byte "float", texts cut to
 // the room (terminated when shorter).
 void WriteValue(const CfgToken& t, const SimCfgValue* v, char* dst) {
   if (t.kind == CfgValueKind::kReal) {
     // Given as a text ("4.25e-07") or a whole number.
-    double d = 0;
-    if (v != nullptr) d = v->isText ? std::strtod(v->text.c_str(), nullptr) : static_cast<double>(v->num);
-    std::memcpy(dst, &d, sizeof d);
+    float f = 0;
+    if (v != nullptr) f = static_cast<float>(v->isText ? std::strtod(v->text.c_str(), nullptr) : static_cast<double>(v->num));
+    std::memcpy(dst, &f, sizeof f);
     return;
   }
   std::memset(dst, 0, t.room);

@@ -9,7 +9,7 @@
 enum class CfgValueKind : uint8_t {
   kNumber,  // an integer of `room` bytes, kept as DB2 wrote it
   kText,    // a text; the raw record keeps at most `room` characters (NUL-padded)
-  kReal,    // a 64-bit floating point number, kept as a 32-bit one in its 4-byte room
+  kReal,    // DB2's "float": a 4-byte floating point number in its 4-byte room
 };
 
 // Levels of the release ladders, oldest first.

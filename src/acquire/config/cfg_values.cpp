@@ -2,12 +2,32 @@
 #include "acquire/config/cfg_values.h"
 
 #include <cstring>
-#include <limits>
 
 #include "acquire/config/cfg_state.h"
 #include "platform/db2/db2_calls.h"
 
 static_assert(kCfgMaxTokens <= kCfgSlotCount, "every token of a list has a value slot");
+
+void StoreCfgValue(const CfgToken& t, const unsigned char* slot, unsigned char* dst) {
+  switch (t.kind) {
+    case CfgValueKind::kNumber:
+      std::memcpy(dst, slot, t.room);
+      break;
+    case CfgValueKind::kText: {
+      // Whether or not DB2 terminated it, the text stays inside its room:
+      // a text that fills the room is kept whole, without a NUL (the
+      // converter reads a text no further than its room).
+      const size_t n = strnlen(reinterpret_cast<const char*>(slot), t.room);
+      std::memset(dst, 0, t.room);
+      std::memcpy(dst, slot, n);
+      break;
+    }
+    case CfgValueKind::kReal:
+      // DB2 writes a "float" value as a 4-byte floating point number.
+      std::memcpy(dst, slot, sizeof(float));
+      break;
+  }
+}
 
 void FetchCfgValues(const CfgTokenList& list, const char* database, unsigned char* raw,
                     sqlca& ca) {
@@ -28,36 +48,6 @@ void FetchCfgValues(const CfgTokenList& list, const char* database, unsigned cha
   if (ca.sqlcode < 0) return;
   for (uint16_t i = 0; i < count; ++i) {
     const CfgToken& t = list.tokens[i];
-    const unsigned char* slot = slots + kCfgSlotSize * i;
-    unsigned char* dst = raw + t.pos;
-    switch (t.kind) {
-      case CfgValueKind::kNumber:
-        std::memcpy(dst, slot, t.room);
-        break;
-      case CfgValueKind::kText: {
-        // Whether or not DB2 terminated it, the text stays inside its room:
-        // a text that fills the room is kept whole, without a NUL (the
-        // converter reads a text no further than its room).
-        const size_t n = strnlen(reinterpret_cast<const char*>(slot), t.room);
-        std::memset(dst, 0, t.room);
-        std::memcpy(dst, slot, n);
-        break;
-      }
-      case CfgValueKind::kReal: {
-        double value = 0;
-        std::memcpy(&value, slot, sizeof value);
-        // Out of a float's range it keeps its sign at the float's limit.
-        float narrow = std::numeric_limits<float>::quiet_NaN();
-        if (value > std::numeric_limits<float>::max()) {
-          narrow = std::numeric_limits<float>::max();
-        } else if (value < -std::numeric_limits<float>::max()) {
-          narrow = -std::numeric_limits<float>::max();
-        } else if (value == value) {
-          narrow = static_cast<float>(value);
-        }
-        std::memcpy(dst, &narrow, sizeof narrow);
-        break;
-      }
-    }
+    StoreCfgValue(t, slots + kCfgSlotSize * i, raw + t.pos);
   }
 }

@@ -257,10 +257,17 @@ SimEventMonitor::~SimEventMonitor() { Close(); }
 
 std::vector<uint8_t> SimEventMonitor::LogHeaderBytes() const {
   const uint32_t version = options_.dataVersion;
-  const SimGroup g = BuildEvent(kTypeLogHeader, 0, options_);
+  SimGroup g = BuildEvent(kTypeLogHeader, 0, options_);
   const int32_t order = options_.bigEndian ? -1 : 0;
   std::vector<uint8_t> out;
   if (version >= kFirstStreamVersion) {
+    // The log header group starts with its own byte_order element, which
+    // DB2's readers trust over the prefix's word.
+    SimValue byteOrder;
+    byteOrder.element = 520;
+    byteOrder.kind = StorageKind::U32;
+    byteOrder.num = static_cast<uint32_t>(order);
+    g.values.insert(g.values.begin(), byteOrder);
     std::vector<uint8_t> body = StreamBytes(g);
     if (options_.bigEndian) SwapStream(body.data(), body.size(), true);
     out.resize(12);

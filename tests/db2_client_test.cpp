@@ -199,3 +199,49 @@ TEST(Db2Values, ConfigurationFloatsAreFourBytes) {
     EXPECT_EQ(dst[4], 0x55) << "written past the value's room";
   }
 }
+
+// An event log whose prefix's byte-order word disagrees with how it was
+// written (DB2 documents the word as not used by the stream form): the log
+// header group's byte_order element (520; 0 little-endian, -1 big-endian)
+// decides. Bytes written by hand: prefix (byte order, dummy length 200,
+// version 7), then the log header group (114) with byte_order and
+// codepage_id (311) = 1208.
+TEST(Db2Values, EventLogByteOrderComesFromTheLogHeaderElement) {
+  const std::string bigEndianBody =
+      std::string("\x00\x00\x00\x18\x00\x01\x00\x72", 8) +                      // group, 24 bytes
+      std::string("\x00\x00\x00\x04\x00\x38\x02\x08\xff\xff\xff\xff", 12) +     // byte_order -1
+      std::string("\x00\x00\x00\x04\x00\x38\x01\x37\x00\x00\x04\xb8", 12);      // codepage_id
+  const std::string littleEndianBody =
+      std::string("\x18\x00\x00\x00\x01\x00\x72\x00", 8) +
+      std::string("\x04\x00\x00\x00\x38\x00\x08\x02\x00\x00\x00\x00", 12) +     // byte_order 0
+      std::string("\x04\x00\x00\x00\x38\x00\x37\x01\xb8\x04\x00\x00", 12);
+  // A group of 256 bytes (a blob of 224 bytes pads it) fits the buffer in
+  // both byte orders: only its byte_order element can tell.
+  const std::string bigEndianLong =
+      std::string("\x00\x00\x01\x00\x00\x01\x00\x72", 8) + bigEndianBody.substr(8) +
+      std::string("\x00\x00\x00\xe0\x00\x3b\x03\xe7", 8) + std::string(224, 'x');
+  struct Row {
+    const char* what;
+    std::string bytes;
+  } rows[] = {
+      {"big-endian data of a size that fits either way, prefix word 0",
+       std::string("\x00\x00\x00\x00\x00\x00\x00\xc8\x00\x00\x00\x07", 12) + bigEndianLong},
+      {"big-endian data, prefix word 0 (not used)",
+       std::string("\x00\x00\x00\x00\x00\x00\x00\xc8\x00\x00\x00\x07", 12) + bigEndianBody},
+      {"big-endian data, prefix word -1",
+       std::string("\xff\xff\xff\xff\x00\x00\x00\xc8\x00\x00\x00\x07", 12) + bigEndianBody},
+      {"little-endian data, prefix word -1",
+       std::string("\xff\xff\xff\xff\xc8\x00\x00\x00\x07\x00\x00\x00", 12) + littleEndianBody},
+      {"little-endian data, prefix word 0",
+       std::string("\x00\x00\x00\x00\xc8\x00\x00\x00\x07\x00\x00\x00", 12) + littleEndianBody},
+  };
+  for (const Row& r : rows) {
+    TempDir dir;
+    WriteFile(dir.file("00000000.evt"), r.bytes);
+    const auto run = RunCli({"-D1", "-PATH", dir.path()}, dir.path());
+    EXPECT_EQ(run.status, 0) << r.what << run.err;
+    const std::string out = ReadFile(dir.file("dxcsv.del"));
+    // rec num, size, type 114, byte_order (as converted: this machine's), version 7, ...
+    EXPECT_NE(out.find(", 114, 0, 7, \"\", 1208, "), std::string::npos) << r.what << "\n" << out;
+  }
+}

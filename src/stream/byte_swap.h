@@ -13,3 +13,6 @@ inline void SwapInPlace(uint8_t* p, size_t width) { std::reverse(p, p + width); 
 inline uint32_t SwapU32(uint32_t v) {
   return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
+
+// Reverses the byte order of a 16-bit value.
+inline uint16_t SwapU16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }

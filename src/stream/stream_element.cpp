@@ -1,5 +1,31 @@
 #include "stream/stream_element.h"
 
+#include "stream/byte_swap.h"
+
+namespace {
+
+ElemHeader HeaderIn(const uint8_t* p, bool swapped) {
+  ElemHeader h = ReadElemHeader(p);
+  if (swapped) {
+    h.size = SwapU32(h.size);
+    h.type = SwapU16(h.type);
+    h.element = SwapU16(h.element);
+  }
+  return h;
+}
+
+}  // namespace
+
+int ByteOrderOfWordElement(const uint8_t* p, uint16_t element) {
+  for (int swapped = 0; swapped < 2; ++swapped) {
+    const ElemHeader h = HeaderIn(p, swapped != 0);
+    if (h.element == element && h.size == 4 && (h.type == kTypeUint32 || h.type == kTypeInt32)) {
+      return swapped;
+    }
+  }
+  return -1;
+}
+
 const char* ElemTypeName(uint16_t type) {
   switch (type) {
     case kTypeGroup: return "Group-Hdr";

@@ -48,5 +48,10 @@ inline ElemHeader ReadElemHeader(const uint8_t* p) {
   return h;
 }
 
+// Which byte order the 4-byte data element `element` at `p` (its header and
+// data: 12 readable bytes) was written in: 0 this machine's, 1 the other,
+// -1 when `p` holds no such element in either order.
+int ByteOrderOfWordElement(const uint8_t* p, uint16_t element);
+
 // Printable name of a data type code ("Group-Hdr", "char", ...; "?" when unknown).
 const char* ElemTypeName(uint16_t type);

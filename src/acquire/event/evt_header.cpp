@@ -55,6 +55,20 @@ void SetPrefixFields(RecordSpan span, int32_t byteOrder, uint32_t version) {
   SetFieldMark(record, *d, ver, kMarkSet);
 }
 
+// The byte_order element (DB2 gives it 0 for a little-endian writer, -1 for
+// a big-endian one), the first child of the log header group.
+constexpr uint16_t kElemByteOrder = 520;
+
+// Turns the run to the other byte order, with the prefix's version word,
+// saying so once at debug level 1.
+void FlipByteOrder(EvtReader* run, uint32_t* version, const char* why) {
+  run->swapBytes = run->swapBytes != 0 ? 0 : 1;
+  *version = SwapU32(*version);
+  run->info->dataVersion = *version;
+  TraceF(1, "LogHdrRead", "Event Log %s: %s says it was written %s; not its prefix's byte order",
+         run->fileName, why, run->swapBytes != 0 ? "big-endian" : "little-endian");
+}
+
 // The byte order the record shows: the data were converted to this machine's
 // order, so a log written in the other order shows 0 like a native one (the
 // note at the start of the run tells the two apart).
@@ -149,9 +163,30 @@ int LogHdrRead(EvtReader* run, RecordSpan record) {
     }
     uint32_t groupSize;
     std::memcpy(&groupSize, stream, 4);
+    // DB2 documents the prefix's byte-order word as not used by the stream
+    // form. The log header group starts with its own byte_order element,
+    // which says how the data were written; where it and the prefix
+    // disagree, the element holds. A log without it is judged by whether
+    // its group size fits in one order only.
+    const uint32_t room = kEvtBufferSize - kLogPrefixSize - kElemHeaderSize;
+    const uint32_t asPrefix = run->swapBytes != 0 ? SwapU32(groupSize) : groupSize;
+    const uint32_t asOther = SwapU32(asPrefix);
+    constexpr uint32_t kWordElement = kElemHeaderSize + 4;
+    uint32_t have = 0;  // bytes of the group's data already read
+    if (asPrefix >= kWordElement && asOther >= kWordElement &&
+        (asPrefix <= room || asOther <= room)) {
+      if (LogRead(run, stream + kElemHeaderSize, kWordElement) != 0) {
+        ReportErrorF("LogHdrRead", "Error reading Log Header from Event File %s", run->fileName);
+        return rt.Exit(kStatusSourceError);
+      }
+      have = kWordElement;
+      const int order = ByteOrderOfWordElement(stream + kElemHeaderSize, kElemByteOrder);
+      if (order >= 0 && order != run->swapBytes) FlipByteOrder(run, &version, "its byte_order element");
+    }
+    if (have == 0 && asPrefix > room && asOther <= room) FlipByteOrder(run, &version, "its log header's size");
     if (run->swapBytes != 0) groupSize = SwapU32(groupSize);
     const uint64_t groupLength = uint64_t{kElemHeaderSize} + groupSize;
-    if (groupLength > kEvtBufferSize - kLogPrefixSize) {
+    if (groupLength > kEvtBufferSize - kLogPrefixSize || groupSize < have) {
       return rt.Exit(BadLength(run, groupLength));
     }
     if (groupLength != length) {
@@ -159,7 +194,7 @@ int LogHdrRead(EvtReader* run, RecordSpan record) {
              length, static_cast<unsigned>(groupLength));
     }
     length = static_cast<uint32_t>(groupLength);
-    if (LogRead(run, stream + kElemHeaderSize, groupSize) != 0) {
+    if (LogRead(run, stream + kElemHeaderSize + have, groupSize - have) != 0) {
       ReportErrorF("LogHdrRead", "Error reading Log Header from Event File %s", run->fileName);
       return rt.Exit(kStatusSourceError);
     }
@@ -167,7 +202,7 @@ int LogHdrRead(EvtReader* run, RecordSpan record) {
     if (run->swapBytes != 0) SwapStream(stream, length);
     ResetStream();
     status = ReadStream(record, stream, length);
-    if (status == 0) SetPrefixFields(record, NativeOrder(run, byteOrder), version);
+    if (status == 0) SetPrefixFields(record, 0, version);
   }
   return rt.Exit(status);
 }

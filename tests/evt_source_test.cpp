@@ -145,6 +145,7 @@ TEST_F(EvtRun, DamagedFilesAreReportedAndReadingGoesOn) {
     int status;            // of the run
     const char* message;   // in the diagnostics
     int lostRecords;       // records of the well-formed files not printed (8: the run failed at open)
+    int zerosAt = 0;       // record whose offset the zero bytes report names (0: none)
   };
   // Files: 0 holds the log header and records 2..6 (record n at at[n]), file 1 records 7..8.
   const Row rows[] = {
@@ -182,11 +183,42 @@ TEST_F(EvtRun, DamagedFilesAreReportedAndReadingGoesOn) {
          Store32(&(*f)[0], at[6], static_cast<uint32_t>((*f)[0].size() - at[6] - 8 + 1));
        },
        4, "Unexpected EOF reading record 6 detail from Event File ev/00000000.evt", 1},
-      {"stream record of eight zero bytes (not a group)", 7,
+      // Zero bytes where a record should start: the end of the file's usable
+      // data, reported once with its offset; the next file is still read.
+      {"seven zero bytes after the last record", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>&) { (*f)[0].resize((*f)[0].size() + 7, 0); },
+       4, "Unexpected EOF reading record 7 detail from Event File ev/00000000.evt", 0},
+      {"eight zero bytes where record 5 starts", 7,
        [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
          (*f)[0].insert((*f)[0].begin() + at[5], 8, 0);
        },
-       4, "record 5 of Event File ev/00000000.evt: element 0 of data type 0 is not a logical data group", 0},
+       4, "record 5 of Event File ev/00000000.evt: zero bytes where it should start", 2, 5},
+      {"64 KiB of zero bytes after the last record", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>&) { (*f)[0].resize((*f)[0].size() + 65536, 0); },
+       4, "record 7 of Event File ev/00000000.evt: zero bytes where it should start", 0, 7},
+      {"v5 64 KiB of zero bytes after the last record", 4,
+       [](std::vector<Bytes>* f, const std::vector<size_t>&) { (*f)[0].resize((*f)[0].size() + 65536, 0); },
+       4, "record 7 of Event File ev/00000000.evt: zero bytes where it should start", 0, 7},
+      // Damage inside a record: reported, never printed, the run fails.
+      {"stream record whose first child overruns its group", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
+         uint32_t group;
+         std::memcpy(&group, (*f)[0].data() + at[5], 4);
+         Store32(&(*f)[0], at[5] + 8, group);  // the child's data alone as long as the group
+       },
+       4, "Invalid record. element size:", 1},
+      {"stream record whose group is too short for a child header", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
+         const Bytes shortGroup = {4, 0, 0, 0, 1, 0, 103, 0, 9, 9, 9, 9};
+         (*f)[0].insert((*f)[0].begin() + at[5], shortGroup.begin(), shortGroup.end());
+       },
+       4, "Invalid record. element size:", 0},
+      {"stream record of an unknown group", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
+         const uint16_t unknown = 30583;
+         std::memcpy((*f)[0].data() + at[5] + 6, &unknown, 2);
+       },
+       4, "record 5 of Event File ev/00000000.evt: group 30583 is no known record type", 1},
       {"stream record of a plain element", 7,
        [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
          const Bytes counter = {4, 0, 0, 0, 4, 0, 0x21, 0, 9, 0, 0, 0};  // a 32-bit element 33
@@ -228,6 +260,7 @@ TEST_F(EvtRun, DamagedFilesAreReportedAndReadingGoesOn) {
       at.push_back(files[0].size());
       Append(&files[0], mon.EventBytes(type, ++n));
     }
+    at.push_back(files[0].size());  // where record 7 would start in file 0
     for (uint32_t type : {102u, 112u}) Append(&files[1], mon.EventBytes(type, ++n));
     r.damage(&files, at);
     std::system("rm -rf ev");
@@ -235,6 +268,10 @@ TEST_F(EvtRun, DamagedFilesAreReportedAndReadingGoesOn) {
     const SourceRun run = Read("ev");
     EXPECT_EQ(run.status, r.status) << run.out;
     EXPECT_NE(run.out.find(r.message), std::string::npos) << run.out;
+    if (r.zerosAt != 0) {
+      EXPECT_EQ(Count(run.out, r.message), 1) << run.out;
+      EXPECT_NE(run.out.find("(offset " + std::to_string(at[r.zerosAt]) + ")"), std::string::npos) << run.out;
+    }
     // The run reads on past damage: every other record, each exactly once;
     // damaged data ends the run with the closing error.
     EXPECT_EQ(static_cast<int>(DataLines(run.lines).size()), 8 - r.lostRecords) << run.out;

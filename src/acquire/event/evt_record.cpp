@@ -13,6 +13,7 @@
 #include "stream/stream_swap.h"
 #include "stream/stream_walker.h"
 #include "stream/v5in.h"
+#include "stream/v6in.h"
 
 namespace {
 
@@ -80,6 +81,19 @@ int EvtRecRead(EvtReader* run, RecordSpan record) {
                                         : run->fileSize >= 0 &&
                                               run->offset < static_cast<uint64_t>(run->fileSize);
     if (run->endOfData && cut) ReportCut(run, number);
+    return rt.Exit(kStatusEnd);
+  }
+  // A record never starts with eight zero bytes (no length, no type): a run
+  // of zeros (a file preallocated or zero-filled past what was written) is
+  // where the file's usable data ends, reported once, not a record to skip.
+  static constexpr uint8_t kZeroHeader[kEvtRecHeaderSize] = {};
+  if (std::memcmp(buf, kZeroHeader, kEvtRecHeaderSize) == 0) {
+    NoteEvtDamage(run);
+    ReportErrorF("EvtRecRead",
+                 "record %u of Event File %s: zero bytes where it should start (offset %llu); "
+                 "no usable data follows in this %s",
+                 number, run->fileName, static_cast<unsigned long long>(run->offset - kEvtRecHeaderSize),
+                 IsPipeSource(run) ? "pipe" : "file");
     return rt.Exit(kStatusEnd);
   }
   run->recordsRead = number;
@@ -160,7 +174,25 @@ int EvtRecRead(EvtReader* run, RecordSpan record) {
                  number, run->fileName, element, topType);
     return rt.Exit(kStatusNotConverted);
   }
+  uint16_t groupId;
+  std::memcpy(&groupId, buf + 6, sizeof groupId);
+  if (!V6HasConverter(groupId)) {
+    NoteEvtDamage(run);
+    ReportErrorF("EvtRecRead", "record %u of Event File %s: group %hu is no known record type; skipped",
+                 number, run->fileName, groupId);
+    return rt.Exit(kStatusNotConverted);
+  }
   if (run->swapBytes != 0) SwapStream(buf + kEvtRecHeaderSize, kept);
   ResetStream();
-  return rt.Exit(static_cast<int>(ReadStream(record, buf, total)));
+  const int16_t converted = ReadStream(record, buf, total);
+  // A record the walker found damaged (a group cut short, a child past its
+  // group) or could not convert (an unknown group) has been reported; it is
+  // never handed out, and the run ends with the source failure. A record cut
+  // to the event buffer here (warned about above) keeps what it holds.
+  const bool damaged = CurrentStream().faults != 0 && declared == kept;
+  if (converted != 0 || damaged) {
+    NoteEvtDamage(run);
+    return rt.Exit(kStatusNotConverted);
+  }
+  return rt.Exit(0);
 }

@@ -45,6 +45,13 @@ class EvtRun : public snaptest::SnapFixture {
   void SetUp() override {
     snaptest::SnapFixture::SetUp();
     Db2SimUseDefault();
+    // A file cut short is reported at once (the wait for the rest of a
+    // record has its own test).
+    setenv(kEvtGrowWaitEnv, "0", 1);
+  }
+  void TearDown() override {
+    unsetenv(kEvtGrowWaitEnv);
+    snaptest::SnapFixture::TearDown();
   }
   // Reads the source at `path` (relative to the temporary directory).
   SourceRun Read(const std::string& path, int32_t kind = SRC_EVENT_FILES) {
@@ -333,6 +340,10 @@ TEST_F(EvtRun, NumberedFileThatCannotBeReadIsAnError) {
          return geteuid() != 0 && chmod(n, 0) == 0;  // root reads it all the same
        },
        "Permission denied"},
+      {"a dangling symlink", 1, [](const char* n) { return symlink("nothing-here", n) == 0; },
+       "No such file or directory (a symbolic link to a missing file)"},
+      {"first file a dangling symlink", 0, [](const char* n) { return symlink("nothing-here", n) == 0; },
+       "No such file or directory (a symbolic link to a missing file)"},
       {"first file a FIFO", 0, [](const char* n) { return mkfifo(n, 0600) == 0; }, "a FIFO, not a regular file"},
       {"first file a symlink to /dev/zero", 0, [](const char* n) { return symlink("/dev/zero", n) == 0; },
        "a character device, not a regular file"},
@@ -369,6 +380,72 @@ TEST_F(EvtRun, NumberedFileThatCannotBeReadIsAnError) {
       EXPECT_EQ(LineType(data[4]), 102u);
     }
     EXPECT_NE(run.out.find("Process log: ev/00000002.evt"), std::string::npos) << run.out;
+  }
+}
+
+// The last numbered file grows while it is read (DB2 still writes it): a
+// record cut short at its end is read once the rest arrives, within the wait;
+// after it, or when a next file shows the cut file complete, it is reported.
+TEST_F(EvtRun, LastFileGrowingWhileRead) {
+  const std::string seed =
+      testsupport::ReadFile(std::string(DBPROBE_TEST_DATA) + "/../fuzz/corpus/evtfile/events-v7-little-endian");
+  ASSERT_GT(seed.size(), 100u);
+  const Bytes all(seed.begin() + 2, seed.end());  // after the harness's case and split bytes
+  // Where the last record starts: walk the size words after the log header.
+  uint32_t word;
+  std::memcpy(&word, all.data() + 12, 4);
+  size_t last = 12 + 8 + word;
+  for (size_t at = last; at + 8 <= all.size(); at += 8 + word) {
+    std::memcpy(&word, all.data() + at, 4);
+    last = at;
+  }
+  ASSERT_EQ(last + 8 + word, all.size());
+  std::system("rm -rf ev");
+  WriteFiles({all});
+  const SourceRun whole = Read("ev");
+  ASSERT_EQ(whole.status, 0) << whole.out;
+  const size_t lines = DataLines(whole.lines).size();
+  struct Row {
+    const char* what;
+    size_t cut;     // bytes of the file there when the run starts
+    int restAfterMs;  // when the rest is appended (-1: never)
+    bool nextFile;  // an (empty) next numbered file exists
+    int status;
+    int minMs, maxMs;  // the run's duration
+  };
+  const Row rows[] = {
+      {"inside the last header, rest 20 ms later", last + 5, 20, false, 0, 0, 900},
+      {"inside the last record's data, rest 20 ms later", last + 12, 20, false, 0, 0, 900},
+      {"inside the data, rest 500 ms later", last + 12, 500, false, 0, 400, 1500},
+      {"inside the data, the rest never comes", last + 12, -1, false, 4, 900, 2500},
+      {"inside the data, a next file: reported at once", last + 12, 20, true, 4, 0, 500},
+  };
+  setenv(kEvtGrowWaitEnv, "1000", 1);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::system("rm -rf ev");
+    WriteFiles({Bytes(all.begin(), all.begin() + static_cast<long>(r.cut))});
+    if (r.nextFile) testsupport::WriteFile("ev/00000001.evt", "");
+    std::thread writer;
+    if (r.restAfterMs >= 0) {
+      writer = std::thread([&all, &r] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(r.restAfterMs));
+        FILE* f = std::fopen("ev/00000000.evt", "ab");
+        if (f == nullptr) return;
+        std::fwrite(all.data() + r.cut, 1, all.size() - r.cut, f);
+        std::fclose(f);
+      });
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const SourceRun run = Read("ev");
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (writer.joinable()) writer.join();
+    EXPECT_EQ(run.status, r.status) << run.out;
+    EXPECT_EQ(run.out.find("Unexpected EOF") != std::string::npos, r.status != 0) << run.out;
+    EXPECT_EQ(DataLines(run.lines).size(), r.status == 0 ? lines : lines - 1) << run.out;
+    EXPECT_GE(ms, r.minMs);
+    EXPECT_LE(ms, r.maxMs);
   }
 }
 

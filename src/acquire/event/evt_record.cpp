@@ -73,13 +73,20 @@ int EvtRecRead(EvtReader* run, RecordSpan record) {
   const bool windowed = LogWindowed(run);
   if (windowed) {
     buf = LogPeek(run, kEvtRecHeaderSize, 0);
+    // A header cut short at the end of the file DB2 is still writing is read
+    // again once the rest of it is there.
+    if (buf == nullptr && run->endOfData && run->winEnd > run->winPos &&
+        AwaitFileBytes(run, run->offset + kEvtRecHeaderSize)) {
+      buf = LogPeek(run, kEvtRecHeaderSize, 0);
+    }
     if (buf != nullptr) LogConsume(run, kEvtRecHeaderSize);
   }
   if (windowed ? buf == nullptr : LogRead(run, buf, kEvtRecHeaderSize) != 0) {
     // The end of the data between records is the normal end; inside a header it is not.
     const bool cut = IsPipeSource(run) ? run->partialBytes > 0
-                                        : run->fileSize >= 0 &&
-                                              run->offset < static_cast<uint64_t>(run->fileSize);
+                                        : run->winEnd > run->winPos ||
+                                              (run->fileSize >= 0 &&
+                                               run->offset < static_cast<uint64_t>(run->fileSize));
     if (run->endOfData && cut) ReportCut(run, number);
     return rt.Exit(kStatusEnd);
   }
@@ -125,14 +132,19 @@ int EvtRecRead(EvtReader* run, RecordSpan record) {
   }
   const uint32_t room = kEvtBufferSize - kEvtRecHeaderSize;
   const uint32_t kept = declared > room ? room : static_cast<uint32_t>(declared);
-  // A file that cannot hold the record is not read into the buffer.
+  // A file that cannot hold the record is not read into the buffer (the
+  // file DB2 is still writing may hold it a moment later).
   if (!IsPipeSource(run) && run->fileSize >= 0 &&
-      declared > static_cast<uint64_t>(run->fileSize) - run->offset) {
+      declared > static_cast<uint64_t>(run->fileSize) - run->offset &&
+      !AwaitFileBytes(run, run->offset + declared)) {
     ReportCut(run, number);
     return rt.Exit(kStatusEnd);
   }
   if (windowed) {
     uint8_t* data = LogPeek(run, kept, kEvtRecHeaderSize);
+    if (data == nullptr && run->endOfData && AwaitFileBytes(run, run->offset + kept)) {
+      data = LogPeek(run, kept, kEvtRecHeaderSize);
+    }
     if (data != nullptr) LogConsume(run, kept);
     // The header moves with the data when the window is compacted.
     buf = data != nullptr ? data - kEvtRecHeaderSize : nullptr;

@@ -1,6 +1,8 @@
 // Snapshot buffer allocation and growth.
 #include "acquire/server/snap_buffer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "acquire/server/snap_state.h"
@@ -33,7 +35,6 @@ static int AllocInto(uint32_t size) {
   SessionSnap().buffer = std::move(block);  // the old block is released after the new one exists
   SessionSnap().bufferSize = size;
   SessionSnap().snapshotLength = 0;
-  SessionSnap().mappedSnapshot = nullptr;
   return 0;
 }
 
@@ -50,7 +51,8 @@ int allocSnapshot(int32_t request) {
   if (request > 0 && static_cast<uint32_t>(request) <= SessionSnap().bufferSize) {
     TraceF(5, "allocSnapshot", "\"snapshot buffer maintained at %d\"",
            static_cast<int>(SessionSnap().bufferSize));
-    CurrentSourceOptions().memorySize = static_cast<int32_t>(SessionSnap().bufferSize);
+    CurrentSourceOptions().memorySize =
+        static_cast<int32_t>(std::min<uint32_t>(SessionSnap().bufferSize, INT32_MAX));
     return rt.Exit(0);
   }
   if (!SnapBufferMayGrow(SessionSnap().bufferSize)) {
@@ -65,5 +67,20 @@ int allocSnapshot(int32_t request) {
   ReportWarningF("allocSnapshot", "Increasing size of snapshot buffer to %d",
                  static_cast<int>(size));
   TraceF(2, "allocSnapshot", "\"snapshot buffer increased malloc(%d)\"", static_cast<int>(size));
+  return rt.Exit(AllocInto(size));
+}
+
+int GrowSnapBufferFor(uint64_t need) {
+  if (SessionSnap().buffer && need <= SessionSnap().bufferSize) return 0;
+  if (!SessionSnap().buffer || SnapBufferMayGrow(SessionSnap().bufferSize)) return allocSnapshot(0);
+  RoutineTrace rt("allocSnapshot");
+  if (need > UINT32_MAX) {
+    ReportErrorF("allocSnapshot", "snapshot of %llu bytes is larger than a snapshot buffer can be",
+                 static_cast<unsigned long long>(need));
+    return rt.Exit(kStatusNoMemory);
+  }
+  const uint32_t size = static_cast<uint32_t>(need);
+  ReportWarningF("allocSnapshot", "Increasing size of snapshot buffer to %u", size);
+  TraceF(2, "allocSnapshot", "\"snapshot buffer increased malloc(%u)\"", size);
   return rt.Exit(AllocInto(size));
 }

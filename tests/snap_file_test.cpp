@@ -13,6 +13,7 @@
 #include "acquire/server/snap_buffer.h"
 #include "acquire/server/snap_file.h"
 #include "acquire/server/snap_state.h"
+#include "base/status.h"
 #include "run/parms.h"
 #include "support/snap_fixture.h"
 
@@ -57,6 +58,39 @@ TEST_F(SnapBufferTest, TinyMemorySizeIsRaisedSoDoublingMakesProgress) {
   ASSERT_EQ(allocSnapshot(0), 0);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(SessionSnap().bufferSize, 2 * kSnapBufferMin);
+}
+
+// For a snapshot file's snapshot the buffer grows past the growth limit:
+// doubled up to it, then made exactly the snapshot's size (the file holds
+// every byte announced; a 100,000-application snapshot is 317.6 MB).
+TEST_F(SnapBufferTest, GrowingForAFileSnapshotPastTheGrowthLimit) {
+  constexpr uint32_t kPast = 200u * 1024 * 1024;  // beyond the doubling limit (128 MB)
+  struct Row {
+    uint64_t need;
+    int status;
+    uint64_t size;  // of the buffer after
+  };
+  const Row rows[] = {
+      {kPast - 1, 0, kPast},
+      {kPast, 0, kPast},
+      {kPast + 1, 0, kPast + 1},
+      {317550958, 0, 317550958},
+      {uint64_t{UINT32_MAX} + 1, kStatusNoMemory, kPast},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.need);
+    ResetSnapState();
+    CurrentSourceOptions().memorySize = static_cast<int32_t>(kPast);
+    ASSERT_EQ(allocSnapshot(CurrentSourceOptions().memorySize), 0);  // never touched: costs no memory
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(GrowSnapBufferFor(r.need), r.status);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(SessionSnap().bufferSize, r.size);
+    EXPECT_EQ(Count(out, "Increasing size of snapshot buffer to " + std::to_string(r.need)),
+              r.size == r.need && r.need > kPast ? 1 : 0)
+        << out;
+  }
+  ResetSnapState();
 }
 
 TEST(SnapBufferLimit, CeilingFollowsTheDoublingRule) {

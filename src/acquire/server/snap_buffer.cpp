@@ -1,6 +1,8 @@
 // Snapshot buffer allocation and growth.
 #include "acquire/server/snap_buffer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -25,6 +27,16 @@ uint64_t SnapBufferCeiling(uint32_t size) {
   return s;
 }
 
+// Asks for huge pages behind the whole 2 MB stretches of a large buffer: a
+// snapshot read into it (from a file, with pread) then touches a page per
+// 2 MB instead of one per 4 KB. Only advice; ignored where not supported.
+static void AdviseHugePages(unsigned char* block, size_t size) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHuge - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 // Allocates `size` bytes into the state's buffer; 12 after reporting a failure.
 static int AllocInto(uint32_t size) {
   std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[size]);
@@ -32,6 +44,7 @@ static int AllocInto(uint32_t size) {
     ReportErrorF("allocSnapshot", "malloc(%d) failed", static_cast<int>(size));
     return kStatusNoMemory;
   }
+  AdviseHugePages(block.get(), size);
   SessionSnap().buffer = std::move(block);  // the old block is released after the new one exists
   SessionSnap().bufferSize = size;
   SessionSnap().snapshotLength = 0;

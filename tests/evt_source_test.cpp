@@ -45,6 +45,13 @@ class EvtRun : public snaptest::SnapFixture {
   void SetUp() override {
     snaptest::SnapFixture::SetUp();
     Db2SimUseDefault();
+    // A file cut short is reported at once (the wait for the rest of a
+    // record has its own test).
+    setenv(kEvtGrowWaitEnv, "0", 1);
+  }
+  void TearDown() override {
+    unsetenv(kEvtGrowWaitEnv);
+    snaptest::SnapFixture::TearDown();
   }
   // Reads the source at `path` (relative to the temporary directory).
   SourceRun Read(const std::string& path, int32_t kind = SRC_EVENT_FILES) {
@@ -145,6 +152,7 @@ TEST_F(EvtRun, DamagedFilesAreReportedAndReadingGoesOn) {
     int status;            // of the run
     const char* message;   // in the diagnostics
     int lostRecords;       // records of the well-formed files not printed (8: the run failed at open)
+    int zerosAt = 0;       // record whose offset the zero bytes report names (0: none)
   };
   // Files: 0 holds the log header and records 2..6 (record n at at[n]), file 1 records 7..8.
   const Row rows[] = {
@@ -182,11 +190,42 @@ TEST_F(EvtRun, DamagedFilesAreReportedAndReadingGoesOn) {
          Store32(&(*f)[0], at[6], static_cast<uint32_t>((*f)[0].size() - at[6] - 8 + 1));
        },
        4, "Unexpected EOF reading record 6 detail from Event File ev/00000000.evt", 1},
-      {"stream record of eight zero bytes (not a group)", 7,
+      // Zero bytes where a record should start: the end of the file's usable
+      // data, reported once with its offset; the next file is still read.
+      {"seven zero bytes after the last record", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>&) { (*f)[0].resize((*f)[0].size() + 7, 0); },
+       4, "Unexpected EOF reading record 7 detail from Event File ev/00000000.evt", 0},
+      {"eight zero bytes where record 5 starts", 7,
        [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
          (*f)[0].insert((*f)[0].begin() + at[5], 8, 0);
        },
-       4, "record 5 of Event File ev/00000000.evt: element 0 of data type 0 is not a logical data group", 0},
+       4, "record 5 of Event File ev/00000000.evt: zero bytes where it should start", 2, 5},
+      {"64 KiB of zero bytes after the last record", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>&) { (*f)[0].resize((*f)[0].size() + 65536, 0); },
+       4, "record 7 of Event File ev/00000000.evt: zero bytes where it should start", 0, 7},
+      {"v5 64 KiB of zero bytes after the last record", 4,
+       [](std::vector<Bytes>* f, const std::vector<size_t>&) { (*f)[0].resize((*f)[0].size() + 65536, 0); },
+       4, "record 7 of Event File ev/00000000.evt: zero bytes where it should start", 0, 7},
+      // Damage inside a record: reported, never printed, the run fails.
+      {"stream record whose first child overruns its group", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
+         uint32_t group;
+         std::memcpy(&group, (*f)[0].data() + at[5], 4);
+         Store32(&(*f)[0], at[5] + 8, group);  // the child's data alone as long as the group
+       },
+       4, "Invalid record. element size:", 1},
+      {"stream record whose group is too short for a child header", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
+         const Bytes shortGroup = {4, 0, 0, 0, 1, 0, 103, 0, 9, 9, 9, 9};
+         (*f)[0].insert((*f)[0].begin() + at[5], shortGroup.begin(), shortGroup.end());
+       },
+       4, "Invalid record. element size:", 0},
+      {"stream record of an unknown group", 7,
+       [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
+         const uint16_t unknown = 30583;
+         std::memcpy((*f)[0].data() + at[5] + 6, &unknown, 2);
+       },
+       4, "record 5 of Event File ev/00000000.evt: group 30583 is no known record type", 1},
       {"stream record of a plain element", 7,
        [](std::vector<Bytes>* f, const std::vector<size_t>& at) {
          const Bytes counter = {4, 0, 0, 0, 4, 0, 0x21, 0, 9, 0, 0, 0};  // a 32-bit element 33
@@ -228,6 +267,7 @@ TEST_F(EvtRun, DamagedFilesAreReportedAndReadingGoesOn) {
       at.push_back(files[0].size());
       Append(&files[0], mon.EventBytes(type, ++n));
     }
+    at.push_back(files[0].size());  // where record 7 would start in file 0
     for (uint32_t type : {102u, 112u}) Append(&files[1], mon.EventBytes(type, ++n));
     r.damage(&files, at);
     std::system("rm -rf ev");
@@ -235,6 +275,10 @@ TEST_F(EvtRun, DamagedFilesAreReportedAndReadingGoesOn) {
     const SourceRun run = Read("ev");
     EXPECT_EQ(run.status, r.status) << run.out;
     EXPECT_NE(run.out.find(r.message), std::string::npos) << run.out;
+    if (r.zerosAt != 0) {
+      EXPECT_EQ(Count(run.out, r.message), 1) << run.out;
+      EXPECT_NE(run.out.find("(offset " + std::to_string(at[r.zerosAt]) + ")"), std::string::npos) << run.out;
+    }
     // The run reads on past damage: every other record, each exactly once;
     // damaged data ends the run with the closing error.
     EXPECT_EQ(static_cast<int>(DataLines(run.lines).size()), 8 - r.lostRecords) << run.out;
@@ -296,6 +340,10 @@ TEST_F(EvtRun, NumberedFileThatCannotBeReadIsAnError) {
          return geteuid() != 0 && chmod(n, 0) == 0;  // root reads it all the same
        },
        "Permission denied"},
+      {"a dangling symlink", 1, [](const char* n) { return symlink("nothing-here", n) == 0; },
+       "No such file or directory (a symbolic link to a missing file)"},
+      {"first file a dangling symlink", 0, [](const char* n) { return symlink("nothing-here", n) == 0; },
+       "No such file or directory (a symbolic link to a missing file)"},
       {"first file a FIFO", 0, [](const char* n) { return mkfifo(n, 0600) == 0; }, "a FIFO, not a regular file"},
       {"first file a symlink to /dev/zero", 0, [](const char* n) { return symlink("/dev/zero", n) == 0; },
        "a character device, not a regular file"},
@@ -332,6 +380,72 @@ TEST_F(EvtRun, NumberedFileThatCannotBeReadIsAnError) {
       EXPECT_EQ(LineType(data[4]), 102u);
     }
     EXPECT_NE(run.out.find("Process log: ev/00000002.evt"), std::string::npos) << run.out;
+  }
+}
+
+// The last numbered file grows while it is read (DB2 still writes it): a
+// record cut short at its end is read once the rest arrives, within the wait;
+// after it, or when a next file shows the cut file complete, it is reported.
+TEST_F(EvtRun, LastFileGrowingWhileRead) {
+  const std::string seed =
+      testsupport::ReadFile(std::string(DBPROBE_TEST_DATA) + "/../fuzz/corpus/evtfile/events-v7-little-endian");
+  ASSERT_GT(seed.size(), 100u);
+  const Bytes all(seed.begin() + 2, seed.end());  // after the harness's case and split bytes
+  // Where the last record starts: walk the size words after the log header.
+  uint32_t word;
+  std::memcpy(&word, all.data() + 12, 4);
+  size_t last = 12 + 8 + word;
+  for (size_t at = last; at + 8 <= all.size(); at += 8 + word) {
+    std::memcpy(&word, all.data() + at, 4);
+    last = at;
+  }
+  ASSERT_EQ(last + 8 + word, all.size());
+  std::system("rm -rf ev");
+  WriteFiles({all});
+  const SourceRun whole = Read("ev");
+  ASSERT_EQ(whole.status, 0) << whole.out;
+  const size_t lines = DataLines(whole.lines).size();
+  struct Row {
+    const char* what;
+    size_t cut;     // bytes of the file there when the run starts
+    int restAfterMs;  // when the rest is appended (-1: never)
+    bool nextFile;  // an (empty) next numbered file exists
+    int status;
+    int minMs, maxMs;  // the run's duration
+  };
+  const Row rows[] = {
+      {"inside the last header, rest 20 ms later", last + 5, 20, false, 0, 0, 900},
+      {"inside the last record's data, rest 20 ms later", last + 12, 20, false, 0, 0, 900},
+      {"inside the data, rest 500 ms later", last + 12, 500, false, 0, 400, 1500},
+      {"inside the data, the rest never comes", last + 12, -1, false, 4, 900, 2500},
+      {"inside the data, a next file: reported at once", last + 12, 20, true, 4, 0, 500},
+  };
+  setenv(kEvtGrowWaitEnv, "1000", 1);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::system("rm -rf ev");
+    WriteFiles({Bytes(all.begin(), all.begin() + static_cast<long>(r.cut))});
+    if (r.nextFile) testsupport::WriteFile("ev/00000001.evt", "");
+    std::thread writer;
+    if (r.restAfterMs >= 0) {
+      writer = std::thread([&all, &r] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(r.restAfterMs));
+        FILE* f = std::fopen("ev/00000000.evt", "ab");
+        if (f == nullptr) return;
+        std::fwrite(all.data() + r.cut, 1, all.size() - r.cut, f);
+        std::fclose(f);
+      });
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const SourceRun run = Read("ev");
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (writer.joinable()) writer.join();
+    EXPECT_EQ(run.status, r.status) << run.out;
+    EXPECT_EQ(run.out.find("Unexpected EOF") != std::string::npos, r.status != 0) << run.out;
+    EXPECT_EQ(DataLines(run.lines).size(), r.status == 0 ? lines : lines - 1) << run.out;
+    EXPECT_GE(ms, r.minMs);
+    EXPECT_LE(ms, r.maxMs);
   }
 }
 

@@ -273,7 +273,7 @@ TEST_F(SaveFileTest, FirstFileIsEmptiedLaterOnesAppended) {
 }
 
 // The first save of a process empties the save file, unless a run is
-// reading it (it holds a shared lock while the file is mapped): then the
+// reading it (it holds a shared lock while the file is open): then the
 // file is left whole and the save is refused with a report. Appending later
 // snapshots needs no lock.
 TEST_F(SaveFileTest, AFileARunIsReadingIsNotEmptied) {

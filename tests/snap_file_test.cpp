@@ -2,6 +2,10 @@
 // turn, buffer growth, and untrusted files (empty, cut short, bad size words).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <functional>
+
 #include <cstring>
 #include <string>
 
@@ -9,6 +13,7 @@
 #include "acquire/server/snap_buffer.h"
 #include "acquire/server/snap_file.h"
 #include "acquire/server/snap_state.h"
+#include "base/status.h"
 #include "run/parms.h"
 #include "support/snap_fixture.h"
 
@@ -55,6 +60,39 @@ TEST_F(SnapBufferTest, TinyMemorySizeIsRaisedSoDoublingMakesProgress) {
   EXPECT_EQ(SessionSnap().bufferSize, 2 * kSnapBufferMin);
 }
 
+// For a snapshot file's snapshot the buffer grows past the growth limit:
+// doubled up to it, then made exactly the snapshot's size (the file holds
+// every byte announced; a 100,000-application snapshot is 317.6 MB).
+TEST_F(SnapBufferTest, GrowingForAFileSnapshotPastTheGrowthLimit) {
+  constexpr uint32_t kPast = 200u * 1024 * 1024;  // beyond the doubling limit (128 MB)
+  struct Row {
+    uint64_t need;
+    int status;
+    uint64_t size;  // of the buffer after
+  };
+  const Row rows[] = {
+      {kPast - 1, 0, kPast},
+      {kPast, 0, kPast},
+      {kPast + 1, 0, kPast + 1},
+      {317550958, 0, 317550958},
+      {uint64_t{UINT32_MAX} + 1, kStatusNoMemory, kPast},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.need);
+    ResetSnapState();
+    CurrentSourceOptions().memorySize = static_cast<int32_t>(kPast);
+    ASSERT_EQ(allocSnapshot(CurrentSourceOptions().memorySize), 0);  // never touched: costs no memory
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(GrowSnapBufferFor(r.need), r.status);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(SessionSnap().bufferSize, r.size);
+    EXPECT_EQ(Count(out, "Increasing size of snapshot buffer to " + std::to_string(r.need)),
+              r.size == r.need && r.need > kPast ? 1 : 0)
+        << out;
+  }
+  ResetSnapState();
+}
+
 TEST(SnapBufferLimit, CeilingFollowsTheDoublingRule) {
   EXPECT_TRUE(SnapBufferMayGrow(128u * 1024 * 1024 + 1048575));
   EXPECT_FALSE(SnapBufferMayGrow(129u * 1024 * 1024));
@@ -87,9 +125,10 @@ class SnapFileRead : public SnapFixture {
  protected:
   // Reads snapshots of `content` until the end, a failure or `limit` reads;
   // the results in order, the snapshots read in `snaps`.
-  // With `mapped`, the snapshots are taken where they lie in the mapped file.
+  // `between` runs after each snapshot read (another process at work).
   std::vector<int> ReadAll(const std::string& content, std::vector<std::string>* snaps,
-                           std::string* out, int limit = 10, bool mapped = false) {
+                           std::string* out, int limit = 10,
+                           const std::function<void()>& between = nullptr) {
     WriteFile("in.snp", content);
     CurrentSourceOptions().cfgFile = "in.snp";
     EXPECT_EQ(allocSnapshot(CurrentSourceOptions().memorySize), 0);
@@ -97,20 +136,16 @@ class SnapFileRead : public SnapFixture {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     for (int i = 0; i < limit; ++i) {
-      const unsigned char* data = nullptr;
-      int rc = InputSnap(CurrentSourceOptions().cfgFile, SessionSnap().buffer.get(), SessionSnap().bufferSize,
-                         mapped ? &data : nullptr);
+      int rc = InputSnap(CurrentSourceOptions().cfgFile, SessionSnap().buffer.get(), SessionSnap().bufferSize);
       results.push_back(rc);
       if (rc == 2) {
-        if (allocSnapshot(0) != 0) break;
+        if (GrowSnapBufferFor(SessionSnap().file.total) != 0) break;
         continue;
       }
       if (rc != 0) break;
-      if (mapped) {
-        EXPECT_NE(data, nullptr);
-      }
-      snaps->emplace_back(reinterpret_cast<const char*>(mapped ? data : SessionSnap().buffer.get()),
+      snaps->emplace_back(reinterpret_cast<const char*>(SessionSnap().buffer.get()),
                           SessionSnap().file.lastLength);
+      if (between) between();
     }
     *out = testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
@@ -188,8 +223,8 @@ TEST_F(SnapFileRead, UntrustedFilesAreReportedAndEndTheRun) {
        "Bad snapshot file in.snp: snapshot 1 claims 4294967297 bytes"},
       {"size word beyond the end of the file", Word(0x00100000u) + std::string(20, 'x'), {4},
        "Snapshot file in.snp ends inside snapshot 1 (1048584 bytes announced)"},
-      {"size word beyond the growth limit", Word(0x20000000u) + std::string(20, 'x'), {4},
-       "more than the snapshot buffer may grow to (262144000)"},
+      {"size word beyond the growth limit and the file", Word(0x20000000u) + std::string(20, 'x'), {4},
+       "Snapshot file in.snp ends inside snapshot 1 (536870920 bytes announced)"},
       {"a run of zero bytes", std::string(64, '\0'), {4},
        "snapshot 1 at offset 0 has size 0, too small to hold a group"},
       {"size word one short of an element", good + Word(7) + std::string(12, 'x'), {0, 4},
@@ -207,45 +242,79 @@ TEST_F(SnapFileRead, UntrustedFilesAreReportedAndEndTheRun) {
   }
 }
 
-// A mapped file cut one byte before the end of its snapshot, at its end and
-// one byte after it (inside the next size word), and a snapshot larger than
-// the buffer: the same results and reports as a file read into the buffer,
-// and the snapshots are taken from the mapping, not copied.
-TEST_F(SnapFileRead, MappedFileCutShort) {
+// A file cut one byte before the end of its snapshot, at its end and one
+// byte after it (inside the next size word), a snapshot larger than the
+// buffer, and a file cut short by another process while it is read (once
+// the death of the process by SIGBUS): a reported short read, status 4.
+TEST_F(SnapFileRead, FileCutShort) {
   const std::string good = CollectedSnapshot(50);
   const std::string big = CollectedSnapshot(5 * 64000 - 16, 'z');
+  // Cuts in.snp to `size` bytes after the first snapshot is read.
+  auto cutTo = [](off_t size) { return [size] { ASSERT_EQ(truncate("in.snp", size), 0); }; };
   struct Row {
     const char* what;
     std::string content;
+    std::function<void()> between;
     std::vector<int> results;
     const char* message;   // "" for none
-    std::string snapshot;  // the one snapshot read whole ("" for none)
+    size_t snapshots;      // read whole
   };
   const Row rows[] = {
-      {"one byte short", good.substr(0, good.size() - 1), {4},
-       "Snapshot file in.snp ends inside snapshot 1 (66 bytes announced)", ""},
-      {"at the end", good, {0, -1}, "", good},
-      {"one byte more", good + "\x10", {0, 4},
-       "Snapshot file in.snp ends inside the size word of snapshot 2", good},
-      {"larger than the buffer", big, {2, 2, 2, 0, -1},
-       "Increasing size of snapshot buffer to 512000", big},
+      {"one byte short", good.substr(0, good.size() - 1), nullptr, {4},
+       "Snapshot file in.snp ends inside snapshot 1 (66 bytes announced)", 0},
+      {"at the end", good, nullptr, {0, -1}, "", 1},
+      {"one byte more", good + "\x10", nullptr, {0, 4},
+       "Snapshot file in.snp ends inside the size word of snapshot 2", 1},
+      {"larger than the buffer", big, nullptr, {2, 2, 2, 0, -1},
+       "Increasing size of snapshot buffer to 512000", 1},
+      {"cut inside the second snapshot while read", good + big, cutTo(66 + 1000), {0, 4},
+       "Snapshot file in.snp ends inside snapshot 2 (320000 bytes announced)", 1},
+      {"cut to nothing while read", good + good, cutTo(0), {0, 4},
+       "Snapshot file in.snp was cut to 0 bytes while read, before snapshot 2 at offset 66", 1},
+      {"cut at the end of the first snapshot while read", good + good, cutTo(66), {0, -1}, "", 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    for (bool mapped : {false, true}) {
-      ResetSnapState();
-      CurrentSourceOptions().memorySize = 64000;
-      std::vector<std::string> snaps;
-      std::string out;
-      EXPECT_EQ(ReadAll(r.content, &snaps, &out, 10, mapped), r.results) << mapped;
-      EXPECT_NE(out.find(r.message), std::string::npos) << out;
-      EXPECT_EQ(snaps, r.snapshot.empty() ? std::vector<std::string>{}
-                                          : std::vector<std::string>{r.snapshot})
-          << mapped;
-      EXPECT_FALSE(SessionSnap().file.opened);
-      EXPECT_FALSE(SessionSnap().file.map) << "the mapping ends with the file";
+    ResetSnapState();
+    CurrentSourceOptions().memorySize = 64000;
+    std::vector<std::string> snaps;
+    std::string out;
+    EXPECT_EQ(ReadAll(r.content, &snaps, &out, 10, r.between), r.results);
+    EXPECT_NE(out.find(r.message), std::string::npos) << out;
+    EXPECT_EQ(snaps.size(), r.snapshots);
+    if (!snaps.empty()) {
+      EXPECT_EQ(snaps[0], r.content.substr(0, snaps[0].size()));
     }
+    EXPECT_FALSE(SessionSnap().file.opened);
   }
+}
+
+// A snapshot file is read at any size up to the snapshot file limit (not the
+// buffer's growth limit), and refused above it with its size and the limit.
+TEST_F(SnapFileRead, SnapshotFileLimit) {
+  const std::string good = CollectedSnapshot(50);  // 66 bytes
+  struct Row {
+    const char* limit;
+    std::vector<int> results;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"65", {4}, "Snapshot file in.snp is 66 bytes, more than the snapshot file limit of 65 bytes "
+                  "(DBPROBE_SNAPSHOT_FILE_LIMIT); not read"},
+      {"66", {0, -1}, ""},
+      {"67", {0, -1}, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.limit);
+    ResetSnapState();
+    setenv(kSnapFileLimitEnv, r.limit, 1);
+    std::vector<std::string> snaps;
+    std::string out;
+    EXPECT_EQ(ReadAll(good, &snaps, &out), r.results);
+    EXPECT_NE(out.find(r.message), std::string::npos) << out;
+  }
+  unsetenv(kSnapFileLimitEnv);
+  EXPECT_EQ(SnapFileLimit(), uint64_t{4} << 30);
 }
 
 TEST_F(SnapFileRead, MissingFileIsReportedWithStatus) {

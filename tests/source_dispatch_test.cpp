@@ -355,6 +355,7 @@ struct OrderCase {
   const char* name;
   std::vector<Step> steps;
   std::vector<std::string> warnings;  // expected warning texts, in order
+  int32_t earlier = 0;  // records counted by earlier runs of the process
 };
 
 TEST_F(DispatchTest, EventHeaderRecordsOrderWarnings) {
@@ -368,10 +369,15 @@ TEST_F(DispatchTest, EventHeaderRecordsOrderWarnings) {
       {"connection header late", {Rec(100), Rec(108), Rec(109), Rec(104), Rec(110), End()},
        {"record 5; using Connection Header"}},
       {"second start monitor not checked", {Rec(100), Rec(108), Rec(109), Rec(104), Rec(109), End()}, {}},
+      // The counter runs on across runs; the order is checked within the run.
+      {"in order after earlier runs", {Rec(100), Rec(108), Rec(109), Rec(110), End()}, {}, 9},
+      {"database header fifth after earlier runs",
+       {Rec(100), Rec(104), Rec(104), Rec(104), Rec(108), End()}, {db}, 63},
   };
   for (const OrderCase& c : cases) {
     SetUp();
     Install(SRC_EVENT_FILES, c.steps);
+    info_->recordCount = c.earlier;
     std::string outcome;
     testing::internal::CaptureStdout();
     Drain(&outcome);

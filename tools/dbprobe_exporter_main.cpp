@@ -80,6 +80,7 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   exporter::ExporterConfig config;
+  bool passwordFile = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     } else if (a == "--password-file") {
       std::ifstream f(v);
       if (!f) return Fail("cannot read the password file " + v);
+      passwordFile = true;
       std::getline(f, config.password);
       if (!config.password.empty() && config.password.back() == '\r') config.password.pop_back();
     } else if (a == "--max-applications") {
@@ -119,6 +121,10 @@ int main(int argc, char** argv) {
     } else {
       return Fail("unknown option " + a);
     }
+  }
+  // An attach user without a password would be tried with an empty one.
+  if (!config.user.empty() && !passwordFile) {
+    return Fail("--user needs --password-file (the file whose first line is the password)");
   }
   std::string host;
   int port = 0;

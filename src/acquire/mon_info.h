@@ -79,7 +79,11 @@ struct MonInfo {
   // event reader (log header version).
   uint32_t dataVersion = 0;
   // Records produced so far (every record a reader completed); see CountRecord.
+  // It runs on across the runs of a process.
   int32_t recordCount = 0;
+  // recordCount when the current run opened its source: positions within the
+  // run (the event header order) count from here.
+  int32_t runStartCount = 0;
   // Per type slot: the record type that first used the slot (see TypeSlot).
   int32_t typeSeen[kTypeSlots] = {};
   // Per type slot: number of records counted in the slot.

@@ -144,7 +144,7 @@ FILE* FileOpenNoFifo(const char* name, bool append, bool* refused, bool* foreign
     err = EINVAL;
   } else if (!append && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     // A run reading the file holds a shared lock on it while it has it
-    // mapped: emptying it under that run would pull its data away.
+    // open: emptying it under that run would pull its data away.
     err = errno == EINTR ? EWOULDBLOCK : errno;
   } else if ((!append && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) ||
              ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {

@@ -10,6 +10,7 @@
 void ResetStream() {
   CurrentStream().collected = false;
   CurrentStream().position = nullptr;
+  CurrentStream().faults = 0;
 }
 
 void SetStreamBuffer(const void* buffer, size_t length) {

@@ -20,6 +20,7 @@ void ReportOutside(const char* routine, const uint8_t* p) {
 }  // namespace
 
 const uint8_t* ElemFirstRefused(const uint8_t* at, uint32_t remaining, ElemFirstFault fault) {
+  CurrentStream().faults += 1;
   switch (fault) {
     case ElemFirstFault::kNull: ReportUnexpected("invalid entry (NULL)", "ElemFirst"); break;
     case ElemFirstFault::kOutside:
@@ -51,6 +52,7 @@ const uint8_t* ElemFirst(const uint8_t* group, uint32_t& remaining) {
 }
 
 const uint8_t* ElemNextRefused(const uint8_t* element, uint32_t remaining) {
+  CurrentStream().faults += 1;
   if (element == nullptr) {
     ReportUnexpected("invalid entry (NULL)", "ElemNext");
     return nullptr;

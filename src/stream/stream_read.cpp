@@ -109,6 +109,7 @@ int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
     // outermost header announces; the groups wholly inside are still converted.
     const uint32_t whole = WholeLength(h.size);
     if (whole > length) {
+      cursor.faults += 1;
       ReportUnexpectedF("ReadStream", "Invalid record. element size:%lu for %lu left",
                         static_cast<unsigned long>(h.size), static_cast<unsigned long>(length));
     }

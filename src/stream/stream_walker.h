@@ -27,6 +27,9 @@ struct StreamCursor {
   const uint8_t* bufferEnd = nullptr;
   const uint8_t* streamStart = nullptr;  // bounds of the collected stream being handed out
   const uint8_t* streamEnd = nullptr;
+  // Damage reports of the walk since ResetStream: a group or element that
+  // does not lie within its group or the buffer.
+  uint32_t faults = 0;
 };
 // The walker state of the call in progress (a standby instance outside a
 // call, see base/context_slot.h).
@@ -35,7 +38,8 @@ inline StreamCursor& CurrentStream() { return ContextSlot<StreamCursor>::Get(); 
 // Largest first child of a group that ReadStream accepts (the output record buffer size).
 constexpr uint32_t kMaxChildSize = 0x2000B0;
 
-// Clears the collected-stream state; called before a fresh buffer is walked.
+// Clears the collected-stream state and the fault count; called before a
+// fresh buffer is walked.
 void ResetStream();
 
 // Registers the buffer that ElemFirst/ElemNext may read (ReadStream does this

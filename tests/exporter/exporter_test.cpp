@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -33,7 +34,9 @@ size_t Count(const std::string& text, const std::string& needle) {
 // An exporter serving on a free loopback port in this process.
 class ServedExporter {
  public:
-  explicit ServedExporter(exporter::ExporterConfig config) : collector_(config), server_(&collector_) {
+  explicit ServedExporter(exporter::ExporterConfig config,
+                          std::chrono::milliseconds readTimeout = exporter::kRequestReadTimeout)
+      : collector_(config), server_(&collector_, readTimeout) {
     std::string error;
     EXPECT_TRUE(server_.Bind("127.0.0.1", 0, &error)) << error;
     thread_ = std::thread([this] { server_.Serve(); });
@@ -48,6 +51,7 @@ class ServedExporter {
     return client.Get(path.c_str(), headers);
   }
   exporter::Collector& collector() { return collector_; }
+  int port() const { return server_.port(); }
 
  private:
   exporter::Collector collector_;
@@ -65,6 +69,162 @@ exporter::ExporterConfig NoReuse() {
 void AddApplications(int n) {
   StandIn("default");
   StandIn("add-applications " + std::to_string(n));
+}
+
+// What a bounded raw client got: the bytes answered and how long it took.
+struct RawAnswer {
+  std::string bytes;
+  std::chrono::milliseconds took{0};
+};
+
+// Connects to `port`, sends `request` in pieces of `piece` bytes `gapMs` apart
+// (stopping once the server closes), and reads the answer until the server
+// closes; nothing waits longer than 10 s.
+RawAnswer RawRequest(int port, const std::string& request, size_t piece, int gapMs) {
+  const auto start = std::chrono::steady_clock::now();
+  RawAnswer got;
+  const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  if (sock < 0) return got;
+  timeval timeout{10, 0};
+  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    for (size_t at = 0; at < request.size(); at += piece) {
+      if (at != 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+      const size_t n = std::min(piece, request.size() - at);
+      if (send(sock, request.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) break;
+    }
+    char buf[65536];
+    for (ssize_t n; (n = recv(sock, buf, sizeof buf, 0)) > 0;) got.bytes.append(buf, static_cast<size_t>(n));
+  }
+  close(sock);
+  got.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  return got;
+}
+
+// Clients that send slowly or ask for many ranges: a request must arrive
+// within the read timeout, a Range header is never honoured, and slow
+// clients never keep a scrape waiting past the read timeout.
+TEST(Exporter, HostileClientsAreBounded) {
+  constexpr auto kTimeout = std::chrono::milliseconds(500);
+  ServedExporter e(exporter::ExporterConfig{}, kTimeout);
+  const std::string healthy = "GET /-/healthy HTTP/1.1\r\nHost: x\r\n\r\n";  // 37 bytes
+  std::string ranges = "GET / HTTP/1.1\r\nHost: x\r\nRange: bytes=0-0";
+  for (int i = 1; i < 2000; ++i) ranges += "," + std::to_string(i % 100) + "-";
+  ranges += "\r\n\r\n";
+  struct Row {
+    const char* what;
+    std::string request;
+    size_t piece;
+    int gapMs;
+    bool answered;  // with the whole body, status 200
+  };
+  const Row rows[] = {
+      {"whole request at once", healthy, healthy.size(), 0, true},
+      {"complete well before the timeout", healthy, 4, 20, true},  // about 180 ms
+      {"still sending at the timeout", healthy, 1, 50, false},     // about 1.8 s
+      {"2000 ranges: the whole body", ranges, ranges.size(), 0, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const RawAnswer got = RawRequest(e.port(), r.request, r.piece, r.gapMs);
+    EXPECT_EQ(got.bytes.rfind("HTTP/1.1 200 OK", 0) == 0, r.answered) << got.bytes.substr(0, 200);
+    if (r.answered) {
+      const size_t body = got.bytes.find("\r\n\r\n");
+      ASSERT_NE(body, std::string::npos);
+      EXPECT_LT(got.bytes.size() - body, 1024u) << "a range answer: " << got.bytes.size() << " bytes";
+      EXPECT_EQ(got.bytes.find("multipart/byteranges"), std::string::npos);
+    } else {
+      // Closed at the timeout, not when the client gave up.
+      EXPECT_LT(got.took.count(), 1200);
+    }
+  }
+  // Slow clients at once, a byte every 200 ms: a health check made meanwhile
+  // is answered at once while workers are free, and within the read timeout
+  // once every worker is taken.
+  struct Load {
+    int slowClients;
+    int withinMs;
+  };
+  const Load loads[] = {{9, 400}, {exporter::kWorkerThreads + 8, 2 * static_cast<int>(kTimeout.count())}};
+  for (const Load& l : loads) {
+    SCOPED_TRACE(l.slowClients);
+    std::vector<std::future<RawAnswer>> slow;
+    for (int i = 0; i < l.slowClients; ++i) {
+      slow.push_back(std::async(std::launch::async, [&] { return RawRequest(e.port(), healthy, 1, 200); }));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const RawAnswer scrape = RawRequest(e.port(), healthy, healthy.size(), 0);
+    EXPECT_EQ(scrape.bytes.rfind("HTTP/1.1 200 OK", 0), 0u) << scrape.bytes;
+    EXPECT_LT(scrape.took.count(), l.withinMs);
+    for (auto& f : slow) EXPECT_EQ(f.get().bytes, "");
+  }
+}
+
+// The exporter refuses what it cannot serve as asked, at start, with a
+// non-zero status: a port another listener holds, a user without a password.
+TEST(Exporter, StartRefusals) {
+  const int holder = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(holder, 0);
+  int yes = 1;
+  setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  setsockopt(holder, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(holder, 4), 0);
+  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const std::string busy = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("pw"), "secret\n");
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Row rows[] = {
+      {{"--listen", busy}, 1, "address already in use"},
+      {{"--listen", "127.0.0.1:0", "--node", "N", "--user", "u"}, 2, "--user needs --password-file"},
+      // With the password file it starts (and is stopped once listening).
+      {{"--listen", "127.0.0.1:0", "--node", "N", "--user", "u", "--password-file", dir.file("pw")}, 0,
+       "listening on"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.message);
+    const std::string log = dir.file("exporter.log");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (!freopen(log.c_str(), "w", stderr)) _exit(120);
+      std::vector<char*> argv{const_cast<char*>(DBPROBE_EXPORTER)};
+      for (const std::string& a : r.args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(DBPROBE_EXPORTER, argv.data());
+      _exit(122);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 100 && done == 0; ++i) {
+      done = waitpid(pid, &status, WNOHANG);
+      if (done == 0 && testsupport::ReadFile(log).find("listening on") != std::string::npos) kill(pid, SIGTERM);
+      if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (done == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    const std::string text = testsupport::ReadFile(log);
+    EXPECT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), r.status) << text;
+    EXPECT_NE(text.find(r.message), std::string::npos) << text;
+  }
+  close(holder);
 }
 
 TEST(Exporter, UnreachableDb2StillAnswersWithTheSelfMetricsAndLogsOncePerChange) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "acquire/event/evt_log_read.h"
 #include "acquire/mon_info.h"
 #include "fuzz/fuzz_harness.h"
 #include "sim/db2sim.h"
@@ -30,6 +31,8 @@ constexpr const char* kSecond = "ev/00000001.evt";
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzharness::Setup("evtfile");
+  // A file cut short is reported at once, not waited on to grow.
+  setenv(kEvtGrowWaitEnv, "0", 1);
   Db2SimUseDefault();
   fuzzharness::InScratch here;
   mkdir(kDir, 0700);

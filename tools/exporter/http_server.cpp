@@ -2,8 +2,17 @@
 #include "exporter/http_server.h"
 
 #include <httplib.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace exporter {
 
@@ -16,18 +25,120 @@ const char* const kIndexPage =
     "<p><a href=\"/metrics\">Metrics</a></p>\n"
     "</body></html>\n";
 
+using Clock = std::chrono::steady_clock;
+
+// One connection's socket as a cpp-httplib stream whose reads share one
+// deadline: a client that sends its request slowly (a byte at a time) loses
+// the connection once the deadline passes, however often a byte arrives.
+// Writes wait at most kWriteTimeout each for room.
+class DeadlineStream : public httplib::Stream {
+ public:
+  DeadlineStream(int sock, Clock::time_point readDeadline) : sock_(sock), deadline_(readDeadline) {}
+  bool is_readable() const override { return Wait(POLLIN, MillisLeft()) > 0; }
+  bool is_writable() const override { return Wait(POLLOUT, kWriteTimeoutMs) > 0; }
+  ssize_t read(char* ptr, size_t size) override {
+    if (!is_readable()) return -1;
+    ssize_t n;
+    do {
+      n = ::recv(sock_, ptr, size, 0);
+    } while (n < 0 && errno == EINTR);
+    return n;
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    ssize_t n;
+    do {
+      n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n;
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(true, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { Address(false, ip, port); }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  static constexpr int kWriteTimeoutMs = 5000;
+  int MillisLeft() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+  }
+  int Wait(short events, int ms) const {
+    pollfd p{sock_, events, 0};
+    int rc;
+    do {
+      rc = ::poll(&p, 1, ms);
+    } while (rc < 0 && errno == EINTR);
+    return rc;
+  }
+  void Address(bool remote, std::string& ip, int& port) const {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    auto* sa = reinterpret_cast<sockaddr*>(&addr);
+    ip.clear();
+    port = 0;
+    if ((remote ? ::getpeername(sock_, sa, &len) : ::getsockname(sock_, sa, &len)) != 0) return;
+    char host[NI_MAXHOST];
+    char serv[NI_MAXSERV];
+    if (::getnameinfo(sa, len, host, sizeof host, serv, sizeof serv, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+      return;
+    }
+    ip = host;
+    port = std::atoi(serv);
+  }
+  int sock_;
+  Clock::time_point deadline_;
+};
+
+// The server with the exporter's connection policy: one request per
+// connection, read within kRequestReadTimeout of the worker taking it up,
+// and a Range header never honoured (every answer is the whole body).
+class BoundedServer : public httplib::Server {
+ public:
+  explicit BoundedServer(std::chrono::milliseconds readTimeout) : readTimeout_(readTimeout) {}
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    bool closed = true;
+    {
+      DeadlineStream stream(sock, Clock::now() + readTimeout_);
+      process_request(stream, true, closed, [](httplib::Request& req) {
+        // Ranges cost the exporter a copy of the body per range asked for;
+        // the answer is always the whole body.
+        req.ranges.clear();
+        req.headers.erase("Range");
+      });
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return true;
+  }
+  std::chrono::milliseconds readTimeout_;
+};
+
 }  // namespace
 
 struct HttpServer::Impl {
-  httplib::Server server;
+  explicit Impl(std::chrono::milliseconds readTimeout) : server(readTimeout) {}
+  BoundedServer server;
   Collector* collector = nullptr;
   int port = 0;
 };
 
-HttpServer::HttpServer(Collector* collector) : impl_(std::make_unique<Impl>()) {
+HttpServer::HttpServer(Collector* collector, std::chrono::milliseconds requestReadTimeout)
+    : impl_(std::make_unique<Impl>(requestReadTimeout)) {
   impl_->collector = collector;
   httplib::Server& s = impl_->server;
-  s.set_keep_alive_timeout(1);
+  // More workers than cpp-httplib's default: a connection holds one for at
+  // most the request read timeout (then for writing its answer), so it takes
+  // more than kWorkerThreads slow clients at once to make a scrape wait, and
+  // then no longer than that timeout.
+  s.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  // SO_REUSEADDR only (cpp-httplib also sets SO_REUSEPORT, which would let a
+  // second exporter bind a port already served and share its connections).
+  s.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   s.Get("/metrics", [this](const httplib::Request& req, httplib::Response& res) {
     const ExpoFormat format = FormatForAccept(req.get_header_value("Accept"));
     std::shared_ptr<const Collection> c = impl_->collector->Get();
@@ -46,13 +157,20 @@ HttpServer::HttpServer(Collector* collector) : impl_(std::make_unique<Impl>()) {
 HttpServer::~HttpServer() = default;
 
 bool HttpServer::Bind(const std::string& host, int port, std::string* error) {
+  errno = 0;
   if (port == 0) {
     impl_->port = impl_->server.bind_to_any_port(host);
   } else {
     impl_->port = impl_->server.bind_to_port(host, port) ? port : -1;
   }
   if (impl_->port <= 0) {
+    const int err = errno;
     *error = "cannot listen on " + host + ":" + std::to_string(port);
+    if (err != 0) {
+      std::string why = std::strerror(err);
+      if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+      *error += ": " + why;
+    }
     return false;
   }
   return true;

@@ -2,6 +2,7 @@
 // OpenMetrics when the scraper's Accept header asks for it), GET / (a short
 // page) and GET /-/healthy.
 #pragma once
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -9,9 +10,19 @@
 
 namespace exporter {
 
+// A request (its line and headers) must have arrived this long after a
+// worker took its connection up, or the connection is closed unanswered.
+// Every connection carries one request (no keep-alive).
+constexpr std::chrono::seconds kRequestReadTimeout{5};
+
+// Worker threads that answer connections.
+constexpr int kWorkerThreads = 32;
+
 class HttpServer {
  public:
-  explicit HttpServer(Collector* collector);
+  // `requestReadTimeout`: see kRequestReadTimeout (shorter in tests).
+  explicit HttpServer(Collector* collector,
+                      std::chrono::milliseconds requestReadTimeout = kRequestReadTimeout);
   ~HttpServer();
   // Binds host:port (port 0: any free port); false (and why in *error) when it cannot.
   bool Bind(const std::string& host, int port, std::string* error);

@@ -71,8 +71,11 @@ int KeepHeader(MonInfo* info, uint32_t type) {
   if (*kept) return 0;  // a later record of a kept type is neither copied nor checked
   *kept = dxMemcpy(info->recordBufferSize, info->recordBuffer.get(), "ReadMon");
   if (!*kept) return kStatusNoMemory;
-  if (info->recordCount == expectedAt) return 0;
-  const unsigned count = static_cast<unsigned>(info->recordCount);
+  // The counter runs on across the runs of a process: the order is checked
+  // against the record's position within this run.
+  const int32_t position = info->recordCount - info->runStartCount;
+  if (position == expectedAt) return 0;
+  const unsigned count = static_cast<unsigned>(position);
   switch (header) {
     case record_prop::EV_DB_HEADER:
       ReportWarningF("ReadMon", "record %u; expected Database Header type, not: %s", count,
@@ -188,6 +191,7 @@ int SourceDispatch::ReadOne() {
 SourceStep SourceDispatch::Open() {
   RoutineTrace rt("OpenMon");
   info_->deferredStatus = 0;
+  info_->runStartCount = info_->recordCount;
   open_ = false;
   source_.reset();
   int status = EnsureRecordBuffer(info_, info_->outSize);

@@ -6,9 +6,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "acquire/event/evt_state.h"
 #include "base/diag.h"
@@ -151,4 +156,29 @@ int LogSkip(EvtReader* run, uint64_t length) {
   }
   run->offset += length;
   return 0;
+}
+
+int EvtGrowWaitMs() {
+  const char* text = std::getenv(kEvtGrowWaitEnv);
+  if (text == nullptr || text[0] == '\0') return kEvtGrowWaitMs;
+  char* end = nullptr;
+  const long ms = std::strtol(text, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > 60000) return kEvtGrowWaitMs;
+  return static_cast<int>(ms);
+}
+
+bool AwaitFileBytes(EvtReader* run, uint64_t end) {
+  if (IsPipeSource(run) || run->file == nullptr) return false;
+  const int waitMs = EvtGrowWaitMs();
+  char next[kEvtFileNameSize];
+  struct stat st;
+  // A next numbered file means DB2 has moved on: this one is complete.
+  const bool last = !BuildEvmFileName(run->sourceName, run->fileNumber + 1, next, sizeof next) ||
+                    ::lstat(next, &st) != 0;
+  for (int waited = 0;; waited += kEvtGrowPollMs) {
+    if (::fstat(::fileno(run->file), &st) == 0) run->fileSize = st.st_size;
+    if (run->fileSize >= 0 && static_cast<uint64_t>(run->fileSize) >= end) return true;
+    if (!last || waited >= waitMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kEvtGrowPollMs));
+  }
 }

@@ -28,5 +28,19 @@ uint8_t* LogPeek(EvtReader* run, size_t length, size_t behind);
 // Consumes `length` bytes that LogPeek made available.
 void LogConsume(EvtReader* run, size_t length);
 
+// Event files only: true when the current file holds at least `end` bytes
+// (run->fileSize refreshed). When it does not and it is the last file of
+// the sequence (no next numbered file: the one DB2 is still writing), its
+// size is polled every kEvtGrowPollMs for up to EvtGrowWaitMs() first.
+constexpr int kEvtGrowPollMs = 20;
+bool AwaitFileBytes(EvtReader* run, uint64_t end);
+
+// How long the rest of a record cut short at the end of the last event file
+// is waited for: the environment variable DBPROBE_EVENT_WAIT_MS (0 to
+// 60000; 0: not waited for), else kEvtGrowWaitMs.
+constexpr int kEvtGrowWaitMs = 1000;
+constexpr const char* kEvtGrowWaitEnv = "DBPROBE_EVENT_WAIT_MS";
+int EvtGrowWaitMs();
+
 // True when event file records are read through the file window.
 bool LogWindowed(const EvtReader* run);

@@ -58,8 +58,12 @@ NumberedOpen OpenNumberedFile(EvtReader* run) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int err = errno;
-    if (err == ENOENT) return NumberedOpen::kMissing;
-    ReportErrorF("OpenEvtFile", "Error opening file: %s: %s", name, std::strerror(err));
+    // Only no file at all ends the sequence: a symbolic link whose target
+    // is missing is a file that cannot be opened like any other.
+    struct stat link;
+    if (err == ENOENT && ::lstat(name, &link) != 0) return NumberedOpen::kMissing;
+    ReportErrorF("OpenEvtFile", "Error opening file: %s: %s%s", name, std::strerror(err),
+                 err == ENOENT ? " (a symbolic link to a missing file)" : "");
     return NumberedOpen::kFailed;
   }
   struct stat st;

@@ -13,6 +13,7 @@
 #include "stream/stream_swap.h"
 #include "stream/stream_walker.h"
 #include "stream/v5in.h"
+#include "stream/v6in.h"
 
 namespace {
 
@@ -72,14 +73,34 @@ int EvtRecRead(EvtReader* run, RecordSpan record) {
   const bool windowed = LogWindowed(run);
   if (windowed) {
     buf = LogPeek(run, kEvtRecHeaderSize, 0);
+    // A header cut short at the end of the file DB2 is still writing is read
+    // again once the rest of it is there.
+    if (buf == nullptr && run->endOfData && run->winEnd > run->winPos &&
+        AwaitFileBytes(run, run->offset + kEvtRecHeaderSize)) {
+      buf = LogPeek(run, kEvtRecHeaderSize, 0);
+    }
     if (buf != nullptr) LogConsume(run, kEvtRecHeaderSize);
   }
   if (windowed ? buf == nullptr : LogRead(run, buf, kEvtRecHeaderSize) != 0) {
     // The end of the data between records is the normal end; inside a header it is not.
     const bool cut = IsPipeSource(run) ? run->partialBytes > 0
-                                        : run->fileSize >= 0 &&
-                                              run->offset < static_cast<uint64_t>(run->fileSize);
+                                        : run->winEnd > run->winPos ||
+                                              (run->fileSize >= 0 &&
+                                               run->offset < static_cast<uint64_t>(run->fileSize));
     if (run->endOfData && cut) ReportCut(run, number);
+    return rt.Exit(kStatusEnd);
+  }
+  // A record never starts with eight zero bytes (no length, no type): a run
+  // of zeros (a file preallocated or zero-filled past what was written) is
+  // where the file's usable data ends, reported once, not a record to skip.
+  static constexpr uint8_t kZeroHeader[kEvtRecHeaderSize] = {};
+  if (std::memcmp(buf, kZeroHeader, kEvtRecHeaderSize) == 0) {
+    NoteEvtDamage(run);
+    ReportErrorF("EvtRecRead",
+                 "record %u of Event File %s: zero bytes where it should start (offset %llu); "
+                 "no usable data follows in this %s",
+                 number, run->fileName, static_cast<unsigned long long>(run->offset - kEvtRecHeaderSize),
+                 IsPipeSource(run) ? "pipe" : "file");
     return rt.Exit(kStatusEnd);
   }
   run->recordsRead = number;
@@ -111,14 +132,19 @@ int EvtRecRead(EvtReader* run, RecordSpan record) {
   }
   const uint32_t room = kEvtBufferSize - kEvtRecHeaderSize;
   const uint32_t kept = declared > room ? room : static_cast<uint32_t>(declared);
-  // A file that cannot hold the record is not read into the buffer.
+  // A file that cannot hold the record is not read into the buffer (the
+  // file DB2 is still writing may hold it a moment later).
   if (!IsPipeSource(run) && run->fileSize >= 0 &&
-      declared > static_cast<uint64_t>(run->fileSize) - run->offset) {
+      declared > static_cast<uint64_t>(run->fileSize) - run->offset &&
+      !AwaitFileBytes(run, run->offset + declared)) {
     ReportCut(run, number);
     return rt.Exit(kStatusEnd);
   }
   if (windowed) {
     uint8_t* data = LogPeek(run, kept, kEvtRecHeaderSize);
+    if (data == nullptr && run->endOfData && AwaitFileBytes(run, run->offset + kept)) {
+      data = LogPeek(run, kept, kEvtRecHeaderSize);
+    }
     if (data != nullptr) LogConsume(run, kept);
     // The header moves with the data when the window is compacted.
     buf = data != nullptr ? data - kEvtRecHeaderSize : nullptr;
@@ -160,7 +186,25 @@ int EvtRecRead(EvtReader* run, RecordSpan record) {
                  number, run->fileName, element, topType);
     return rt.Exit(kStatusNotConverted);
   }
+  uint16_t groupId;
+  std::memcpy(&groupId, buf + 6, sizeof groupId);
+  if (!V6HasConverter(groupId)) {
+    NoteEvtDamage(run);
+    ReportErrorF("EvtRecRead", "record %u of Event File %s: group %hu is no known record type; skipped",
+                 number, run->fileName, groupId);
+    return rt.Exit(kStatusNotConverted);
+  }
   if (run->swapBytes != 0) SwapStream(buf + kEvtRecHeaderSize, kept);
   ResetStream();
-  return rt.Exit(static_cast<int>(ReadStream(record, buf, total)));
+  const int16_t converted = ReadStream(record, buf, total);
+  // A record the walker found damaged (a group cut short, a child past its
+  // group) or could not convert (an unknown group) has been reported; it is
+  // never handed out, and the run ends with the source failure. A record cut
+  // to the event buffer here (warned about above) keeps what it holds.
+  const bool damaged = CurrentStream().faults != 0 && declared == kept;
+  if (converted != 0 || damaged) {
+    NoteEvtDamage(run);
+    return rt.Exit(kStatusNotConverted);
+  }
+  return rt.Exit(0);
 }

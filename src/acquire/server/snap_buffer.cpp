@@ -1,6 +1,10 @@
 // Snapshot buffer allocation and growth.
 #include "acquire/server/snap_buffer.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "acquire/server/snap_state.h"
@@ -23,6 +27,16 @@ uint64_t SnapBufferCeiling(uint32_t size) {
   return s;
 }
 
+// Asks for huge pages behind the whole 2 MB stretches of a large buffer: a
+// snapshot read into it (from a file, with pread) then touches a page per
+// 2 MB instead of one per 4 KB. Only advice; ignored where not supported.
+static void AdviseHugePages(unsigned char* block, size_t size) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHuge - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 // Allocates `size` bytes into the state's buffer; 12 after reporting a failure.
 static int AllocInto(uint32_t size) {
   std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[size]);
@@ -30,10 +44,10 @@ static int AllocInto(uint32_t size) {
     ReportErrorF("allocSnapshot", "malloc(%d) failed", static_cast<int>(size));
     return kStatusNoMemory;
   }
+  AdviseHugePages(block.get(), size);
   SessionSnap().buffer = std::move(block);  // the old block is released after the new one exists
   SessionSnap().bufferSize = size;
   SessionSnap().snapshotLength = 0;
-  SessionSnap().mappedSnapshot = nullptr;
   return 0;
 }
 
@@ -50,7 +64,8 @@ int allocSnapshot(int32_t request) {
   if (request > 0 && static_cast<uint32_t>(request) <= SessionSnap().bufferSize) {
     TraceF(5, "allocSnapshot", "\"snapshot buffer maintained at %d\"",
            static_cast<int>(SessionSnap().bufferSize));
-    CurrentSourceOptions().memorySize = static_cast<int32_t>(SessionSnap().bufferSize);
+    CurrentSourceOptions().memorySize =
+        static_cast<int32_t>(std::min<uint32_t>(SessionSnap().bufferSize, INT32_MAX));
     return rt.Exit(0);
   }
   if (!SnapBufferMayGrow(SessionSnap().bufferSize)) {
@@ -65,5 +80,20 @@ int allocSnapshot(int32_t request) {
   ReportWarningF("allocSnapshot", "Increasing size of snapshot buffer to %d",
                  static_cast<int>(size));
   TraceF(2, "allocSnapshot", "\"snapshot buffer increased malloc(%d)\"", static_cast<int>(size));
+  return rt.Exit(AllocInto(size));
+}
+
+int GrowSnapBufferFor(uint64_t need) {
+  if (SessionSnap().buffer && need <= SessionSnap().bufferSize) return 0;
+  if (!SessionSnap().buffer || SnapBufferMayGrow(SessionSnap().bufferSize)) return allocSnapshot(0);
+  RoutineTrace rt("allocSnapshot");
+  if (need > UINT32_MAX) {
+    ReportErrorF("allocSnapshot", "snapshot of %llu bytes is larger than a snapshot buffer can be",
+                 static_cast<unsigned long long>(need));
+    return rt.Exit(kStatusNoMemory);
+  }
+  const uint32_t size = static_cast<uint32_t>(need);
+  ReportWarningF("allocSnapshot", "Increasing size of snapshot buffer to %u", size);
+  TraceF(2, "allocSnapshot", "\"snapshot buffer increased malloc(%u)\"", size);
   return rt.Exit(AllocInto(size));
 }

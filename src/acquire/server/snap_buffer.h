@@ -26,3 +26,10 @@ uint64_t SnapBufferCeiling(uint32_t size);
 // fits, otherwise doubles it (warning "Increasing size of snapshot buffer to %d").
 // 0, or 12 after "malloc(%d) failed"; the contents are not carried over.
 int allocSnapshot(int32_t request);
+
+// Grows the buffer for a snapshot file's snapshot of `need` bytes that does
+// not fit it: doubled (as allocSnapshot(0)) while the growth limit allows,
+// beyond it made exactly `need` bytes, since a regular file holds every byte
+// it announces (the growth limit bounds what DB2 and a pipe are asked for).
+// The same warning either way; 0, or 12 after a report.
+int GrowSnapBufferFor(uint64_t need);

@@ -2,12 +2,14 @@
 #include "acquire/server/snap_file.h"
 
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "acquire/mon_info.h"
@@ -90,7 +92,7 @@ int SnapshotReadFailed(const char* name, const SnapFileState& f, int rc) {
 // Checks the size word of the pending snapshot just read (`left`: the bytes
 // of the input after it, -1 when not known) and makes it pending: 0, or the
 // bad-file status after reporting.
-int CheckSizeWord(const char* name, uint32_t capacity, int64_t left) {
+int CheckSizeWord(const char* name, uint32_t capacity, int64_t left, bool regular) {
   SnapFileState& f = SessionSnap().file;
   f.total = uint64_t{f.sizeWord} + kSnapHeaderSize;
   f.headerPending = false;
@@ -105,9 +107,11 @@ int CheckSizeWord(const char* name, uint32_t capacity, int64_t left) {
                  name, f.snapshotsRead + 1, f.offset, f.sizeWord);
     return kStatusSourceError;
   }
-  // An untrusted size word: the whole length must fit 32 bits and the
-  // largest buffer the growth limit allows.
-  uint64_t ceiling = SnapBufferCeiling(capacity);
+  // An untrusted size word: the whole length must fit 32 bits and, from a
+  // pipe, the largest buffer the growth limit allows. A regular file's
+  // snapshot is believed as far as the file holds it (checked below; the
+  // file's size was checked against the snapshot file limit at open).
+  uint64_t ceiling = regular ? uint64_t{UINT32_MAX} : SnapBufferCeiling(capacity);
   if (f.total > UINT32_MAX || f.total > ceiling) {
     ReportErrorF("ReadSnapFile",
                  "Bad snapshot file %s: snapshot %u claims %" PRIu64
@@ -126,30 +130,78 @@ int CheckSizeWord(const char* name, uint32_t capacity, int64_t left) {
   return 0;
 }
 
-// Maps `in` whole, read-only, when it is a regular file other than standard
-// input that holds something; otherwise (or when mapping fails) it is read
-// through the stream.
-void MapInput(FILE* in) {
-  SnapFileState& f = SessionSnap().file;
-  f.map.reset();
+// Takes a shared lock on a regular input file, so that another run's first
+// save does not empty it while it is read (that run refuses the save); the
+// lock goes with the file's close. A file whose lock cannot be had is read
+// all the same.
+void LockInput(FILE* in) {
+  if (in != nullptr && in != stdin) ::flock(fileno(in), LOCK_SH | LOCK_NB);
+}
+
+// Reads `length` bytes at `offset` of `fd` into `dest`, in windows of at most
+// kReadWindow bytes; *got says how many came. 0; -1 when the file ended first
+// (cut short, also by another process meanwhile); else the system error number.
+int ReadAt(int fd, unsigned char* dest, uint64_t length, uint64_t offset, uint64_t* got) {
+  constexpr uint64_t kReadWindow = 8u << 20;
+  *got = 0;
+  while (*got < length) {
+    const size_t want = static_cast<size_t>(std::min(kReadWindow, length - *got));
+    const ssize_t n = ::pread(fd, dest + *got, want, static_cast<off_t>(offset + *got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno != 0 ? errno : EIO;
+    if (n == 0) return -1;
+    *got += static_cast<uint64_t>(n);
+  }
+  return 0;
+}
+
+// The size of regular file `fd` now, -1 when it cannot be had.
+int64_t FileSizeNow(int fd) {
   struct stat st;
-  if (in == nullptr || in == stdin || fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode) ||
-      st.st_size <= 0) {
-    return;
+  if (::fstat(fd, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+// ReadSnapFile for a regular file: each snapshot read at its offset with
+// pread into the buffer. A file cut short meanwhile, by this process or
+// another, is a reported short read.
+int ReadRegularSnapshot(const char* name, unsigned char* buffer, uint32_t capacity, int fd) {
+  SnapFileState& f = SessionSnap().file;
+  uint64_t got = 0;
+  if (f.headerPending) {
+    unsigned char word[4];
+    int rc = ReadAt(fd, word, sizeof word, f.offset, &got);
+    if (rc == -1 && got == 0) {
+      const int64_t size = FileSizeNow(fd);
+      if (size < 0 || static_cast<uint64_t>(size) >= f.offset) return -1;
+      ReportErrorF("ReadSnapFile",
+                   "Snapshot file %s was cut to %" PRId64 " bytes while read, before snapshot %u at offset %" PRIu64,
+                   name, size, f.snapshotsRead + 1, f.offset);
+      return kStatusSourceError;
+    }
+    if (rc == -1) {
+      ReportErrorF("ReadSnapFile", "Snapshot file %s ends inside the size word of snapshot %u",
+                   name, f.snapshotsRead + 1);
+      return kStatusSourceError;
+    }
+    if (rc != 0) {
+      FileError(name, "reading", rc);
+      return kStatusSourceError;
+    }
+    f.sizeWord = LoadWord(word);
+    const int64_t size = FileSizeNow(fd);
+    const int64_t left = size < 0 ? -1 : std::max<int64_t>(size - static_cast<int64_t>(f.offset) - 4, 0);
+    rc = CheckSizeWord(name, capacity, left, true);
+    if (rc != 0) return rc;
   }
-  // The shared lock keeps another run's save from emptying the file while it
-  // is mapped (an access past a file cut short would end the process); it
-  // goes with the file's close. A file whose lock cannot be had is read
-  // through the stream.
-  if (::flock(fileno(in), LOCK_SH | LOCK_NB) != 0) return;
-  const size_t size = static_cast<size_t>(st.st_size);
-  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(in), 0);
-  if (data == MAP_FAILED) {
-    ::flock(fileno(in), LOCK_UN);
-    return;
+  if (f.total > capacity) {
+    FileError(name, "Insufficient memory. Use /m.", 0);
+    return kStatusFileBufferSmall;
   }
-  ::madvise(data, size, MADV_SEQUENTIAL);
-  f.map = FileMapping(static_cast<const unsigned char*>(data), MapRelease{size});
+  std::memcpy(buffer, &f.sizeWord, sizeof f.sizeWord);
+  const int rc = ReadAt(fd, buffer + 4, f.total - 4, f.offset + 4, &got);
+  if (rc != 0) return SnapshotReadFailed(name, f, rc);
+  return 0;
 }
 
 // Counts the pending snapshot as read: 0.
@@ -160,36 +212,6 @@ int SnapshotRead() {
   f.headerPending = true;
   f.snapshotsRead += 1;
   f.lastLength = static_cast<uint32_t>(f.total);
-  return 0;
-}
-
-// ReadSnapFile for a mapped file: the same checks and reports, the snapshot
-// left where it lies (or copied into the buffer when `mapped` is null).
-int ReadMappedSnapshot(const char* name, unsigned char* buffer, uint32_t capacity,
-                       const unsigned char** mapped) {
-  SnapFileState& f = SessionSnap().file;
-  const uint64_t size = f.map.get_deleter().size;
-  if (f.headerPending) {
-    if (f.offset >= size) return -1;
-    if (size - f.offset < 4) {
-      ReportErrorF("ReadSnapFile", "Snapshot file %s ends inside the size word of snapshot %u",
-                   name, f.snapshotsRead + 1);
-      return kStatusSourceError;
-    }
-    f.sizeWord = LoadWord(f.map.get() + f.offset);
-    const int rc = CheckSizeWord(name, capacity, static_cast<int64_t>(size - f.offset - 4));
-    if (rc != 0) return rc;
-  }
-  if (f.total > capacity) {
-    FileError(name, "Insufficient memory. Use /m.", 0);
-    return kStatusFileBufferSmall;
-  }
-  const unsigned char* snapshot = f.map.get() + f.offset;
-  if (mapped != nullptr) {
-    *mapped = snapshot;
-  } else {
-    std::memcpy(buffer, snapshot, static_cast<size_t>(f.total));
-  }
   return 0;
 }
 
@@ -245,17 +267,15 @@ int SaveSnapshot(const unsigned char* buffer, uint32_t capacity) {
   return rt.Exit(0);
 }
 
-int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity,
-                 const unsigned char** mapped) {
+int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
   RoutineTrace rt("ReadSnapFile", name);
   SnapFileState& f = SessionSnap().file;
-  if (mapped != nullptr) *mapped = nullptr;
-  if (f.map) {
-    const int rc = ReadMappedSnapshot(name, buffer, capacity, mapped);
+  FILE* in = SnapFileStream();
+  if (f.regular && in != nullptr) {
+    const int rc = ReadRegularSnapshot(name, buffer, capacity, fileno(in));
     if (rc != 0) return rt.Exit(rc);
     return rt.Exit(SnapshotRead());
   }
-  FILE* in = SnapFileStream();
   // Reading a pipe (standard input) may wait for its writer: the lines
   // already made go to the output file first.
   if (BytesLeft(in) < 0) FlushPendingLines();
@@ -276,7 +296,7 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity,
       return rt.Exit(kStatusSourceError);
     }
     f.sizeWord = LoadWord(word);
-    rc = CheckSizeWord(name, capacity, BytesLeft(in));
+    rc = CheckSizeWord(name, capacity, BytesLeft(in), false);
     if (rc != 0) return rt.Exit(rc);
   }
   // A snapshot larger than the buffer from a pipe is read ahead first, so the
@@ -305,10 +325,9 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity,
 
 void CloseSnapInput(const char* name) {
   SnapFileState& f = SessionSnap().file;
-  SessionSnap().mappedSnapshot = nullptr;
-  f.map.reset();
   if (f.opened) SnapFileClose(name);
   f.opened = false;
+  f.regular = false;
   f.failed = 0;
   f.headerPending = true;
   f.sizeWord = 0;
@@ -317,8 +336,17 @@ void CloseSnapInput(const char* name) {
   std::vector<unsigned char>().swap(f.staged);
 }
 
-int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity,
-              const unsigned char** mapped) {
+uint64_t SnapFileLimit() {
+  const char* text = std::getenv(kSnapFileLimitEnv);
+  if (text == nullptr || text[0] == '\0') return kSnapFileLimitDefault;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long bytes = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || text[0] == '-') return kSnapFileLimitDefault;
+  return bytes;
+}
+
+int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity) {
   RoutineTrace rt("InputSnap", name);
   SnapFileState& f = SessionSnap().file;
   // After a failure the file is not read again in this run: the same status
@@ -332,13 +360,30 @@ int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity,
     }
     f.opened = true;
     f.headerPending = true;
-    MapInput(SnapFileStream());
+    FILE* in = SnapFileStream();
+    struct stat st;
+    f.regular = in != nullptr && in != stdin && ::fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode);
+    if (f.regular) {
+      // A saved file is read at whatever size it has, up to a sanity limit
+      // (not the snapshot buffer's growth limit: its snapshots are read only
+      // as far as the file holds them).
+      const uint64_t limit = SnapFileLimit();
+      if (static_cast<uint64_t>(st.st_size) > limit) {
+        ReportErrorF("InputSnap",
+                     "Snapshot file %s is %" PRIu64 " bytes, more than the snapshot file limit of %" PRIu64
+                     " bytes (%s); not read",
+                     name, static_cast<uint64_t>(st.st_size), limit, kSnapFileLimitEnv);
+        CloseSnapInput(name);
+        f.failed = TerminalError(kStatusSourceError);
+        return rt.Exit(f.failed);
+      }
+      LockInput(in);
+    }
   }
-  int rc = ReadSnapFile(name, buffer, capacity, mapped);
+  int rc = ReadSnapFile(name, buffer, capacity);
   if (rc == -1) {
-    SessionSnap().mappedSnapshot = nullptr;
-    f.map.reset();
     f.opened = false;
+    f.regular = false;
     if (SnapFileClose(name) != 0) {
       FileError(name, "closing", 0);
       f.failed = TerminalError(4);

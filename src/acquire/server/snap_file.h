@@ -23,19 +23,22 @@ int SaveSnapshot(const unsigned char* buffer, uint32_t capacity);
 // Reads the next snapshot (or saved block) of file `name` into `buffer`
 // (`capacity` bytes), opening the file on first use: 0 it is in the buffer
 // (its length in SessionSnap().file.lastLength); -1 the file has ended (it is
-// closed); 2 the buffer is too small (grow it and call again); any other value
-// a failure that ends the run (reported). A regular file is mapped: with
-// `mapped`, its snapshot is not copied and *mapped says where it lies (valid
-// until the file is closed); the buffer's capacity still decides, with the
-// same reports, whether it would fit. Without it (or for a file that is not
-// mapped) the snapshot is in the buffer and *mapped is null.
-int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity,
-              const unsigned char** mapped = nullptr);
+// closed); 2 the buffer is too small (grow it to SessionSnap().file.total and
+// call again); any other value a failure that ends the run (reported). A
+// regular file is read snapshot by snapshot at its offset (pread), so a file
+// cut short meanwhile, even by another process, is a reported short read; it
+// is refused at open when larger than SnapFileLimit().
+int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity);
 
 // One snapshot from the open file: 0, -1 end of file, 2 buffer too small, 4 a
 // read failure or a bad file (reported).
-int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity,
-                 const unsigned char** mapped = nullptr);
+int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity);
+
+// Largest snapshot file read back: the environment variable
+// DBPROBE_SNAPSHOT_FILE_LIMIT (bytes), else 4 GiB.
+constexpr uint64_t kSnapFileLimitDefault = uint64_t{4} << 30;
+constexpr const char* kSnapFileLimitEnv = "DBPROBE_SNAPSHOT_FILE_LIMIT";
+uint64_t SnapFileLimit();
 
 // Closes a snapshot input file left open (by a run that ended early) so that
 // the next run reads its file from the start.

@@ -7,13 +7,6 @@
 #include <memory>
 #include <vector>
 
-// Releases a read-only mapping of a whole file.
-struct MapRelease {
-  size_t size = 0;
-  void operator()(const unsigned char* data) const;
-};
-using FileMapping = std::unique_ptr<const unsigned char, MapRelease>;
-
 // The snapshot file being read back as input (the Configuration File option).
 struct SnapFileState {
   std::FILE* in = nullptr;        // the open input stream (standard input for "-")
@@ -26,9 +19,9 @@ struct SnapFileState {
   // (a pipe, standard input), whose size word cannot be checked against a file
   // size: the snapshot buffer grows only once the data has actually arrived.
   std::vector<unsigned char> staged;
-  // A regular input file is mapped whole, read-only, and its snapshots are
-  // walked where they lie in it (null: read through `in`).
-  FileMapping map;
+  // The input is a regular file: its snapshots are read at their offsets
+  // (pread), not through `in`'s stream.
+  bool regular = false;
   uint32_t lastLength = 0;        // length of the snapshot read last
   int failed = 0;                 // status of a failure that ended reading the file (0: none)
   uint32_t snapshotsRead = 0;     // snapshots read from files by this process
@@ -40,9 +33,6 @@ struct SnapState {
   std::unique_ptr<unsigned char[]> buffer;  // the snapshot buffer; empty until allocSnapshot
   uint32_t bufferSize = 0;                  // its size in bytes
   uint32_t snapshotLength = 0;              // bytes of the snapshot held in the buffer
-  // Where the snapshot to walk lies when not in the buffer: in the mapped
-  // snapshot file (null: in the buffer).
-  const unsigned char* mappedSnapshot = nullptr;
   bool firstSnapshotDone = false;           // GetFirstSnapshot has run
   uint32_t monVersion = 0;                  // monitor stream version asked of DB2 (5 to 8)
   uint32_t db2Version = 0;                  // DB2 API version that goes with it
@@ -55,9 +45,7 @@ struct SnapState {
 inline SnapState& SessionSnap() { return ContextSlot<SnapState>::Get(); }
 
 // The bytes of the snapshot to walk (snapshotLength of them).
-inline const unsigned char* SnapshotBytes() {
-  return SessionSnap().mappedSnapshot != nullptr ? SessionSnap().mappedSnapshot : SessionSnap().buffer.get();
-}
+inline const unsigned char* SnapshotBytes() { return SessionSnap().buffer.get(); }
 
 // Releases the buffer, closes an input file and forgets the server's versions
 // (a fresh process, as far as snapshots go).

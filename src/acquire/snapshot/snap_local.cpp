@@ -30,13 +30,8 @@ void SnapSourceText(char* out, unsigned size) {
 int GetSnapshotLocal() {
   RoutineTrace rt(kRoutine);
   if (CurrentSourceOptions().cfgFile[0] != '\0') {
-    // A mapped file's snapshot is walked where it lies in the file.
-    const unsigned char* mapped = nullptr;
-    int rc = InputSnap(CurrentSourceOptions().cfgFile, SessionSnap().buffer.get(), SessionSnap().bufferSize, &mapped);
-    if (rc == 0) {
-      SessionSnap().snapshotLength = SessionSnap().file.lastLength;
-      SessionSnap().mappedSnapshot = mapped;
-    }
+    int rc = InputSnap(CurrentSourceOptions().cfgFile, SessionSnap().buffer.get(), SessionSnap().bufferSize);
+    if (rc == 0) SessionSnap().snapshotLength = SessionSnap().file.lastLength;
     return rt.Exit(rc);
   }
 
@@ -63,7 +58,6 @@ int GetSnapshotLocal() {
 
   sqlma request;
   FillSnapRequest(request, CurrentSourceOptions().snapType, db);
-  SessionSnap().mappedSnapshot = nullptr;
   SessionMonInfo().outSize = 0;
   sqlca ca;
   Getv6Snapshot(request, SessionSnap().bufferSize, SessionSnap().buffer.get(), ca);

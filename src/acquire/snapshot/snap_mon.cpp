@@ -137,8 +137,6 @@ int initLocalSnapshot(unsigned char* buffer) {
 int OpenSnapMon() {
   RoutineTrace rt("OpenSnapMon");
   if (allocSnapshot(CurrentSourceOptions().memorySize) > 0) return rt.Exit(kStatusNoMemory);
-  // Until a mapped file's snapshot is read, the snapshot to walk is the buffer's.
-  SessionSnap().mappedSnapshot = nullptr;
   if (!FileInput()) return rt.Exit(initLocalSnapshot(SessionSnap().buffer.get()));
   TraceF(5, "OpenSnapMon", "file input. Bypass initSnapshot()");
   // Each run reads its file from the start, whatever an earlier run left, and
@@ -164,7 +162,7 @@ static int NextRecord(MonInfo* info, RecordSpan record, bool exhausted) {
     } else {
       int in = GetSnapshotLocal();
       while (in == kStatusFileBufferSmall) {
-        if (allocSnapshot(0) > 0) return kStatusNoMemory;
+        if (GrowSnapBufferFor(SessionSnap().file.total) != 0) return kStatusNoMemory;
         in = GetSnapshotLocal();
       }
       if (in == -1) return -1;
@@ -185,7 +183,9 @@ int SnapHdrRead(MonInfo* info, RecordSpan record) {
   RoutineTrace rt("SnapHdrRead");
   int rc = GetSnapshotLocal();
   while (rc == kStatusDb2BufferSmall || (rc == kStatusFileBufferSmall && FileInput())) {
-    if (GrowSnapBuffer() != 0) return rt.Exit(kStatusNoMemory);
+    const int grown = rc == kStatusFileBufferSmall ? GrowSnapBufferFor(SessionSnap().file.total)
+                                                   : GrowSnapBuffer();
+    if (grown != 0) return rt.Exit(kStatusNoMemory);
     rc = GetSnapshotLocal();
   }
   if (rc == -1) return rt.Exit(-1);

@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "acquire/config/cfg_values.h"
+#include "stream/health_indicators.h"
 #include "platform/db2/db2_client.h"
 #include "support/test_support.h"
 
@@ -244,4 +246,26 @@ TEST(Db2Values, EventLogByteOrderComesFromTheLogHeaderElement) {
     // rec num, size, type 114, byte_order (as converted: this machine's), version 7, ...
     EXPECT_NE(out.find(", 114, 0, 7, \"\", 1208, "), std::string::npos) << r.what << "\n" << out;
   }
+}
+
+// Every health indicator DB2 documents has its documented name in our table,
+// and no name in it contradicts the documentation.
+TEST(Db2Values, HealthIndicatorsAsDb2DocumentsThem) {
+  std::istringstream in(ReadFile(std::string(DBPROBE_TEST_DATA) + "/db2-health-indicators.tsv"));
+  std::string line;
+  int documented = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    const uint32_t id = static_cast<uint32_t>(std::stoul(line.substr(0, tab)));
+    const HealthIndicatorInfo* h = FindHealthIndicator(id);
+    ASSERT_NE(h, nullptr) << "indicator " << id << " missing";
+    EXPECT_EQ(h->shortName, line.substr(tab + 1)) << id;
+    ++documented;
+  }
+  EXPECT_EQ(documented, 28);
+  uint32_t count = 0;
+  const HealthIndicatorInfo* all = HealthIndicators(&count);
+  for (uint32_t i = 1; i < count; ++i) EXPECT_LT(all[i - 1].id, all[i].id) << "ids in order";
 }

@@ -7,6 +7,7 @@
 #include "acquire/config/cfg_state.h"
 #include "base/diag.h"
 #include "base/status.h"
+#include "stream/health_indicators.h"
 #include "stream/raw_config.h"
 #include "platform/db2/db2_calls.h"
 
@@ -17,26 +18,6 @@ namespace {
 constexpr db2Uint32 kMaxIndicators = 1024;
 // Longest formula text read from an answer.
 constexpr size_t kMaxFormula = 400;
-
-struct IndicatorName {
-  uint32_t id;
-  const char* name;
-};
-
-const IndicatorName kNames[] = {
-    {1, "state of db2"}, {2, "sorting memory util"}, {3, "max sorting memory"},
-    {4, "monitor heap util"}, {1001, "state of the database"},
-    {1002, "shared sorting mem util"}, {1003, "percent sort overflow"},
-    {1004, "max sort mem used"}, {1005, "fullness of transaction log"},
-    {1006, "fullness of log FS"}, {1007, "rate of deadlock"}, {1008, "locklist util"},
-    {1009, "DB lock esc. rate"}, {1010, "percent apps waiting on locks"},
-    {1011, "package cache hitratio"}, {1012, "catalog cache hitratio"},
-    {1013, "shared SQL workspace hitratio"}, {1014, "heap utilization"},
-    {1015, "manual reorg required"}, {1016, "hadr op status"}, {1017, "hadr delay"},
-    {1018, "manual backup required"}, {1019, "invalid fed nicknames"},
-    {1020, "fed server status"}, {1022, "runstats"}, {2001, "tablespace state"},
-    {2002, "tablespace util"}, {3001, "TSC state"}, {3002, "TSC utilization"},
-};
 
 // Indicator ids in slot order, per raw alert type.
 const uint32_t kDbmSlots[] = {1, 2, 3, 4};
@@ -143,10 +124,8 @@ int GetAlertCfg(const char* routine, const AlertKind& kind, unsigned char* raw,
 }  // namespace
 
 const char* AlertIndicatorName(uint32_t id) {
-  for (const IndicatorName& n : kNames) {
-    if (n.id == id) return n.name;
-  }
-  return "";
+  const HealthIndicatorInfo* h = FindHealthIndicator(id);
+  return h != nullptr ? h->traceName : "";
 }
 
 void dumpAlertCfg(int level, const db2GetAlertCfgData& data) {

@@ -17,22 +17,25 @@ void PutFixed(char* dst, size_t n, const std::string& s, char pad) {
   std::memcpy(dst, s.data(), std::min(n, s.size()));
 }
 
-// Reads the one object of a request; false when the request is not usable.
+// Reads the one object of a request, laid out as the instance's release
+// lays it out (object names of 128 bytes from version 9.5, of 36 before);
+// false when the request is not usable.
 bool ReadRequest(const void* p, SimSnapRequest* req, std::string* token) {
   if (p == nullptr) {
     *token = "sqlma";
     return false;
   }
-  sqlma ma;
-  std::memcpy(&ma, p, sizeof ma);
+  const bool longNames = SimServerMonVersion(g_db2sim.inst) >= SQLM_DBMON_VERSION9_5;
+  sqlma_one ma;
+  std::memcpy(&ma, p, longNames ? sizeof ma : sizeof(sqlma));
   if (ma.obj_num != 1) {
     // The instance answers one object per request, as dbprobe sends it.
     *token = "obj_num";
     return false;
   }
-  req->objType = ma.obj_var[0].obj_type;
-  req->agentId = ma.obj_var[0].agent_id;
-  req->name.assign(ma.obj_var[0].object, strnlen(ma.obj_var[0].object, SQLM_OBJECT_SZ));
+  req->objType = ma.obj_type;
+  req->agentId = ma.agent_id;
+  req->name.assign(ma.object, strnlen(ma.object, longNames ? SQLM_OBJECT_SZ_LONG : SQLM_OBJECT_SZ));
   while (!req->name.empty() && req->name.back() == ' ') req->name.pop_back();
   return true;
 }

@@ -86,26 +86,48 @@ TEST(SnapRequest, ObjectTypeAndNameForEveryCode) {
       {1, 9, 2, true},    {15, 9, 2, true},   {0, 9, 2, true},
   };
   for (const ObjectCase& c : cases) {
-    sqlma request;
+    sqlma_one request;
     std::memset(&request, 0x5a, sizeof request);
     FillSnapRequest(request, c.code, nullptr);
     EXPECT_EQ(request.obj_num, 1u) << c.code;
-    EXPECT_EQ(request.obj_var[0].agent_id, 0u) << c.code;
-    EXPECT_EQ(request.obj_var[0].obj_type, c.noDb) << c.code;
-    EXPECT_STREQ(request.obj_var[0].object, "") << c.code;
+    EXPECT_EQ(request.agent_id, 0u) << c.code;
+    EXPECT_EQ(request.obj_type, c.noDb) << c.code;
+    EXPECT_STREQ(request.object, "") << c.code;
 
     std::memset(&request, 0x5a, sizeof request);
     FillSnapRequest(request, c.code, "SAMPLE");
-    EXPECT_EQ(request.obj_var[0].obj_type, c.withDb) << c.code;
-    EXPECT_STREQ(request.obj_var[0].object, c.namePlaced ? "SAMPLE" : "") << c.code;
+    EXPECT_EQ(request.obj_type, c.withDb) << c.code;
+    EXPECT_STREQ(request.object, c.namePlaced ? "SAMPLE" : "") << c.code;
   }
 }
 
-TEST(SnapRequest, LongDatabaseNameIsCutToTheField) {
-  sqlma request;
-  std::string name(60, 'D');
-  FillSnapRequest(request, 9, name.c_str());
-  EXPECT_EQ(std::strlen(request.obj_var[0].object), sizeof request.obj_var[0].object - 1);
+// The request's bytes, written by hand from DB2's documentation of sqlma:
+// obj_num, then one object (agent_id, obj_type, object name). Versions up to
+// 7 document a CHAR(36) name, 10.1 a CHAR(128) one; the one request dbprobe
+// sends reads the same in both.
+TEST(SnapRequest, BytesReadTheSameInEitherLayout) {
+  struct Row {
+    const char* name;
+    std::string expected;  // the first 48 bytes; the rest to 140 are zero
+  } rows[] = {
+      {"SAMPLE", std::string("\x01\0\0\0" "\0\0\0\0" "\x06\0\0\0" "SAMPLE", 18) + std::string(30, '\0')},
+      {"", std::string("\x01\0\0\0" "\0\0\0\0" "\x0a\0\0\0", 12) + std::string(36, '\0')},
+      // 35 characters fit the short room with its terminating zero; more are cut there.
+      {"DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD",
+       std::string("\x01\0\0\0" "\0\0\0\0" "\x06\0\0\0", 12) + std::string(35, 'D') + '\0'},
+  };
+  for (const Row& r : rows) {
+    sqlma_one request;
+    std::memset(&request, 0x5a, sizeof request);
+    FillSnapRequest(request, 9, r.name);
+    std::string bytes(reinterpret_cast<const char*>(&request), sizeof request);
+    EXPECT_EQ(bytes.substr(0, 48), r.expected) << r.name;
+    EXPECT_EQ(bytes.substr(48), std::string(140 - 48, '\0')) << r.name;
+    // Read by a client of the short layout: the same object, whole.
+    sqlma shortLayout;
+    std::memcpy(&shortLayout, &request, sizeof shortLayout);
+    EXPECT_EQ(std::string(shortLayout.obj_var[0].object), std::string(request.object)) << r.name;
+  }
 }
 
 struct NameCase {

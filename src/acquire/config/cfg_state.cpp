@@ -43,11 +43,11 @@ const char* CfgInstanceName() {
   if (sum.server_instance_name[0] == '\0' && SessionCfg().buffer) {
     // A configuration run in a fresh process: learn the instance's summary
     // from an instance snapshot, written into the value slots (unused yet).
-    sqlma request;
+    sqlma_one request;
     FillSnapRequest(request, kSnapDb2, nullptr);
     sqlca ca{};
     sqlm_collected collected{};
-    sqlmonss(SQLM_DBMON_VERSION2, nullptr, &request,
+    sqlmonss(SQLM_DBMON_VERSION2, nullptr, SnapRequestOf(request),
              static_cast<sqluint32>(kCfgSlotSize * kCfgSlotCount), CfgRaw() + kCfgSlotBase,
              &collected, &ca);
     if (ca.sqlcode == 0) {

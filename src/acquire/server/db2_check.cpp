@@ -77,11 +77,11 @@ Db2CheckResult CheckDb2Setup(const Db2CheckRequest& request) {
   // The instance snapshot: the server's identity, and whether this user may take one.
   constexpr uint32_t kRoom = 64 * 1024;
   std::unique_ptr<char[]> buffer(new char[kRoom]);
-  sqlma object;
+  sqlma_one object;
   FillSnapRequest(object, kSnapDb2, nullptr);
   sqlm_collected collected{};
   ca = sqlca{};
-  sqlmonss(SQLM_DBMON_VERSION2, nullptr, &object, kRoom, buffer.get(), &collected, &ca);
+  sqlmonss(SQLM_DBMON_VERSION2, nullptr, SnapRequestOf(object), kRoom, buffer.get(), &collected, &ca);
   if (ca.sqlcode == kSqlNoAuthority) {
     r.lines.push_back("snapshot: not allowed: " + MessageOf(ca) +
                       " (a snapshot needs SYSMON, SYSMAINT, SYSCTRL or SYSADM authority)");

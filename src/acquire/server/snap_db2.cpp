@@ -42,10 +42,10 @@ int DBGetDBCfg(const char* database) {
 int GetFirstSnapshot(void* buffer, uint32_t size) {
   RoutineTrace rt("GetFirstSnapshot");
   SessionMonInfo().outSize = 0;
-  sqlma request;
+  sqlma_one request;
   FillSnapRequest(request, kSnapDb2, nullptr);
   sqlca ca{};
-  sqlmonss(2, nullptr, &request, size, buffer, &SessionMonInfo().instanceInfo, &ca);
+  sqlmonss(2, nullptr, SnapRequestOf(request), size, buffer, &SessionMonInfo().instanceInfo, &ca);
   int rc = 0;
   if (ca.sqlcode == 1606) {
     // Too small even for the instance: the caller grows the buffer and asks again.
@@ -76,11 +76,11 @@ static bool VersionRejected(const sqlca& ca) {
   return false;
 }
 
-void Getv6Snapshot(sqlma& request, uint32_t size, void* buffer, sqlca& ca) {
+void Getv6Snapshot(sqlma_one& request, uint32_t size, void* buffer, sqlca& ca) {
   RoutineTrace rt("Getv6Snapshot");
   ca = sqlca{};
   if (SessionMonInfo().dataVersion < 5) {
-    sqlmonss(4, nullptr, &request, size, buffer, &SessionMonInfo().instanceInfo, &ca);
+    sqlmonss(4, nullptr, SnapRequestOf(request), size, buffer, &SessionMonInfo().instanceInfo, &ca);
     rt.Exit(ca.sqlcode);
     return;
   }
@@ -89,7 +89,7 @@ void Getv6Snapshot(sqlma& request, uint32_t size, void* buffer, sqlca& ca) {
   uint32_t outputFormat = 0;
   db2GetSnapshotData data;
   std::memset(&data, 0, sizeof data);
-  data.piSqlmaData = &request;
+  data.piSqlmaData = SnapRequestOf(request);
   data.poCollectedData = &collected;
   data.poBuffer = buffer;
   data.iVersion = SessionSnap().monVersion;

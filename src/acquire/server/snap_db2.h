@@ -17,4 +17,4 @@ int GetFirstSnapshot(void* buffer, uint32_t size);
 
 // Asks DB2 for the snapshot `request` into `buffer`, stepping the monitor
 // version down (8, 7, 6, 5) while DB2 rejects it. The sqlca holds the result.
-void Getv6Snapshot(sqlma& request, uint32_t size, void* buffer, sqlca& ca);
+void Getv6Snapshot(sqlma_one& request, uint32_t size, void* buffer, sqlca& ca);

@@ -34,16 +34,15 @@ uint32_t SnapObjectType(int code, bool haveDatabase) {
   return haveDatabase ? row->withDatabase : row->noDatabase;
 }
 
-void FillSnapRequest(sqlma& request, int code, const char* database) {
+void FillSnapRequest(sqlma_one& request, int code, const char* database) {
   std::memset(&request, 0, sizeof request);
   bool haveDatabase = database != nullptr && database[0] != '\0';
   request.obj_num = 1;
-  sqlm_obj_struct& obj = request.obj_var[0];
-  obj.agent_id = 0;
-  obj.obj_type = SnapObjectType(code, haveDatabase);
+  request.agent_id = 0;
+  request.obj_type = SnapObjectType(code, haveDatabase);
   // The instance snapshot names no database even when one is given; the name
-  // field is otherwise the database name, cut to the field.
+  // field is otherwise the database name, cut to the short layout's room.
   if (haveDatabase && code != kSnapDb2) {
-    std::strncpy(obj.object, database, sizeof obj.object - 1);
+    std::strncpy(request.object, database, SQLM_OBJECT_SZ - 1);
   }
 }

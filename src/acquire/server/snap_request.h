@@ -17,4 +17,7 @@ enum SnapRequestCode : int {
 uint32_t SnapObjectType(int code, bool haveDatabase);
 
 // Fills `request` with one object for `code`; `database` may be null or empty.
-void FillSnapRequest(sqlma& request, int code, const char* database);
+void FillSnapRequest(sqlma_one& request, int code, const char* database);
+
+// The request as the client calls take it.
+inline sqlma* SnapRequestOf(sqlma_one& request) { return reinterpret_cast<sqlma*>(&request); }

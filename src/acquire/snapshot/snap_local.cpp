@@ -56,7 +56,7 @@ int GetSnapshotLocal() {
     return rt.Exit(rc == 0 ? -1 : 4);
   }
 
-  sqlma request;
+  sqlma_one request;
   FillSnapRequest(request, CurrentSourceOptions().snapType, db);
   SessionMonInfo().outSize = 0;
   sqlca ca;

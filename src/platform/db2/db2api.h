@@ -65,7 +65,10 @@ typedef int SQL_API_RC;
 // Monitor request (sqlma) and object types
 // ---------------------------------------------------------------------------
 
-#define SQLM_OBJECT_SZ 36  // object name room in a request
+// Object name room in a request: CHAR(36) in DB2's documentation of sqlma up
+// to version 7; CHAR(128) in that of version 10.1 (and in 9.5's sqlmon.h).
+#define SQLM_OBJECT_SZ 36
+#define SQLM_OBJECT_SZ_LONG 128
 #define SQLM_IDENT_SZ 20   // identifier room in sqlm_collected
 
 // Snapshot request object types.
@@ -105,6 +108,18 @@ typedef struct sqlma {
   sqluint32 obj_num;
   sqlm_obj_struct obj_var[1];
 } sqlma;
+
+// The one-object request dbprobe sends, laid out so that a client of either
+// object room reads it whole: the name (a database alias of at most 8
+// characters) and its terminating zeros lie within the first 36 bytes, and
+// the room goes on, zero, to 128. A client reads past a request's last
+// object only by its room, so the short layout ignores the rest.
+typedef struct sqlma_one {
+  sqluint32 obj_num;
+  sqluint32 agent_id;
+  sqluint32 obj_type;
+  char object[SQLM_OBJECT_SZ_LONG];
+} sqlma_one;
 
 // ---------------------------------------------------------------------------
 // Monitor switches, collected area
@@ -388,7 +403,9 @@ constexpr int32_t kSqlNoDirectory = -1031;       // SQL1031N database directory 
 constexpr int32_t kSqlNoAuthority = -1092;       // SQL1092N the user lacks the authority
 
 // Sizes the callers rely on.
-static_assert(sizeof(sqlma) == 48, "one-object request is 48 bytes");
+static_assert(sizeof(sqlma) == 48, "one-object request of the short layout is 48 bytes");
+static_assert(sizeof(sqlma_one) == 140, "one-object request of the long layout is 140 bytes");
+static_assert(offsetof(sqlma_one, object) == offsetof(sqlma, obj_var[0].object), "both layouts");
 static_assert(sizeof(sqlm_recording_group) == 16, "switch group is four words");
 static_assert(offsetof(sqledinfo, intname) == 231, "directory entry layout");
 static_assert(offsetof(sqledinfo, com_codepage) == 298, "directory entry layout");

@@ -11,8 +11,10 @@
 #include "acquire/mon_info.h"
 #include "output/field_format.h"
 #include "output/heading.h"
+#include "output/jsonl_sink.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"
+#include "output/text_sink.h"
 #include "io/time_text.h"
 #include "run/parms.h"
 #include "run/run_options.h"
@@ -133,6 +135,21 @@ class PrinterTest : public testing::Test {
     return s;
   }
 
+  // What a sink of type `Sink` writes for one record of `type`.
+  template <typename Sink>
+  std::string Sunk(uint32_t type, const unsigned char* rec) {
+    FILE* f = std::tmpfile();
+    Sink sink(f);
+    RecordPlace place;
+    place.number = 1;
+    place.type = type;
+    place.typeCount = 1;
+    EXPECT_TRUE(sink.Take(Desc(type), RecordView(rec, buffer_->capacity()), place));
+    std::string s = Contents(f);
+    std::fclose(f);
+    return s;
+  }
+
   testsupport::TestContext context_;  // a fresh session and call for every test
   MonInfo info_;
   std::unique_ptr<RecordBuffer> buffer_;
@@ -227,6 +244,131 @@ TEST_F(PrinterTest, HealthIndicatorColumnsInEveryMode) {
       EXPECT_EQ(Print(rec), expected + "\n") << c.what << " / " << ModeName(m);
     }
   }
+}
+
+// Hostile texts and time zones in the text and JSON sinks, on a record of
+// type 46 (hi_formula a text, hi_time_stamp a time stamp).
+struct HostileRow {
+  const char* what;
+  std::string text;     // hi_formula
+  const char* zone;     // TZ
+  int32_t microsec;     // of hi_time_stamp
+  std::string shown;    // the text sink's value ("" : every byte outside printable ASCII a dot)
+  std::string json;     // the JSON string's text between its quotes ("": only round-tripped)
+  std::string jsonTime; // the JSON time stamp
+  std::string textTime; // the text sink's time stamp
+};
+
+std::string EveryByte() {
+  std::string s;
+  for (int c = 1; c < 256; ++c) s += static_cast<char>(c);
+  return s;
+}
+
+// 1970-01-02 01:01:01 UTC.
+constexpr uint32_t kHostileStamp = 86400 + 3600 + 61;
+
+std::vector<HostileRow> HostileRows() {
+  return {
+      {"controls", "\x01\t\n\r\x1b[31m\x1f", "UTC0", 5, ".....[31m.",
+       "\\u0001\\u0009\\u000a\\u000d\\u001b[31m\\u001f", "1970-01-02T01:01:01.000005+00:00",
+       "1970-01-02-01.01.01.000005"},
+      {"a NUL ends the text", std::string("a\0b", 3), "XYZ-2", -1, "a", "a", "1970-01-02T03:01:01+02:00",
+       "1970-01-02-03.01.01"},
+      {"DEL and bytes above 127", "\x7f\x80\xc3\xa9\xff", "ABC3:30", 999999, ".....",
+       "\\u007f\\u0080\\u00c3\\u00a9\\u00ff", "1970-01-01T21:31:01.999999-03:30",
+       "1970-01-01-21.31.01.999999"},
+      {"quotes and backslashes", "\"C:\\db\\\" '", "UTC0", 0, "\"C:\\db\\\" '", "\\\"C:\\\\db\\\\\\\" '",
+       "1970-01-02T01:01:01.000000+00:00", "1970-01-02-01.01.01.000000"},
+      {"every byte", EveryByte(), "CET-1CEST,M3.5.0,M10.5.0/3", 0, "", "",
+       "1970-01-02T02:01:01.000000+01:00", "1970-01-02-02.01.01.000000"},
+  };
+}
+
+// The bytes of the JSON string starting at s[at] (its opening quote), each
+// \u00XX one byte; false when it holds a raw byte outside printable ASCII,
+// an escape JSON does not know or no closing quote.
+bool JsonStringBytes(const std::string& s, size_t at, std::string* out) {
+  out->clear();
+  if (at >= s.size() || s[at] != '"') return false;
+  for (size_t i = at + 1; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c > 0x7E) return false;
+    if (c == '"') return true;
+    if (c != '\\') {
+      out->push_back(static_cast<char>(c));
+      continue;
+    }
+    if (++i >= s.size()) return false;
+    const char e = s[i];
+    if (e == '"' || e == '\\' || e == '/') {
+      out->push_back(e);
+    } else if (e == 'u' && i + 4 < s.size()) {
+      const unsigned long cp = std::strtoul(s.substr(i + 1, 4).c_str(), nullptr, 16);
+      if (cp > 0xFF) return false;  // the sink writes bytes as Latin-1
+      out->push_back(static_cast<char>(cp));
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+TEST_F(PrinterTest, JsonLinesEscapeHostileTextsAndGiveTheZoneOffset) {
+  const uint32_t kT = 46;
+  for (const HostileRow& r : HostileRows()) {
+    SCOPED_TRACE(r.what);
+    setenv("TZ", r.zone, 1);
+    tzset();
+    unsigned char* rec = Fresh(kT);
+    SetText(rec, kT, "hi_formula", r.text);
+    Set(rec, kT, "hi_time_stamp", dxm_time{kHostileStamp, r.microsec, 0});
+    const std::string line = Sunk<JsonLinesSink>(kT, rec);
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.back(), '\n');
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(line[i]);
+      EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "raw byte " << int{c} << " at " << i;
+    }
+    const std::string key = "\"hi_formula\":";
+    const size_t at = line.find(key);
+    ASSERT_NE(at, std::string::npos) << line;
+    std::string bytes;
+    ASSERT_TRUE(JsonStringBytes(line, at + key.size(), &bytes)) << line;
+    EXPECT_EQ(bytes, r.text.substr(0, std::strlen(r.text.c_str())));
+    if (!r.json.empty()) {
+      EXPECT_EQ(line.compare(at + key.size(), r.json.size() + 2, "\"" + r.json + "\""), 0) << line;
+    }
+    EXPECT_NE(line.find("\"hi_time_stamp\":\"" + r.jsonTime + "\""), std::string::npos) << line;
+  }
+  FixTimeZone();
+}
+
+TEST_F(PrinterTest, TextBlocksShowNoControlBytes) {
+  const uint32_t kT = 46;
+  for (const HostileRow& r : HostileRows()) {
+    SCOPED_TRACE(r.what);
+    setenv("TZ", r.zone, 1);
+    tzset();
+    unsigned char* rec = Fresh(kT);
+    SetText(rec, kT, "hi_formula", r.text);
+    Set(rec, kT, "hi_time_stamp", dxm_time{kHostileStamp, r.microsec, 0});
+    const std::string block = Sunk<TextSink>(kT, rec);
+    for (char ch : block) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7E)) << "raw byte " << int{c};
+    }
+    std::string shown = r.shown;
+    if (shown.empty()) {
+      for (char c : r.text) shown += c >= 0x20 && c <= 0x7E ? c : '.';
+    }
+    const std::string label = std::string("  Hi formula") + std::string(30, ' ') + " = ";
+    EXPECT_NE(block.find(label + shown + "\n"), std::string::npos) << block;
+    const std::string stamp = std::string("  Hi time stamp") + std::string(27, ' ') + " = ";
+    EXPECT_NE(block.find(stamp + r.textTime + "\n"), std::string::npos) << block;
+  }
+  FixTimeZone();
 }
 
 TEST_F(PrinterTest, FcmLineOfEightNumbersInDelMode) {

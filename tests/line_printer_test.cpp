@@ -953,6 +953,18 @@ TEST(TimeText, AgreesWithLibraryAcrossZoneChanges) {
   for (const char* zone : zones) {
     setenv("TZ", zone, 1);
     tzset();
+    // The second the previous zone formatted last, formatted again right
+    // after the change, and the second after it: in the new zone's time.
+    for (uint32_t t : {1700000001u, 1700000002u}) {
+      time_t tt = t;
+      std::tm tm{};
+      localtime_r(&tt, &tm);
+      char want[64];
+      std::snprintf(want, sizeof want, "%04d-%02d-%02d-%02d.%02d.%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                    tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+      char got[kTimeTextSize];
+      EXPECT_STREQ(FmtTimestamp(got, t, -1), want) << zone;
+    }
     uint32_t s = 1616893200u - 3 * 3600;  // hours around 2021-03-28 01:00 UTC (CET change)
     for (int i = 0; i < 4000; ++i, s += 97) {
       for (uint32_t t : {s, 1636264800u + static_cast<uint32_t>(i) * 7u, static_cast<uint32_t>(i) * 100003u + 1u}) {
@@ -966,6 +978,8 @@ TEST(TimeText, AgreesWithLibraryAcrossZoneChanges) {
         ASSERT_STREQ(FmtTimestamp(got, t, 42), want) << zone << " " << t;
       }
     }
+    char last[kTimeTextSize];
+    FmtTimestamp(last, 1700000001u, -1);
   }
   FixTimeZone();
 }

@@ -165,14 +165,17 @@ struct Answer {
   std::vector<AnswerField> fields;
 };
 
-// Feeds `answers` to a sink as records of their types, built through the
-// record tables, and encodes what it gives.
-MetricSet FeedRecords(const std::vector<Answer>& answers) {
-  MetricsSink sink(100);
-  sink.BeginRequest("");
+// Feeds `answers` to `sink` as records of their types, built through the
+// record tables (type 0: a new request starts), and hands over what it gives.
+MetricSet FeedRecords(MetricsSink* sink, const std::vector<Answer>& answers) {
+  sink->BeginRequest("");
   RecordBuffer buffer(64 * 1024);
   int32_t number = 0;
   for (const Answer& a : answers) {
+    if (a.type == 0) {
+      sink->BeginRequest("");
+      continue;
+    }
     const RecordDesc* desc = FindRecordDesc(a.type);
     EXPECT_NE(desc, nullptr) << a.type;
     if (desc == nullptr) continue;
@@ -197,9 +200,9 @@ MetricSet FeedRecords(const std::vector<Answer>& answers) {
     place.number = ++number;
     place.type = a.type;
     place.typeCount = number;
-    EXPECT_TRUE(sink.Take(*desc, RecordView(buffer.bytes(), buffer.capacity()), place));
+    EXPECT_TRUE(sink->Take(*desc, RecordView(buffer.bytes(), buffer.capacity()), place));
   }
-  return sink.Finish();
+  return sink->Finish();
 }
 
 // Buffer pool and database records as DB2 lists them.
@@ -215,6 +218,9 @@ Answer Pool(const char* name, uint64_t logical, uint64_t physical) {
 Answer Database(const char* name, uint64_t connected) {
   return {13, {{"db_name", 0, name}, {"appls_cur_cons", connected}}};
 }
+Answer Tablespace(const char* name) { return {17, {{"tablespace_name", 0, name}, {"tablespace_page_size", 4096}}}; }
+Answer TablespacePart(uint64_t used) { return {45, {{"tablespace_used_pages", used}}}; }
+const Answer kNewRequest{0, {}};
 
 // What DB2 may answer: one sample per series whatever it lists twice, no
 // ratio of nothing, label values kept valid.
@@ -249,10 +255,18 @@ TEST(MetricsSinkRecords, Db2AnswersBecomeOneValidSamplePerSeries) {
       {"an overlong form in a name", {Pool("\xE0\x80\xAF", 1, 0)},
        {"db2_bufferpool_hit_ratio{db=\"SAMPLE\",bufferpool=\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"} 1"},
        {"\xE0"}},
+      {"a table space's part follows it", {Tablespace("TS1"), TablespacePart(7)},
+       {"db2_tablespace_used_pages{tablespace=\"TS1\"} 7"}, {}},
+      {"a part in a request of its own names no earlier table space",
+       {Tablespace("TS1"), kNewRequest, TablespacePart(7)}, {"db2_tablespace_used_pages{tablespace=\"\"} 7"},
+       {"TS1\"} 7"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    const std::string text = Encode(FeedRecords(r.answers), ExpoFormat::kPrometheus);
+    MetricsSink sink(100);
+    const std::string text = Encode(FeedRecords(&sink, r.answers), ExpoFormat::kPrometheus);
+    // The sink starts afresh after it handed over its samples.
+    EXPECT_EQ(Encode(FeedRecords(&sink, r.answers), ExpoFormat::kPrometheus), text);
     std::set<std::string> series;
     size_t start = 0;
     for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {

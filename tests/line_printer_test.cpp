@@ -1,6 +1,7 @@
 // Data lines and heading lines over every column kind and output mode.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include "io/time_text.h"
 #include "run/parms.h"
 #include "run/run_options.h"
+#include "stream/record_catalog.h"
 #include "stream/record_init.h"
 #include "stream/record_strings.h"
 #include "support/test_context.h"
@@ -343,6 +345,21 @@ TEST_F(PrinterTest, JsonLinesEscapeHostileTextsAndGiveTheZoneOffset) {
     EXPECT_NE(line.find("\"hi_time_stamp\":\"" + r.jsonTime + "\""), std::string::npos) << line;
   }
   FixTimeZone();
+  // A number that is not finite is null (JSON has no NaN or infinity).
+  const uint32_t kServer = 81;
+  const struct {
+    double value;
+    const char* json;
+  } reals[] = {{std::nan(""), "null"}, {HUGE_VAL, "null"}, {-HUGE_VAL, "null"}, {0.5, "0.5"}, {-0.0, "-0"}};
+  for (const auto& r : reals) {
+    unsigned char* rec = Fresh(kServer);
+    Set(rec, kServer, "PhysicalDisk_Avg_Disk_sec_per_Transfer", r.value);
+    const std::string line = Sunk<JsonLinesSink>(kServer, rec);
+    const std::string member = std::string("\"PhysicalDisk_Avg_Disk_sec_per_Transfer\":") + r.json;
+    const size_t at = line.find(member);
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_NE(std::strchr(",}", line[at + member.size()]), nullptr) << line;
+  }
 }
 
 TEST_F(PrinterTest, TextBlocksShowNoControlBytes) {
@@ -355,6 +372,10 @@ TEST_F(PrinterTest, TextBlocksShowNoControlBytes) {
     SetText(rec, kT, "hi_formula", r.text);
     Set(rec, kT, "hi_time_stamp", dxm_time{kHostileStamp, r.microsec, 0});
     const std::string block = Sunk<TextSink>(kT, rec);
+    // A title line naming the type and the record's number, a blank line after.
+    EXPECT_EQ(block.find(std::string(FindRecordType(kT)->desc) + " (type 46), record 1\n"), 0u) << block;
+    ASSERT_GE(block.size(), 2u);
+    EXPECT_EQ(block.substr(block.size() - 2), "\n\n");
     for (char ch : block) {
       const unsigned char c = static_cast<unsigned char>(ch);
       EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7E)) << "raw byte " << int{c};

@@ -143,6 +143,9 @@ TEST(Exporter, PagesAndFormats) {
   ASSERT_TRUE(prom);
   EXPECT_EQ(prom->get_header_value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
   EXPECT_EQ(prom->body.find("# EOF"), std::string::npos);
+  // Without --db the databases DB2 lists get their health snapshots.
+  EXPECT_NE(prom->body.find("dbprobe_collection_errors_total{request=\"health_database\"} 0\n"), std::string::npos);
+  EXPECT_NE(prom->body.find("db2_health_indicator_alert_state{db=\"SAMPLE\""), std::string::npos);
   httplib::Result om = e.Get("/metrics", {{"Accept", "application/openmetrics-text;version=1.0.0"}});
   ASSERT_TRUE(om);
   EXPECT_EQ(om->get_header_value("Content-Type"),

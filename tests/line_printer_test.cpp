@@ -143,9 +143,9 @@ class PrinterTest : public testing::Test {
     FILE* f = std::tmpfile();
     Sink sink(f);
     RecordPlace place;
-    place.number = 1;
+    place.number = 7;
     place.type = type;
-    place.typeCount = 1;
+    place.typeCount = 3;
     EXPECT_TRUE(sink.Take(Desc(type), RecordView(rec, buffer_->capacity()), place));
     std::string s = Contents(f);
     std::fclose(f);
@@ -327,6 +327,11 @@ TEST_F(PrinterTest, JsonLinesEscapeHostileTextsAndGiveTheZoneOffset) {
     SetText(rec, kT, "hi_formula", r.text);
     Set(rec, kT, "hi_time_stamp", dxm_time{kHostileStamp, r.microsec, 0});
     const std::string line = Sunk<JsonLinesSink>(kT, rec);
+    // The record's type, type name, number in the run and size lead.
+    EXPECT_EQ(line.find(std::string("{\"type\":46,\"type_name\":\"") + FindRecordType(kT)->desc +
+                        "\",\"record\":7,\"size\":" + SizeOf(rec) + ","),
+              0u)
+        << line;
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line.back(), '\n');
     for (size_t i = 0; i + 1 < line.size(); ++i) {
@@ -373,7 +378,7 @@ TEST_F(PrinterTest, TextBlocksShowNoControlBytes) {
     Set(rec, kT, "hi_time_stamp", dxm_time{kHostileStamp, r.microsec, 0});
     const std::string block = Sunk<TextSink>(kT, rec);
     // A title line naming the type and the record's number, a blank line after.
-    EXPECT_EQ(block.find(std::string(FindRecordType(kT)->desc) + " (type 46), record 1\n"), 0u) << block;
+    EXPECT_EQ(block.find(std::string(FindRecordType(kT)->desc) + " (type 46), record 7\n"), 0u) << block;
     ASSERT_GE(block.size(), 2u);
     EXPECT_EQ(block.substr(block.size() - 2), "\n\n");
     for (char ch : block) {

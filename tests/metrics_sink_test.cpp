@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -192,7 +193,8 @@ MetricSet FeedRecords(MetricsSink* sink, const std::vector<Answer>& answers) {
       if (f.text != nullptr) {
         AppendText(buffer.span(), fd, f.text, std::strlen(f.text));
       } else {
-        std::memcpy(buffer.bytes() + fd.offset, &f.number, StorageBytes(fd.storage));
+        // Little-endian: a time's seconds are the low half, its microseconds 0.
+        std::memcpy(buffer.bytes() + fd.offset, &f.number, std::min(sizeof f.number, StorageBytes(fd.storage)));
       }
       SetFieldMark(buffer.bytes(), *desc, index, kMarkSet);
     }
@@ -255,6 +257,11 @@ TEST(MetricsSinkRecords, Db2AnswersBecomeOneValidSamplePerSeries) {
       {"an overlong form in a name", {Pool("\xE0\x80\xAF", 1, 0)},
        {"db2_bufferpool_hit_ratio{db=\"SAMPLE\",bufferpool=\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"} 1"},
        {"\xE0"}},
+      {"a database never backed up has no backup time",
+       {{13, {{"db_name", 0, "SAMPLE"}, {"last_backup", 0}}}}, {}, {"last_backup"}},
+      {"a backup one second after 1970",
+       {{13, {{"db_name", 0, "SAMPLE"}, {"last_backup", 1}}}},
+       {"db2_database_last_backup_timestamp_seconds{db=\"SAMPLE\"} 1"}, {}},
       {"a table space's part follows it", {Tablespace("TS1"), TablespacePart(7)},
        {"db2_tablespace_used_pages{tablespace=\"TS1\"} 7"}, {}},
       {"a part in a request of its own names no earlier table space",

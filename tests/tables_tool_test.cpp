@@ -204,13 +204,17 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
   std::string crlf;
   for (char ch : good) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   // Blanks after a heading, after values and at the end of a line.
-  const std::string blanks = heading.substr(0, heading.size() - 1) + "  \n" +
-                             replaced(line.substr(0, line.size() - 1), ", 3600, 8,", ", 3600   , 8 ,") + "   \n";
+  const std::string blanks =
+      heading.substr(0, heading.size() - 1) + "  \n" +
+      replaced(replaced(line.substr(0, line.size() - 1), ", 3600, 8,", ", 3600   , 8 ,"), "\"DBSRV01\"",
+               "\"DB\"\"SRV01\"") +
+      "   \n";
   const Case cases[] = {
       {"good", good, goodRows, ""},
-      // A text ending in blanks ("DB2     ") is quoted in CSV, so readers
-      // that trim unquoted fields keep them; unquoted input values lose theirs.
-      {"blanks", blanks, 1, "", "", ",DBSRV01,\"DB2     \",0,3600,8,,"},
+      // A text ending in blanks ("DB2     ") or holding a quote is quoted in
+      // CSV, so readers that trim unquoted fields keep the blanks; unquoted
+      // input values lose theirs.
+      {"blanks", blanks, 1, "", "", ",\"DB\"\"SRV01\",\"DB2     \",0,3600,8,,"},
       {"notours", "a,b,c\n1,2,3\n", 0, "notours:1: not dbprobe output"},
       {"binary", std::string("\x01\"\0\x03\n", 5) + good, 0, "binary:1: not dbprobe output"},
       // A column too few and a column too many, among good lines.

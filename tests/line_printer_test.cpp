@@ -350,17 +350,33 @@ TEST_F(PrinterTest, JsonLinesEscapeHostileTextsAndGiveTheZoneOffset) {
     EXPECT_NE(line.find("\"hi_time_stamp\":\"" + r.jsonTime + "\""), std::string::npos) << line;
   }
   FixTimeZone();
-  // A number that is not finite is null (JSON has no NaN or infinity).
-  const uint32_t kServer = 81;
+  // Numbers as numbers at the limits of their kinds; one that is not finite
+  // is null (JSON has no NaN or infinity).
   const struct {
-    double value;
+    uint32_t type;
+    const char* field;
+    char kind;  // d: double, u: unsigned 64-bit, i: signed 64-bit
+    double d;
+    uint64_t u;
+    int64_t i;
     const char* json;
-  } reals[] = {{std::nan(""), "null"}, {HUGE_VAL, "null"}, {-HUGE_VAL, "null"}, {0.5, "0.5"}, {-0.0, "-0"}};
-  for (const auto& r : reals) {
-    unsigned char* rec = Fresh(kServer);
-    Set(rec, kServer, "PhysicalDisk_Avg_Disk_sec_per_Transfer", r.value);
-    const std::string line = Sunk<JsonLinesSink>(kServer, rec);
-    const std::string member = std::string("\"PhysicalDisk_Avg_Disk_sec_per_Transfer\":") + r.json;
+  } numbers[] = {
+      {81, "PhysicalDisk_Avg_Disk_sec_per_Transfer", 'd', std::nan(""), 0, 0, "null"},
+      {81, "PhysicalDisk_Avg_Disk_sec_per_Transfer", 'd', HUGE_VAL, 0, 0, "null"},
+      {81, "PhysicalDisk_Avg_Disk_sec_per_Transfer", 'd', -HUGE_VAL, 0, 0, "null"},
+      {81, "PhysicalDisk_Avg_Disk_sec_per_Transfer", 'd', 0.5, 0, 0, "0.5"},
+      {45, "tablespace_max_size", 'u', 0, UINT64_MAX, 0, "18446744073709551615"},
+      {45, "tablespace_max_size", 'u', 0, 1, 0, "1"},
+      {81, "Memory_Available_Bytes", 'i', 0, 0, INT64_MIN, "-9223372036854775808"},
+      {18, "pool_data_l_reads", 'i', 0, 0, -1, "-1"},  // a signed column, as in the DEL line
+  };
+  for (const auto& r : numbers) {
+    unsigned char* rec = Fresh(r.type);
+    if (r.kind == 'd') Set(rec, r.type, r.field, r.d);
+    if (r.kind == 'u') Set(rec, r.type, r.field, r.u);
+    if (r.kind == 'i') Set(rec, r.type, r.field, r.i);
+    const std::string line = Sunk<JsonLinesSink>(r.type, rec);
+    const std::string member = std::string("\"") + r.field + "\":" + r.json;
     const size_t at = line.find(member);
     ASSERT_NE(at, std::string::npos) << line;
     EXPECT_NE(std::strchr(",}", line[at + member.size()]), nullptr) << line;

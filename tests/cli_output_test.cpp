@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -153,6 +154,15 @@ TEST(CliOutput, IntervalRoundsAndStop) {
     EXPECT_NE(r.err.find(round), std::string::npos) << r.err;
   }
   EXPECT_EQ(r.err.find("round 4"), std::string::npos);
+  // Each round counts its own records: the same request gives the same count.
+  std::vector<long> counts;
+  for (size_t at = r.err.find(" records, "); at != std::string::npos; at = r.err.find(" records, ", at + 1)) {
+    const size_t from = r.err.rfind(": ", at);
+    counts.push_back(std::atol(r.err.c_str() + from + 2));
+  }
+  ASSERT_EQ(counts.size(), 3u) << r.err;
+  EXPECT_GT(counts[0], 0);
+  EXPECT_EQ(counts, std::vector<long>(3, counts[0])) << r.err;
 
 #ifdef DBPROBE_TABLES
   // With --sqlite a round that succeeded is appended to the history and one

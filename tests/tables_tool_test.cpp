@@ -227,6 +227,7 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
       {"afterquote", heading + line + replaced(line, "\"DBSRV01\"", "\"DBSRV01\"x") + line, 2,
        "afterquote:3: not delimited text"},
       {"crlf", crlf, goodRows, ""},
+      {"emptylines", "\n" + heading + "\r\n" + line + "\n\n", 1, ""},
       // An empty text is a text that arrived: stored as '', never as NULL.
       {"emptytext", heading + replaced(line, "\"DBSRV01\"", "\"\""), 1, "",
        "SELECT count(*) FROM Col_20 WHERE source_file = 'FILE' AND server_nname = ''"},

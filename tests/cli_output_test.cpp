@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -153,6 +154,44 @@ TEST(CliOutput, IntervalRoundsAndStop) {
     EXPECT_NE(r.err.find(round), std::string::npos) << r.err;
   }
   EXPECT_EQ(r.err.find("round 4"), std::string::npos);
+  // Each round counts its own records: the same request gives the same count.
+  std::vector<long> counts;
+  for (size_t at = r.err.find(" records, "); at != std::string::npos; at = r.err.find(" records, ", at + 1)) {
+    const size_t from = r.err.rfind(": ", at);
+    counts.push_back(std::atol(r.err.c_str() + from + 2));
+  }
+  ASSERT_EQ(counts.size(), 3u) << r.err;
+  EXPECT_GT(counts[0], 0);
+  EXPECT_EQ(counts, std::vector<long>(3, counts[0])) << r.err;
+
+#ifdef DBPROBE_TABLES
+  // With --sqlite a round that succeeded is appended to the history and one
+  // that failed is not (its output is not the round's records).
+  struct HistoryRow {
+    const char* scenario;  // "" : the built-in instance
+    int status;
+    const char* remark;    // after the round line's time ("" : none)
+  };
+  const HistoryRow history[] = {{"", 0, " rows into h.db"}, {"exporter_unreachable.scenario", 1, ""}};
+  for (const HistoryRow& h : history) {
+    SCOPED_TRACE(h.scenario);
+    TempDir hdir;
+    std::vector<std::string> env;
+    if (*h.scenario != '\0') env.push_back(std::string("DBPROBE_DB2_SCENARIO=") + DBPROBE_TEST_DATA + "/" + h.scenario);
+    const RunResult hr = RunCli({"-SNAPSHOT", "database", "--interval", "0.1", "--count", "1", "--sqlite", "h.db"},
+                                hdir.path(), env);
+    EXPECT_EQ(hr.status, h.status) << hr.err;
+    const size_t at = hr.err.find(" s)");
+    ASSERT_NE(at, std::string::npos) << hr.err;
+    const std::string remark = hr.err.substr(at + 3, hr.err.find('\n', at) - at - 3);
+    if (*h.remark == '\0') {
+      EXPECT_EQ(remark, "");
+    } else {
+      EXPECT_NE(remark.find(h.remark), std::string::npos) << remark;
+    }
+    EXPECT_EQ(access(hdir.file("h.db").c_str(), F_OK) == 0, h.status == 0);
+  }
+#endif
 
   const pid_t child = fork();
   ASSERT_GE(child, 0);

@@ -1,11 +1,15 @@
 // The slots through which each layer reaches the state of the call in
 // progress: the standby instance outside any binding, nesting, and the
 // session and call state a test context puts in force.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "base/context_slot.h"
 #include "output/line_printer.h"
 #include "output/snap_save_file.h"
+#include "platform/pdh/pdh_state.h"
 #include "run/parms.h"
 #include "run/session.h"
 #include "support/test_context.h"
@@ -53,6 +57,38 @@ TEST(TestContext, StartsFromFreshStateAndRestoresWhatWasInForce) {
     EXPECT_EQ(CurrentParms().type, 0);
     EXPECT_EQ(SessionSaveFile().created, 0);
     LinePrinter().lastType = 3;
+  }
+  // What a test session holds open beyond a call goes with it: its counter
+  // query, the snapshot file it reads and its save file (each alone, and
+  // all at once).
+  for (int held : {1, 2, 4, 7}) {
+    SCOPED_TRACE(held);
+    const size_t queries = g_pdh.openQueries;
+    int snapFd = -1, saveFd = -1;
+    {
+      testsupport::TestContext context;
+      if (held & 1) {
+        ASSERT_EQ(PdhOpenQueryA(nullptr, 0, &TheSession().perf.query), PDH_OK);
+      }
+      if (held & 2) {
+        TheSession().snap.file.in = std::tmpfile();
+        ASSERT_NE(TheSession().snap.file.in, nullptr);
+        snapFd = fileno(TheSession().snap.file.in);
+      }
+      if (held & 4) {
+        TheSession().saveFile.stream = std::tmpfile();
+        ASSERT_NE(TheSession().saveFile.stream, nullptr);
+        saveFd = fileno(TheSession().saveFile.stream);
+      }
+      EXPECT_EQ(g_pdh.openQueries, queries + (held & 1));
+    }
+    EXPECT_EQ(g_pdh.openQueries, queries);
+    if (snapFd >= 0) {
+      EXPECT_EQ(fcntl(snapFd, F_GETFD), -1) << "snapshot file still open";
+    }
+    if (saveFd >= 0) {
+      EXPECT_EQ(fcntl(saveFd, F_GETFD), -1) << "save file still open";
+    }
   }
   EXPECT_EQ(&TheSession(), &before);
   EXPECT_EQ(LinePrinter().lastType, 5u);

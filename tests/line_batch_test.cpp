@@ -16,15 +16,24 @@ namespace {
 
 constexpr size_t kB = LineBatch::kBytes;
 
-// A file that takes `accept` bytes (all when negative), then fails with ENOSPC.
+// A file that takes `accept` bytes (all when negative), then fails with
+// ENOSPC; with `interrupt` every write call is first interrupted by a signal.
 struct FakeFile {
   std::vector<size_t> calls;  // bytes each write call took
   std::string bytes;
   long accept = -1;
+  bool interrupt = false;
+  bool interrupted = false;  // the last call was interrupted
 };
 FakeFile g_file;
 
 ssize_t FakeWrite(int, const void* data, size_t n) {
+  if (g_file.interrupt && !g_file.interrupted) {
+    g_file.interrupted = true;
+    errno = EINTR;
+    return -1;
+  }
+  g_file.interrupted = false;
   if (g_file.accept >= 0 && g_file.bytes.size() + n > static_cast<size_t>(g_file.accept)) {
     const size_t room = static_cast<size_t>(g_file.accept) - g_file.bytes.size();
     if (room == 0) {
@@ -84,31 +93,68 @@ TEST(LineBatch, LineFlushWritesEveryLineAtOnce) {
   EXPECT_EQ(g_file.calls, (std::vector<size_t>{10, 20, 30}));
 }
 
-// Three lines of 10 bytes in one batch, on a disk that fills up after
-// `accept` bytes: the mark ends at the last newline written, and nothing is
-// written after the failure.
+// Three lines of 10 bytes in one batch, and a short line then one longer
+// than the line buffer (it goes out in pieces), on a disk that fills up
+// after `accept` bytes, with and without every write interrupted by a
+// signal first: the mark ends at the last newline written, an interrupted
+// write is no failure, and nothing is written after a failure.
 TEST(LineBatch, AFailureMidBatchKeepsTheLastWholeLine) {
+  constexpr long kLong = OutLine::kCapacity + 100;
+  constexpr long kPiece = OutLine::kCapacity;
   struct Row {
+    bool longLine;  // 10 bytes, then kLong built by OutLine; else 3 x 10 added
     long accept;
+    bool interrupt;
     uint64_t whole;
   };
-  const Row rows[] = {{0, 0}, {9, 0}, {10, 10}, {11, 10}, {19, 10}, {20, 20}, {21, 20}};
+  const Row rows[] = {
+      {false, 0, false, 0},    {false, 9, false, 0},   {false, 10, false, 10}, {false, 11, false, 10},
+      {false, 19, false, 10},  {false, 20, false, 20}, {false, 21, false, 20}, {false, -1, true, 30},
+      {false, 21, true, 20},   {true, 10, false, 10},  {true, 10 + kPiece - 1, false, 10},
+      {true, 10 + kPiece, false, 10}, {true, 10 + kPiece + 1, false, 10}, {true, 10 + kLong - 1, false, 10},
+      {true, 10 + kLong, false, 10 + kLong}, {true, 10 + kPiece, true, 10}, {true, -1, true, 10 + kLong},
+  };
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.accept);
+    SCOPED_TRACE(std::string(r.longLine ? "long line, " : "short lines, ") + std::to_string(r.accept) +
+                 (r.interrupt ? " interrupted" : ""));
     g_file = FakeFile();
     g_file.accept = r.accept;
-    LineBatch batch;
+    g_file.interrupt = r.interrupt;
+    testsupport::TestContext context;
+    LineBatch& batch = CurrentOutput().batch;
     ASSERT_TRUE(batch.Start(3, false, FakeWrite));
-    const std::string lines = Line(10) + Line(10) + Line(10);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(batch.Add(lines.data() + 10 * i, 10));
-    EXPECT_FALSE(batch.Flush());
-    EXPECT_EQ(batch.Error(), ENOSPC);
-    EXPECT_EQ(batch.Written(), static_cast<uint64_t>(r.accept));
+    FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    CurrentOutput().stream = stream;
+    const std::string lines = r.longLine ? Line(10) + Line(kLong) : Line(10) + Line(10) + Line(10);
+    testing::internal::CaptureStdout();  // the failure's report
+    if (r.longLine) {
+      OutLine& out = CurrentLine();
+      for (size_t from : {size_t{0}, size_t{10}}) {
+        const size_t n = from == 0 ? 10 : kLong;
+        out.Begin(stream);
+        out.Put(lines.data() + from, n - 1);
+        out.End();
+      }
+    } else {
+      for (int i = 0; i < 3; ++i) EXPECT_TRUE(batch.Add(lines.data() + 10 * i, 10));
+    }
+    const bool fails = r.accept >= 0 && static_cast<size_t>(r.accept) < lines.size();
+    EXPECT_EQ(batch.Flush(), !fails);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(batch.Error(), fails ? ENOSPC : 0);
+    EXPECT_EQ(batch.Written(), fails ? static_cast<uint64_t>(r.accept) : lines.size());
     EXPECT_EQ(batch.Whole(), r.whole);
-    const size_t calls = g_file.calls.size();
-    EXPECT_FALSE(batch.Add(lines.data(), 10));
-    EXPECT_FALSE(batch.Flush());
-    EXPECT_EQ(g_file.calls.size(), calls) << "written after the failure";
+    EXPECT_TRUE(g_file.bytes == lines.substr(0, g_file.bytes.size()));
+    if (fails) {
+      const size_t calls = g_file.calls.size();
+      EXPECT_FALSE(batch.Add(lines.data(), 10));
+      EXPECT_FALSE(batch.Flush());
+      EXPECT_EQ(g_file.calls.size(), calls) << "written after the failure";
+    }
+    batch.Stop();
+    CurrentOutput().stream = nullptr;
+    std::fclose(stream);
   }
 }
 

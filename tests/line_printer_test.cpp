@@ -1,6 +1,7 @@
 // Data lines and heading lines over every column kind and output mode.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -11,11 +12,14 @@
 #include "acquire/mon_info.h"
 #include "output/field_format.h"
 #include "output/heading.h"
+#include "output/jsonl_sink.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"
+#include "output/text_sink.h"
 #include "io/time_text.h"
 #include "run/parms.h"
 #include "run/run_options.h"
+#include "stream/record_catalog.h"
 #include "stream/record_init.h"
 #include "stream/record_strings.h"
 #include "support/test_context.h"
@@ -133,6 +137,21 @@ class PrinterTest : public testing::Test {
     return s;
   }
 
+  // What a sink of type `Sink` writes for one record of `type`.
+  template <typename Sink>
+  std::string Sunk(uint32_t type, const unsigned char* rec) {
+    FILE* f = std::tmpfile();
+    Sink sink(f);
+    RecordPlace place;
+    place.number = 7;
+    place.type = type;
+    place.typeCount = 3;
+    EXPECT_TRUE(sink.Take(Desc(type), RecordView(rec, buffer_->capacity()), place));
+    std::string s = Contents(f);
+    std::fclose(f);
+    return s;
+  }
+
   testsupport::TestContext context_;  // a fresh session and call for every test
   MonInfo info_;
   std::unique_ptr<RecordBuffer> buffer_;
@@ -227,6 +246,171 @@ TEST_F(PrinterTest, HealthIndicatorColumnsInEveryMode) {
       EXPECT_EQ(Print(rec), expected + "\n") << c.what << " / " << ModeName(m);
     }
   }
+}
+
+// Hostile texts and time zones in the text and JSON sinks, on a record of
+// type 46 (hi_formula a text, hi_time_stamp a time stamp).
+struct HostileRow {
+  const char* what;
+  std::string text;     // hi_formula
+  const char* zone;     // TZ
+  int32_t microsec;     // of hi_time_stamp
+  std::string shown;    // the text sink's value ("" : every byte outside printable ASCII a dot)
+  std::string json;     // the JSON string's text between its quotes ("": only round-tripped)
+  std::string jsonTime; // the JSON time stamp
+  std::string textTime; // the text sink's time stamp
+};
+
+std::string EveryByte() {
+  std::string s;
+  for (int c = 1; c < 256; ++c) s += static_cast<char>(c);
+  return s;
+}
+
+// 1970-01-02 01:01:01 UTC.
+constexpr uint32_t kHostileStamp = 86400 + 3600 + 61;
+
+std::vector<HostileRow> HostileRows() {
+  return {
+      {"controls", "\x01\t\n\r\x1b[31m\x1f", "UTC0", 5, ".....[31m.",
+       "\\u0001\\u0009\\u000a\\u000d\\u001b[31m\\u001f", "1970-01-02T01:01:01.000005+00:00",
+       "1970-01-02-01.01.01.000005"},
+      {"a NUL ends the text", std::string("a\0b", 3), "XYZ-2", -1, "a", "a", "1970-01-02T03:01:01+02:00",
+       "1970-01-02-03.01.01"},
+      {"DEL and bytes above 127", "\x7f\x80\xc3\xa9\xff", "ABC3:30", 999999, ".....",
+       "\\u007f\\u0080\\u00c3\\u00a9\\u00ff", "1970-01-01T21:31:01.999999-03:30",
+       "1970-01-01-21.31.01.999999"},
+      {"quotes and backslashes", "\"C:\\db\\\" '", "UTC0", 0, "\"C:\\db\\\" '", "\\\"C:\\\\db\\\\\\\" '",
+       "1970-01-02T01:01:01.000000+00:00", "1970-01-02-01.01.01.000000"},
+      {"every byte", EveryByte(), "CET-1CEST,M3.5.0,M10.5.0/3", 0, "", "",
+       "1970-01-02T02:01:01.000000+01:00", "1970-01-02-02.01.01.000000"},
+  };
+}
+
+// The bytes of the JSON string starting at s[at] (its opening quote), each
+// \u00XX one byte; false when it holds a raw byte outside printable ASCII,
+// an escape JSON does not know or no closing quote.
+bool JsonStringBytes(const std::string& s, size_t at, std::string* out) {
+  out->clear();
+  if (at >= s.size() || s[at] != '"') return false;
+  for (size_t i = at + 1; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c > 0x7E) return false;
+    if (c == '"') return true;
+    if (c != '\\') {
+      out->push_back(static_cast<char>(c));
+      continue;
+    }
+    if (++i >= s.size()) return false;
+    const char e = s[i];
+    if (e == '"' || e == '\\' || e == '/') {
+      out->push_back(e);
+    } else if (e == 'u' && i + 4 < s.size()) {
+      const unsigned long cp = std::strtoul(s.substr(i + 1, 4).c_str(), nullptr, 16);
+      if (cp > 0xFF) return false;  // the sink writes bytes as Latin-1
+      out->push_back(static_cast<char>(cp));
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+TEST_F(PrinterTest, JsonLinesEscapeHostileTextsAndGiveTheZoneOffset) {
+  const uint32_t kT = 46;
+  for (const HostileRow& r : HostileRows()) {
+    SCOPED_TRACE(r.what);
+    setenv("TZ", r.zone, 1);
+    tzset();
+    unsigned char* rec = Fresh(kT);
+    SetText(rec, kT, "hi_formula", r.text);
+    Set(rec, kT, "hi_time_stamp", dxm_time{kHostileStamp, r.microsec, 0});
+    const std::string line = Sunk<JsonLinesSink>(kT, rec);
+    // The record's type, type name, number in the run and size lead.
+    EXPECT_EQ(line.find(std::string("{\"type\":46,\"type_name\":\"") + FindRecordType(kT)->desc +
+                        "\",\"record\":7,\"size\":" + SizeOf(rec) + ","),
+              0u)
+        << line;
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.back(), '\n');
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(line[i]);
+      EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "raw byte " << int{c} << " at " << i;
+    }
+    const std::string key = "\"hi_formula\":";
+    const size_t at = line.find(key);
+    ASSERT_NE(at, std::string::npos) << line;
+    std::string bytes;
+    ASSERT_TRUE(JsonStringBytes(line, at + key.size(), &bytes)) << line;
+    EXPECT_EQ(bytes, r.text.substr(0, std::strlen(r.text.c_str())));
+    if (!r.json.empty()) {
+      EXPECT_EQ(line.compare(at + key.size(), r.json.size() + 2, "\"" + r.json + "\""), 0) << line;
+    }
+    EXPECT_NE(line.find("\"hi_time_stamp\":\"" + r.jsonTime + "\""), std::string::npos) << line;
+  }
+  FixTimeZone();
+  // Numbers as numbers at the limits of their kinds; one that is not finite
+  // is null (JSON has no NaN or infinity).
+  const struct {
+    uint32_t type;
+    const char* field;
+    char kind;  // d: double, u: unsigned 64-bit, i: signed 64-bit
+    double d;
+    uint64_t u;
+    int64_t i;
+    const char* json;
+  } numbers[] = {
+      {81, "PhysicalDisk_Avg_Disk_sec_per_Transfer", 'd', std::nan(""), 0, 0, "null"},
+      {81, "PhysicalDisk_Avg_Disk_sec_per_Transfer", 'd', HUGE_VAL, 0, 0, "null"},
+      {81, "PhysicalDisk_Avg_Disk_sec_per_Transfer", 'd', -HUGE_VAL, 0, 0, "null"},
+      {81, "PhysicalDisk_Avg_Disk_sec_per_Transfer", 'd', 0.5, 0, 0, "0.5"},
+      {45, "tablespace_max_size", 'u', 0, UINT64_MAX, 0, "18446744073709551615"},
+      {45, "tablespace_max_size", 'u', 0, 1, 0, "1"},
+      {81, "Memory_Available_Bytes", 'i', 0, 0, INT64_MIN, "-9223372036854775808"},
+      {18, "pool_data_l_reads", 'i', 0, 0, -1, "-1"},  // a signed column, as in the DEL line
+  };
+  for (const auto& r : numbers) {
+    unsigned char* rec = Fresh(r.type);
+    if (r.kind == 'd') Set(rec, r.type, r.field, r.d);
+    if (r.kind == 'u') Set(rec, r.type, r.field, r.u);
+    if (r.kind == 'i') Set(rec, r.type, r.field, r.i);
+    const std::string line = Sunk<JsonLinesSink>(r.type, rec);
+    const std::string member = std::string("\"") + r.field + "\":" + r.json;
+    const size_t at = line.find(member);
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_NE(std::strchr(",}", line[at + member.size()]), nullptr) << line;
+  }
+}
+
+TEST_F(PrinterTest, TextBlocksShowNoControlBytes) {
+  const uint32_t kT = 46;
+  for (const HostileRow& r : HostileRows()) {
+    SCOPED_TRACE(r.what);
+    setenv("TZ", r.zone, 1);
+    tzset();
+    unsigned char* rec = Fresh(kT);
+    SetText(rec, kT, "hi_formula", r.text);
+    Set(rec, kT, "hi_time_stamp", dxm_time{kHostileStamp, r.microsec, 0});
+    const std::string block = Sunk<TextSink>(kT, rec);
+    // A title line naming the type and the record's number, a blank line after.
+    EXPECT_EQ(block.find(std::string(FindRecordType(kT)->desc) + " (type 46), record 7\n"), 0u) << block;
+    ASSERT_GE(block.size(), 2u);
+    EXPECT_EQ(block.substr(block.size() - 2), "\n\n");
+    for (char ch : block) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7E)) << "raw byte " << int{c};
+    }
+    std::string shown = r.shown;
+    if (shown.empty()) {
+      for (char c : r.text) shown += c >= 0x20 && c <= 0x7E ? c : '.';
+    }
+    const std::string label = std::string("  Hi formula") + std::string(30, ' ') + " = ";
+    EXPECT_NE(block.find(label + shown + "\n"), std::string::npos) << block;
+    const std::string stamp = std::string("  Hi time stamp") + std::string(27, ' ') + " = ";
+    EXPECT_NE(block.find(stamp + r.textTime + "\n"), std::string::npos) << block;
+  }
+  FixTimeZone();
 }
 
 TEST_F(PrinterTest, FcmLineOfEightNumbersInDelMode) {
@@ -811,6 +995,18 @@ TEST(TimeText, AgreesWithLibraryAcrossZoneChanges) {
   for (const char* zone : zones) {
     setenv("TZ", zone, 1);
     tzset();
+    // The second the previous zone formatted last, formatted again right
+    // after the change, and the second after it: in the new zone's time.
+    for (uint32_t t : {1700000001u, 1700000002u}) {
+      time_t tt = t;
+      std::tm tm{};
+      localtime_r(&tt, &tm);
+      char want[64];
+      std::snprintf(want, sizeof want, "%04d-%02d-%02d-%02d.%02d.%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                    tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+      char got[kTimeTextSize];
+      EXPECT_STREQ(FmtTimestamp(got, t, -1), want) << zone;
+    }
     uint32_t s = 1616893200u - 3 * 3600;  // hours around 2021-03-28 01:00 UTC (CET change)
     for (int i = 0; i < 4000; ++i, s += 97) {
       for (uint32_t t : {s, 1636264800u + static_cast<uint32_t>(i) * 7u, static_cast<uint32_t>(i) * 100003u + 1u}) {
@@ -824,6 +1020,8 @@ TEST(TimeText, AgreesWithLibraryAcrossZoneChanges) {
         ASSERT_STREQ(FmtTimestamp(got, t, 42), want) << zone << " " << t;
       }
     }
+    char last[kTimeTextSize];
+    FmtTimestamp(last, 1700000001u, -1);
   }
   FixTimeZone();
 }

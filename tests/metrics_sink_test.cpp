@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "output/metrics_sink.h"
 #include "support/stand_in.h"
 #include "run/mainline.h"
+#include "stream/record_catalog.h"
+#include "stream/record_fields.h"
+#include "stream/record_init.h"
+#include "stream/record_strings.h"
 #include "support/test_support.h"
 
 namespace {
@@ -144,6 +152,137 @@ TEST_F(MetricsSinkRun, ApplicationCapKeepsTheBusiest) {
       EXPECT_EQ(LabelOf(m, first, "auth_id"), "USER\"40");
       EXPECT_EQ(LabelOf(m, first, "db"), "SAMPLE");
     }
+  }
+}
+
+// One field a DB2 answer sets: a number, or a text when `text` is given.
+struct AnswerField {
+  const char* name;
+  uint64_t number;
+  const char* text = nullptr;
+};
+struct Answer {
+  uint32_t type;
+  std::vector<AnswerField> fields;
+};
+
+// Feeds `answers` to `sink` as records of their types, built through the
+// record tables (type 0: a new request starts), and hands over what it gives.
+MetricSet FeedRecords(MetricsSink* sink, const std::vector<Answer>& answers) {
+  sink->BeginRequest("");
+  RecordBuffer buffer(64 * 1024);
+  int32_t number = 0;
+  for (const Answer& a : answers) {
+    if (a.type == 0) {
+      sink->BeginRequest("");
+      continue;
+    }
+    const RecordDesc* desc = FindRecordDesc(a.type);
+    EXPECT_NE(desc, nullptr) << a.type;
+    if (desc == nullptr) continue;
+    std::memset(buffer.bytes(), 0, buffer.capacity());
+    EXPECT_EQ(InitRecord(buffer.span(), a.type), 0);
+    for (const AnswerField& f : a.fields) {
+      int index = -1;
+      for (int i = 0; i < desc->fieldCount; ++i) {
+        if (std::strcmp(desc->fields[i].name, f.name) == 0) index = i;
+      }
+      EXPECT_GE(index, 0) << f.name;
+      if (index < 0) continue;
+      const FieldDesc& fd = desc->fields[index];
+      if (f.text != nullptr) {
+        AppendText(buffer.span(), fd, f.text, std::strlen(f.text));
+      } else {
+        // Little-endian: a time's seconds are the low half, its microseconds 0.
+        std::memcpy(buffer.bytes() + fd.offset, &f.number, std::min(sizeof f.number, StorageBytes(fd.storage)));
+      }
+      SetFieldMark(buffer.bytes(), *desc, index, kMarkSet);
+    }
+    RecordPlace place;
+    place.number = ++number;
+    place.type = a.type;
+    place.typeCount = number;
+    EXPECT_TRUE(sink->Take(*desc, RecordView(buffer.bytes(), buffer.capacity()), place));
+  }
+  return sink->Finish();
+}
+
+// Buffer pool and database records as DB2 lists them.
+Answer Pool(const char* name, uint64_t logical, uint64_t physical) {
+  return {18,
+          {{"db_name", 0, "SAMPLE"},
+           {"bp_name", 0, name},
+           {"pool_data_l_reads", logical},
+           {"pool_data_p_reads", physical},
+           {"pool_index_l_reads", 0},
+           {"pool_index_p_reads", 0}}};
+}
+Answer Database(const char* name, uint64_t connected) {
+  return {13, {{"db_name", 0, name}, {"appls_cur_cons", connected}}};
+}
+Answer Tablespace(const char* name) { return {17, {{"tablespace_name", 0, name}, {"tablespace_page_size", 4096}}}; }
+Answer TablespacePart(uint64_t used) { return {45, {{"tablespace_used_pages", used}}}; }
+const Answer kNewRequest{0, {}};
+
+// What DB2 may answer: one sample per series whatever it lists twice, no
+// ratio of nothing, label values kept valid.
+TEST(MetricsSinkRecords, Db2AnswersBecomeOneValidSamplePerSeries) {
+  const std::string kPool = "{db=\"SAMPLE\",bufferpool=\"IBMDEFAULTBP\"} ";
+  struct Row {
+    const char* what;
+    std::vector<Answer> answers;
+    std::vector<std::string> lines;   // sample lines the scrape holds
+    std::vector<std::string> absent;  // texts it must not hold
+  };
+  const Row rows[] = {
+      {"one buffer pool", {Pool("IBMDEFAULTBP", 10, 4)},
+       {"db2_bufferpool_data_logical_reads_total" + kPool + "10", "db2_bufferpool_hit_ratio" + kPool + "0.6"}, {}},
+      {"the same buffer pool listed twice keeps the first",
+       {Pool("IBMDEFAULTBP", 10, 4), Pool("IBMDEFAULTBP", 20, 5)},
+       {"db2_bufferpool_data_logical_reads_total" + kPool + "10"}, {" 20\n"}},
+      {"the same name padded with blanks is the same pool",
+       {Pool("IBMDEFAULTBP", 10, 4), Pool("IBMDEFAULTBP    ", 20, 5)},
+       {"db2_bufferpool_data_logical_reads_total" + kPool + "10"}, {" 20\n", "IBMDEFAULTBP "}},
+      {"two buffer pools", {Pool("IBMDEFAULTBP", 10, 4), Pool("BP2", 20, 5)},
+       {"db2_bufferpool_data_logical_reads_total" + kPool + "10",
+        "db2_bufferpool_data_logical_reads_total{db=\"SAMPLE\",bufferpool=\"BP2\"} 20"}, {}},
+      {"an idle buffer pool has no hit ratio", {Pool("IBMDEFAULTBP", 0, 0)},
+       {"db2_bufferpool_data_logical_reads_total" + kPool + "0"}, {"hit_ratio", "NaN"}},
+      {"one read from memory", {Pool("IBMDEFAULTBP", 1, 0)}, {"db2_bufferpool_hit_ratio" + kPool + "1"}, {}},
+      {"one read from disk", {Pool("IBMDEFAULTBP", 1, 1)}, {"db2_bufferpool_hit_ratio" + kPool + "0"}, {}},
+      {"more pages read than asked for", {Pool("IBMDEFAULTBP", 1, 2)},
+       {"db2_bufferpool_hit_ratio" + kPool + "0"}, {"hit_ratio" + kPool + "-"}},
+      {"the same database listed twice", {Database("SAMPLE", 3), Database("SAMPLE", 4)},
+       {"db2_database_applications_connected{db=\"SAMPLE\"} 3"}, {" 4\n"}},
+      {"an overlong form in a name", {Pool("\xE0\x80\xAF", 1, 0)},
+       {"db2_bufferpool_hit_ratio{db=\"SAMPLE\",bufferpool=\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"} 1"},
+       {"\xE0"}},
+      {"a database never backed up has no backup time",
+       {{13, {{"db_name", 0, "SAMPLE"}, {"last_backup", 0}}}}, {}, {"last_backup"}},
+      {"a backup one second after 1970",
+       {{13, {{"db_name", 0, "SAMPLE"}, {"last_backup", 1}}}},
+       {"db2_database_last_backup_timestamp_seconds{db=\"SAMPLE\"} 1"}, {}},
+      {"a table space's part follows it", {Tablespace("TS1"), TablespacePart(7)},
+       {"db2_tablespace_used_pages{tablespace=\"TS1\"} 7"}, {}},
+      {"a part in a request of its own names no earlier table space",
+       {Tablespace("TS1"), kNewRequest, TablespacePart(7)}, {"db2_tablespace_used_pages{tablespace=\"\"} 7"},
+       {"TS1\"} 7"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    MetricsSink sink(100);
+    const std::string text = Encode(FeedRecords(&sink, r.answers), ExpoFormat::kPrometheus);
+    // The sink starts afresh after it handed over its samples.
+    EXPECT_EQ(Encode(FeedRecords(&sink, r.answers), ExpoFormat::kPrometheus), text);
+    std::set<std::string> series;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
+      const std::string line = text.substr(start, end - start);
+      if (line.empty() || line[0] == '#') continue;
+      EXPECT_TRUE(series.insert(line.substr(0, line.rfind(' '))).second) << "twice: " << line;
+    }
+    for (const std::string& l : r.lines) EXPECT_NE(text.find(l + "\n"), std::string::npos) << l << "\n" << text;
+    for (const std::string& a : r.absent) EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
   }
 }
 

@@ -38,7 +38,7 @@ struct FakeScript {
   size_t next = 0;
   int calls = 0;
   uint32_t lastCapacity = 0;
-  bool oversize = false;  // records after the first claim one byte more than their room
+  int oversize = -1;  // records after the first claim their room plus this many bytes (-1: their own size)
   bool failWithoutStatus = false;  // failures are answered as kFailed with status 0
   bool elsewhere = false;          // records are handed back outside the room
 };
@@ -79,8 +79,8 @@ class FakeSource : public RecordSource {
   SourceStep Open(RecordSpan room) override { return Play(room); }
   SourceStep Next(RecordSpan room) override {
     SourceStep step = Play(room);
-    if (g_fake.oversize && step.status == SourceStatus::kRecord) {
-      const uint32_t size = room.capacity + 1;
+    if (g_fake.oversize >= 0 && step.status == SourceStatus::kRecord) {
+      const uint32_t size = room.capacity + static_cast<uint32_t>(g_fake.oversize);
       std::memcpy(room.data, &size, sizeof size);
       step.record.capacity = size;
     }
@@ -328,17 +328,23 @@ TEST_F(DispatchTest, RecordBufferTravelsToTheReaderWithItsSize) {
   EXPECT_EQ(g_fake.lastCapacity, info_->recordBufferSize);
 }
 
+// A record claiming exactly its buffer is handed out; one byte more is dropped.
 TEST_F(DispatchTest, RecordLongerThanItsBufferIsDropped) {
-  Install(SRC_CONFIG, {Rec(97), Rec(97), End()});
-  // A source that claims a record longer than the buffer: patch the size word.
-  g_fake.oversize = true;
-  std::string outcome;
-  testing::internal::CaptureStdout();
-  const std::vector<uint32_t> types = Drain(&outcome);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(types, std::vector<uint32_t>{97});
-  EXPECT_EQ(outcome, "end");
-  EXPECT_NE(out.find("outside its buffer"), std::string::npos) << out;
+  for (int over : {0, 1}) {
+    SCOPED_TRACE(over);
+    SetUp();
+    Install(SRC_CONFIG, {Rec(97), Rec(97), End()});
+    // A source that claims a record as long as the buffer and more: patch the size word.
+    g_fake.oversize = over;
+    std::string outcome;
+    testing::internal::CaptureStdout();
+    const std::vector<uint32_t> types = Drain(&outcome);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(types, over == 0 ? (std::vector<uint32_t>{97, 97}) : std::vector<uint32_t>{97});
+    EXPECT_EQ(outcome, "end");
+    EXPECT_EQ(out.find("outside its buffer") != std::string::npos, over > 0) << out;
+    TearDown();
+  }
 }
 
 TEST_F(DispatchTest, EventRunKeepsACopyOfTheLogHeader) {

@@ -196,14 +196,25 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
     size_t rows;          // rows loaded from the file
     std::string report;   // on standard error
     std::string check = "";  // a query on the file's Col_20 rows (FILE: its name) that gives "1"
+    std::string csv = "";    // a text of its CSV file of Col_20 rows
   };
   auto replaced = [](std::string text, const std::string& from, const std::string& to) {
     return text.replace(text.find(from), from.size(), to);
   };
   std::string crlf;
   for (char ch : good) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  // Blanks after a heading, after values and at the end of a line.
+  const std::string blanks =
+      heading.substr(0, heading.size() - 1) + "  \n" +
+      replaced(replaced(line.substr(0, line.size() - 1), ", 3600, 8,", ", 3600   , 8 ,"), "\"DBSRV01\"",
+               "\"DB\"\"SRV01\"") +
+      "   \n";
   const Case cases[] = {
       {"good", good, goodRows, ""},
+      // A text ending in blanks ("DB2     ") or holding a quote is quoted in
+      // CSV, so readers that trim unquoted fields keep the blanks; unquoted
+      // input values lose theirs.
+      {"blanks", blanks, 1, "", "", ",\"DB\"\"SRV01\",\"DB2     \",0,3600,8,,"},
       {"notours", "a,b,c\n1,2,3\n", 0, "notours:1: not dbprobe output"},
       {"binary", std::string("\x01\"\0\x03\n", 5) + good, 0, "binary:1: not dbprobe output"},
       // A column too few and a column too many, among good lines.
@@ -216,6 +227,7 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
       {"afterquote", heading + line + replaced(line, "\"DBSRV01\"", "\"DBSRV01\"x") + line, 2,
        "afterquote:3: not delimited text"},
       {"crlf", crlf, goodRows, ""},
+      {"emptylines", "\n" + heading + "\r\n" + line + "\n\n", 1, ""},
       // An empty text is a text that arrived: stored as '', never as NULL.
       {"emptytext", heading + replaced(line, "\"DBSRV01\"", "\"\""), 1, "",
        "SELECT count(*) FROM Col_20 WHERE source_file = 'FILE' AND server_nname = ''"},
@@ -229,6 +241,11 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
         << c.name << r.err;
     if (!c.check.empty()) {
       EXPECT_EQ(Query(dir.file("t.db"), replaced(c.check, "FILE", c.name)), "1") << c.name;
+    }
+    if (!c.csv.empty()) {
+      ASSERT_EQ(RunProgram(DBPROBE_TABLES, {"csv-" + c.name, c.name}, dir.path()).status, 0) << c.name;
+      const std::string csv = ReadFile(dir.file("csv-" + c.name + "/20-Col.csv"));
+      EXPECT_NE(csv.find(c.csv), std::string::npos) << c.name << "\n" << csv;
     }
     // The good file before it stays loaded whatever the damaged one holds.
     const std::string run = Query(dir.file("t.db"), "SELECT max(run_id) FROM dbprobe_runs");

@@ -227,6 +227,34 @@ TEST(Exporter, StartRefusals) {
   close(holder);
 }
 
+TEST(Exporter, ListenAddressIsHostAndPort) {
+  struct Row {
+    const char* listen;
+    bool ok;
+    const char* host;
+    int port;
+  };
+  const Row rows[] = {
+      {"127.0.0.1:9464", true, "127.0.0.1", 9464}, {"localhost:0", true, "localhost", 0},
+      {"h:65535", true, "h", 65535},               {"h:65536", false, "", 0},
+      {"h:99999999999999999999", false, "", 0},   {"h:-1", false, "", 0},
+      {"h:+80", false, "", 0},                     {"h: 80", false, "", 0},
+      {"h:80 ", false, "", 0},                     {"h:80x", false, "", 0},
+      {"h:", false, "", 0},                        {":80", false, "", 0},
+      {"h", false, "", 0},                         {"[::1]:9464", true, "::1", 9464},
+      {"[]:80", false, "", 0},
+  };
+  for (const Row& r : rows) {
+    std::string host = "unset";
+    int port = -1;
+    EXPECT_EQ(exporter::SplitListen(r.listen, &host, &port), r.ok) << r.listen;
+    if (r.ok) {
+      EXPECT_EQ(host, r.host) << r.listen;
+      EXPECT_EQ(port, r.port) << r.listen;
+    }
+  }
+}
+
 TEST(Exporter, UnreachableDb2StillAnswersWithTheSelfMetricsAndLogsOncePerChange) {
   StandIn("scenario " + std::string(DBPROBE_TEST_DATA) + "/exporter_unreachable.scenario");
   ServedExporter e(NoReuse());
@@ -240,6 +268,10 @@ TEST(Exporter, UnreachableDb2StillAnswersWithTheSelfMetricsAndLogsOncePerChange)
               std::string::npos)
         << r->body;
     EXPECT_NE(r->body.find("dbprobe_build_info{version="), std::string::npos);
+    // A request that answered has its error counter at 0 from the first
+    // collection on, so its first error is an increase.
+    EXPECT_NE(r->body.find("dbprobe_collection_errors_total{request=\"perfmon\"} 0\n"), std::string::npos)
+        << r->body;
     EXPECT_EQ(r->body.find("db2_database_"), std::string::npos);
   }
   StandIn("default");
@@ -248,6 +280,9 @@ TEST(Exporter, UnreachableDb2StillAnswersWithTheSelfMetricsAndLogsOncePerChange)
   ASSERT_TRUE(back);
   EXPECT_NE(back->body.find("\ndbprobe_up 1\n"), std::string::npos);
   EXPECT_NE(back->body.find("db2_database_applications_connected{db=\"SAMPLE\"}"), std::string::npos);
+  EXPECT_NE(back->body.find("dbprobe_collection_errors_total{request=\"snapshot_database\"} 0\n"),
+            std::string::npos);
+  EXPECT_NE(back->body.find("dbprobe_collection_errors_total{request=\"snapshot_dbm\"} 2\n"), std::string::npos);
   EXPECT_EQ(Count(log, "DB2 cannot be reached"), 1u) << log;
   EXPECT_NE(log.find("SQL1032N"), std::string::npos) << log;
   EXPECT_EQ(Count(log, "collection ok again"), 1u) << log;
@@ -266,6 +301,9 @@ TEST(Exporter, PagesAndFormats) {
   ASSERT_TRUE(prom);
   EXPECT_EQ(prom->get_header_value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
   EXPECT_EQ(prom->body.find("# EOF"), std::string::npos);
+  // Without --db the databases DB2 lists get their health snapshots.
+  EXPECT_NE(prom->body.find("dbprobe_collection_errors_total{request=\"health_database\"} 0\n"), std::string::npos);
+  EXPECT_NE(prom->body.find("db2_health_indicator_alert_state{db=\"SAMPLE\""), std::string::npos);
   httplib::Result om = e.Get("/metrics", {{"Accept", "application/openmetrics-text;version=1.0.0"}});
   ASSERT_TRUE(om);
   EXPECT_EQ(om->get_header_value("Content-Type"),

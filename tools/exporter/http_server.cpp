@@ -188,9 +188,14 @@ bool SplitListen(const std::string& listen, std::string* host, int* port) {
   std::string h = listen.substr(0, colon);
   if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
   if (h.empty()) return false;
-  char* end = nullptr;
-  const long p = std::strtol(listen.c_str() + colon + 1, &end, 10);
-  if (*end != '\0' || p < 0 || p > 65535) return false;
+  // Only digits: no sign, blank or anything after the number.
+  long p = 0;
+  for (size_t i = colon + 1; i < listen.size(); ++i) {
+    const char c = listen[i];
+    if (c < '0' || c > '9') return false;
+    p = p * 10 + (c - '0');
+    if (p > 65535) return false;
+  }
   *host = h;
   *port = static_cast<int>(p);
   return true;

@@ -5,6 +5,7 @@
 
 #include "platform/pdh/pdh_path.h"
 #include "platform/pdh/pdh_query.h"
+#include "platform/pdh/pdh_state.h"
 #include "platform/pdh/pdh_sysroot.h"
 
 namespace {
@@ -26,6 +27,7 @@ PDH_STATUS PdhOpenQueryA(const char* dataSource, uintptr_t userData, PDH_HQUERY*
   PdhQuery* q = new (std::nothrow) PdhQuery;
   if (q == nullptr) return PDH_MEMORY_ALLOCATION_FAILURE;
   q->userData = userData;
+  ++g_pdh.openQueries;
   *query = q;
   return PDH_OK;
 }
@@ -36,6 +38,7 @@ PDH_STATUS PdhCloseQuery(PDH_HQUERY query) {
   for (auto& c : q->counters) c->magic = 0;
   q->magic = 0;
   delete q;
+  --g_pdh.openQueries;
   return PDH_OK;
 }
 

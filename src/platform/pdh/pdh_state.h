@@ -13,6 +13,7 @@ struct PdhLayerState {
   PdhTable devices;                    // every /proc/diskstats line of the last disk sample
   PdhSample instances;                 // the sample wildcard expansion lists instances from
   char machineName[256] = {};          // PdhMachineName's answer
+  size_t openQueries = 0;              // queries opened and not yet closed
 };
 
 extern PdhLayerState g_pdh;

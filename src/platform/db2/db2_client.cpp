@@ -84,7 +84,30 @@ std::string Env(const char* name) {
   return v != nullptr ? std::string(v) : std::string();
 }
 
-// The stand-in beside this loader's own object, then beside the running program.
+// The directories the dynamic linker searches for the running program's
+// libraries (its run path, LD_LIBRARY_PATH, the system's), in that order.
+// Asked of the program itself: a dlopen by bare name searches the run path of
+// the object that calls it, which is not the program when a sanitizer's
+// runtime stands in between.
+void AddProgramSearchPath(std::vector<std::string>* dirs) {
+  void* program = ::dlopen(nullptr, RTLD_LAZY);
+  if (program == nullptr) return;
+  Dl_serinfo size;
+  if (::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo)) {
+    std::vector<Dl_serinfo> room(size.dls_size / sizeof(Dl_serinfo) + 1);
+    Dl_serinfo* info = room.data();
+    *info = size;
+    if (::dlinfo(program, RTLD_DI_SERINFOSIZE, info) == 0 && ::dlinfo(program, RTLD_DI_SERINFO, info) == 0) {
+      for (unsigned i = 0; i < info->dls_cnt; ++i) {
+        if (info->dls_serpath[i].dls_name != nullptr) dirs->push_back(info->dls_serpath[i].dls_name);
+      }
+    }
+  }
+  ::dlclose(program);
+}
+
+// The stand-in beside this loader's own object, beside the running program,
+// then where the program's libraries are searched for.
 std::string StandInBeside(const Db2ClientEnvironment& env) {
   std::vector<std::string> dirs;
   if (!env.ownDirectory.empty()) dirs.push_back(env.ownDirectory);
@@ -94,6 +117,7 @@ std::string StandInBeside(const Db2ClientEnvironment& env) {
     exe[n] = '\0';
     dirs.push_back(DirectoryOf(exe));
   }
+  AddProgramSearchPath(&dirs);
   for (const std::string& d : dirs) {
     const std::string candidate = d + "/" + kDb2StandInName;
     if (IsFile(candidate)) return candidate;

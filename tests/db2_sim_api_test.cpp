@@ -206,9 +206,9 @@ TEST_F(Db2SimApi, ScenarioDescribesTheInstance) {
 // An answer too large for the buffer is kept: the retry with room gets the
 // same bytes without a second build, and any other call drops it.
 TEST_F(Db2SimApi, AnswerTooLargeIsKeptForTheRetry) {
-  sqlma ma{};
+  sqlma_one ma{};  // readable by an instance of either release
   ma.obj_num = 1;
-  ma.obj_var[0].obj_type = SQLMA_APPLINFO_ALL;
+  ma.obj_type = SQLMA_APPLINFO_ALL;
   std::vector<char> big(1 << 20), small(64);
   db2GetSnapshotData d{};
   d.piSqlmaData = &ma;

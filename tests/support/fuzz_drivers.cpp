@@ -66,10 +66,10 @@ void HeaderOffsets(const Bytes& b, size_t begin, size_t end, std::vector<size_t>
 }
 
 Bytes SimSnapshotOf(uint32_t objType, const char* name, bool health, int* rc) {
-  sqlma ma{};
+  sqlma_one ma{};  // readable by an instance of either release
   ma.obj_num = 1;
-  ma.obj_var[0].obj_type = objType;
-  std::strncpy(ma.obj_var[0].object, name, SQLM_OBJECT_SZ - 1);
+  ma.obj_type = objType;
+  std::strncpy(ma.object, name, SQLM_OBJECT_SZ - 1);
   Bytes buf(1 << 20);
   db2GetSnapshotData d{};
   d.piSqlmaData = &ma;

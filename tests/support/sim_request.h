@@ -15,14 +15,14 @@ namespace simtest {
 // A request for the snapshot of one object into `buf`; db2GetSnapshot takes
 // `data`. Fields of `data` may be changed before the call.
 struct SimRequest {
-  sqlma ma{};
+  sqlma_one ma{};  // readable by an instance of either release
   std::vector<uint8_t> buf;
   db2GetSnapshotData data{};
 
   SimRequest(uint32_t objType, const char* name, size_t size, bool health = false) : buf(size) {
     ma.obj_num = 1;
-    ma.obj_var[0].obj_type = objType;
-    std::strncpy(ma.obj_var[0].object, name, SQLM_OBJECT_SZ - 1);
+    ma.obj_type = objType;
+    std::strncpy(ma.object, name, SQLM_OBJECT_SZ - 1);
     data.piSqlmaData = &ma;
     data.poBuffer = buf.data();
     data.iBufferSize = static_cast<db2Int32>(size);
@@ -38,7 +38,7 @@ struct SimRequest {
   // The older call for the same object (sqlmonss into `buf`), which also fills
   // the collected summary: the SQL code.
   int32_t TakeCollected(sqlm_collected* collected, sqlca* ca) {
-    return sqlmonss(SQLM_DBMON_VERSION2, nullptr, &ma, static_cast<sqluint32>(buf.size()), buf.data(),
+    return sqlmonss(SQLM_DBMON_VERSION2, nullptr, reinterpret_cast<sqlma*>(&ma), static_cast<sqluint32>(buf.size()), buf.data(),
                     collected, ca);
   }
 };

@@ -92,7 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The whole run (one rejected by the parser ends after its report).
   // The built-in instance, afresh, in the stand-in the run's loader reaches.
-  TheDb2Client().standInControl()("default", nullptr, 0);
+  static const Db2StandInControlFn control = TheDb2Client().standInControl();
+  if (control == nullptr) fuzzharness::Fail("the stand-in DB2 client library is not loaded");
+  control("default", nullptr, 0);
   SessionSaveFile() = SaveFileState{};
   dbprobem(copy.text());
   SetDebugLevel(0);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,9 +38,11 @@ class JsonObject {
     if (!j.Take('{')) return -1;
     j.Space();
     if (j.Take('}')) return j.End() ? 0 : -1;
+    std::set<std::string> keys;  // a key may appear once: readers keep only the last
     do {
       j.Space();
-      if (!j.String()) return -1;
+      const size_t key = j.i_;
+      if (!j.String() || !keys.insert(j.s_.substr(key, j.i_ - key)).second) return -1;
       j.Space();
       if (!j.Take(':') || !j.Value()) return -1;
       ++members;
@@ -138,6 +141,7 @@ TEST(CliOutput, JsonReaderRefusesBrokenObjects) {
     const char* text;
     int members;
   } rows[] = {{"{\"a\":1,\"b\":\"x\",\"c\":null}", 3}, {"{}", 0},     {"{\"a\":1,}", -1},
+              {"{\"a\":1,\"a\":2}", -1},
               {"{\"a\":\"\x01\"}", -1},                   {"{\"a\"}", -1}, {"{\"a\":1} x", -1}};
   for (const auto& r : rows) EXPECT_EQ(JsonObject::Members(r.text), r.members) << r.text;
 }

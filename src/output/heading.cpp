@@ -1,5 +1,7 @@
 #include "output/heading.h"
 
+#include <algorithm>
+
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -132,4 +134,17 @@ int16_t PrtHeading(FILE* out, const void* record) {
   }
   if (!line.End()) return kPrintOutputFailed;
   return rc;
+}
+
+std::vector<std::string> UniqueColumnNames(const std::vector<std::string>& names) {
+  std::vector<std::string> unique;
+  unique.reserve(names.size());
+  for (const std::string& name : names) {
+    std::string candidate = name;
+    for (int n = 2; std::find(unique.begin(), unique.end(), candidate) != unique.end(); ++n) {
+      candidate = name + "_" + std::to_string(n);
+    }
+    unique.push_back(candidate);
+  }
+  return unique;
 }

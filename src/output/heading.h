@@ -55,3 +55,8 @@ void PrtSwitchCols(OutLine& out);
 // The name of switch `index` (0 to 6) of a monitor switch block as headings
 // name its columns ("uow_sw": "uow_sw.output_state", "uow_sw.switch_set_time").
 const char* SwitchBlockName(int index);
+
+// The column names of one line made unique the way every reader keyed by name
+// needs them: a name that repeats within the line (the node number of a
+// record and that of its switch block) gets "_2", "_3", ... in order.
+std::vector<std::string> UniqueColumnNames(const std::vector<std::string>& names);

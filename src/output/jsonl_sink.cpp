@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "output/heading.h"
 #include "output/record_columns.h"
 #include "stream/record_catalog.h"
 
@@ -42,6 +43,21 @@ void AppendIsoTime(std::string* out, uint32_t seconds, int32_t microsec) {
   out->append(text);
 }
 
+const std::vector<std::string>& JsonLinesSink::KeysOf(const RecordDesc& desc, RecordView record,
+                                                       uint32_t type) {
+  std::vector<std::string>& keys = keys_[type];
+  if (!keys.empty()) return keys;
+  std::vector<std::string> names;
+  ForEachColumn(desc, record, [&](const char* name, const ColumnValue&) { names.emplace_back(name); });
+  for (const std::string& name : UniqueColumnNames(names)) {
+    std::string key = ",";
+    AppendJsonString(&key, name.c_str());
+    key += ':';
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
 bool JsonLinesSink::Take(const RecordDesc& desc, RecordView record, const RecordPlace& place) {
   line_.clear();
   line_ += "{\"type\":" + std::to_string(place.type) + ",\"type_name\":";
@@ -52,10 +68,11 @@ bool JsonLinesSink::Take(const RecordDesc& desc, RecordView record, const Record
   std::memcpy(&size, record.data + offsetof(dxm_header, size), sizeof size);
   line_ += ",\"size\":" + std::to_string(size);
   char number[48];
-  ForEachColumn(desc, record, [&](const char* name, const ColumnValue& v) {
-    line_ += ',';
-    AppendJsonString(&line_, name);
-    line_ += ':';
+  const std::vector<std::string>& keys = KeysOf(desc, record, place.type);
+  size_t column = 0;
+  ForEachColumn(desc, record, [&](const char*, const ColumnValue& v) {
+    line_ += column < keys.size() ? keys[column] : std::string(",\"?\":");
+    ++column;
     using K = ColumnValue::Kind;
     switch (v.kind) {
       case K::kMissing: line_ += "null"; break;

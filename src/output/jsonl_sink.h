@@ -2,9 +2,13 @@
 // type, its type name, its number in the run, its size and every column of
 // its data line with JSON types (numbers as numbers, a value that did not
 // arrive as null, time stamps in ISO 8601 with the local zone's offset).
+// Keys are unique within a line: a column name that repeats gets "_2" (the
+// table tool's rule, UniqueColumnNames).
 #pragma once
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "stream/record_sink.h"
 
@@ -15,8 +19,12 @@ class JsonLinesSink : public RecordSink {
   bool Take(const RecordDesc& desc, RecordView record, const RecordPlace& place) override;
 
  private:
+  // The keys of a type's columns, written once: ",\"name\":" each.
+  const std::vector<std::string>& KeysOf(const RecordDesc& desc, RecordView record, uint32_t type);
+
   FILE* out_;
   std::string line_;
+  std::unordered_map<uint32_t, std::vector<std::string>> keys_;
 };
 
 // Appends `text` to `out` as a JSON string: quotes, backslashes and control

@@ -112,14 +112,12 @@ TableCatalog::TableCatalog() {
                    desc.type, t.columns.size(), t.columnTypes.size());
       continue;
     }
-    std::set<std::string> used;
+    std::vector<std::string> named = t.columns;
+    named[0] = "rec_num";
+    // A name that repeats (node_number of a record and of its switch block)
+    // gets a number in SQL, as in the JSON lines.
+    t.sqlColumns = UniqueColumnNames(named);
     for (size_t i = 0; i < t.columns.size(); ++i) {
-      std::string name = i == 0 ? "rec_num" : t.columns[i];
-      // A name that repeats (node_number of a record and of its switch block)
-      // gets a number in SQL.
-      std::string unique = name;
-      for (int n = 2; !used.insert(unique).second; ++n) unique = name + "_" + std::to_string(n);
-      t.sqlColumns.push_back(unique);
       if (t.columns[i] == "time_stamp" && t.timeStampColumn < 0) t.timeStampColumn = static_cast<int>(i);
       if (t.columns[i] == "db_name" && t.dbNameColumn < 0) t.dbNameColumn = static_cast<int>(i);
     }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Scrapes of dbprobe-exporter (a simulated instance of 10,000 applications,
 # cap 100) beside node_exporter's on this machine: exposition size, wall time
-# per scrape and the exporter process's CPU time per scrape.
+# per scrape, the exporter process's CPU time per scrape, and its resident
+# memory after the scrapes (now and at its peak), the scrapes made by four
+# clients at once so that different HTTP workers take them.
 #   bash bench/exporter_bench.sh [SCRAPES]     (after a build into build/)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,13 +26,22 @@ measure() {
   curl -sf "http://127.0.0.1:$port/metrics" >/dev/null  # warm up (first collection, scenario read)
   local t0 c0 t1 c1 bytes
   c0=$(cpu_ticks "$pid"); t0=$(date +%s%N)
-  for _ in $(seq "$scrapes"); do curl -sf "http://127.0.0.1:$port/metrics" -o "$scratch/body"; done
+  local clients=()
+  for k in 1 2 3 4; do
+    (for _ in $(seq $(( (scrapes + 3) / 4 ))); do curl -sf "http://127.0.0.1:$port/metrics" -o "$scratch/body$k"; done) &
+    clients+=($!)
+  done
+  wait "${clients[@]}"
+  cp "$scratch/body1" "$scratch/body"
   t1=$(date +%s%N); c1=$(cpu_ticks "$pid")
+  local rss hwm
+  rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status"); hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
   bytes=$(wc -c <"$scratch/body")
   local hz; hz=$(getconf CLK_TCK)
   awk -v n="$name" -v b="$bytes" -v s="$(grep -vc '^#' "$scratch/body")" -v w=$(( (t1 - t0) / scrapes / 1000 )) \
       -v c="$(( (c1 - c0) ))" -v hz="$hz" -v k="$scrapes" \
-      'BEGIN { printf "%-16s %10d bytes %7d samples %8.1f ms/scrape (wall) %8.1f ms CPU/scrape\n", n, b, s, w / 1000, c * 1000 / hz / k }'
+      -v rss="$rss" -v hwm="$hwm" \
+      'BEGIN { printf "%-16s %10d bytes %7d samples %8.1f ms/scrape (wall) %8.1f ms CPU/scrape %6.1f MB resident (peak %.1f MB)\n", n, b, s, w / 1000, c * 1000 / hz / k, rss / 1024, hwm / 1024 }'
 }
 
 python3 - "$scratch/many.scenario" <<'PY'

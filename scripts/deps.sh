@@ -18,6 +18,13 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v prometheus >/dev/null || need+=(prometheus)
 command -v curl >/dev/null || need+=(curl)
 command -v python3 >/dev/null || need+=(python3)
+# The exporter's fleet test: a store that scales out, an alert manager, and
+# the openssl command for its TLS test's certificate (test programs only).
+command -v victoria-metrics >/dev/null || need+=(victoria-metrics)
+command -v prometheus-alertmanager >/dev/null || need+=(prometheus-alertmanager)
+command -v openssl >/dev/null || need+=(openssl)
+[ -f /usr/include/crypt.h ] || need+=(libcrypt-dev)
+[ -f /usr/include/openssl/ssl.h ] || need+=(libssl-dev)
 # clang and its libFuzzer and sanitizer runtimes, for the harnesses of tests/fuzz.
 if ! command -v clang++ >/dev/null; then
   need+=(clang)

@@ -23,11 +23,14 @@ std::string Upper(const char* s) {
 extern "C" {
 
 SQL_API_RC sqleatin_api(char* pNodeName, char* pUserName, char* pPassword, struct sqlca* pSqlca) {
+  // A node with a scenario file of its own answers from here on.
+  const std::string nodeName = pNodeName != nullptr ? Upper(pNodeName) : std::string();
+  const bool ownInstance = !nodeName.empty() && Db2SimAttachNode(nodeName);
   if (!SimBeginCall("sqleatin_api", pSqlca)) return pSqlca ? pSqlca->sqlcode : kSqlNotStarted;
   const SimInstance& in = g_db2sim.inst;
-  if (pNodeName != nullptr && pNodeName[0] != '\0') {
-    std::string node = Upper(pNodeName);
-    bool known = node == Upper(in.instanceName.c_str());
+  if (!nodeName.empty()) {
+    const std::string& node = nodeName;
+    bool known = ownInstance || node == Upper(in.instanceName.c_str());
     for (const std::string& n : in.nodes) known = known || node == Upper(n.c_str());
     if (!known) return SimSetSqlca(pSqlca, kSqlNodeNotFound, {node});
   }

@@ -19,6 +19,10 @@ DBPROBE_DB2_CALLS(DBPROBE_DB2SIM_DECLARE)
 // Returns 0, or 1 with the reason in `answer`. Commands:
 //   default                 the built-in instance (clears all state)
 //   scenario PATH           the instance of a scenario file
+//   node-scenario NODE PATH an attach to NODE makes the instance of the
+//                           scenario file PATH answer, with its own state,
+//                           until an attach to another node (also set by
+//                           DBPROBE_DB2_NODE_SCENARIOS=NODE=PATH,...)
 //   clock SECONDS           a fixed clock (0: the real one)
 //   activity STEP           counters advance STEP steps per snapshot built
 //   force CALL SQLCODE      CALL answers SQLCODE from now on

@@ -3,15 +3,55 @@
 // API call starts with.
 #include "sim/db2sim.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <utility>
 
 #include "sim/sim_sqlca.h"
 
 Db2SimState g_db2sim;
 
 namespace {
+
+// The nodes with instances of their own: their scenario files, the states of
+// those not answering now ("" holds the process's instance while a node's
+// answers), and the node answering now ("": the process's instance).
+struct SimNodes {
+  std::map<std::string, std::string> files;
+  std::map<std::string, Db2SimState> parked;
+  std::string active;
+};
+
+SimNodes& Nodes() {
+  static SimNodes* const nodes = new SimNodes;
+  return *nodes;
+}
+
+std::string UpperNode(std::string node) {
+  while (!node.empty() && node.back() == ' ') node.pop_back();
+  for (char& c : node) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return node;
+}
+
+// The node scenario files the environment names (once per process).
+void ReadNodeScenariosFromEnv() {
+  static bool read = false;
+  if (read) return;
+  read = true;
+  const char* text = std::getenv(kDb2NodeScenariosEnv);
+  if (text == nullptr) return;
+  std::istringstream in(text);
+  for (std::string pair; std::getline(in, pair, ',');) {
+    const size_t eq = pair.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    Nodes().files[UpperNode(pair.substr(0, eq))] = pair.substr(eq + 1);
+  }
+}
 
 // Clears the process state and starts the monitor switches as the instance says.
 void StartInstance() {
@@ -72,6 +112,51 @@ bool Db2SimEnsureLoaded() {
     g_db2sim.activityStep = SimActivityStepFromEnv();
   }
   return g_db2sim.loadError.empty();
+}
+
+std::string Db2SimSetNodeScenario(const std::string& node, const std::string& path) {
+  const std::string name = UpperNode(node);
+  if (name.empty()) return "node-scenario: no node name";
+  SimInstance check;
+  std::string err = SimReadScenario(path, &check);
+  if (!err.empty()) return err;
+  ReadNodeScenariosFromEnv();
+  Nodes().files[name] = path;
+  Nodes().parked.erase(name);  // read afresh at its next attach
+  return "";
+}
+
+void Db2SimClearNodes() {
+  SimNodes& n = Nodes();
+  if (!n.active.empty()) {
+    g_db2sim = std::move(n.parked[""]);
+    n.active.clear();
+  }
+  n.parked.clear();
+  n.files.clear();
+}
+
+bool Db2SimAttachNode(const std::string& node) {
+  ReadNodeScenariosFromEnv();
+  SimNodes& n = Nodes();
+  const std::string name = UpperNode(node);
+  const bool own = n.files.count(name) != 0;
+  const std::string want = own ? name : std::string();
+  if (want == n.active) return own;
+  n.parked[n.active] = std::move(g_db2sim);
+  auto it = n.parked.find(want);
+  if (it != n.parked.end()) {
+    g_db2sim = std::move(it->second);
+    n.parked.erase(it);
+  } else {
+    g_db2sim = Db2SimState();
+    if (own) {
+      Db2SimUseScenario(n.files[name]);
+      g_db2sim.activityStep = SimActivityStepFromEnv();
+    }
+  }
+  n.active = want;
+  return own;
 }
 
 sqlm_timestamp Db2SimNow() {

@@ -14,6 +14,10 @@
 
 // Environment variable naming a scenario file to simulate instead of the built-in instance.
 constexpr const char* kDb2ScenarioEnv = "DBPROBE_DB2_SCENARIO";
+// Environment variable giving nodes their own instances: NODE=FILE pairs,
+// comma-separated ("DB2A=/x/a.scenario,DB2B=/x/b.scenario"); see
+// Db2SimSetNodeScenario.
+constexpr const char* kDb2NodeScenariosEnv = "DBPROBE_DB2_NODE_SCENARIOS";
 // Environment variable turning the instance's activity on: a step N > 0 makes
 // every snapshot built advance the activity counters by N steps.
 constexpr const char* kDb2ActivityEnv = "DBPROBE_DB2_ACTIVITY";
@@ -75,6 +79,20 @@ std::string Db2SimUseScenario(const std::string& path);
 
 // Replaces the instance by `inst` (read from `source`) and clears all process state.
 void Db2SimUseInstance(SimInstance inst, const std::string& source);
+
+// Gives `node` an instance of its own, read from the scenario file `path`:
+// an attach to that node (any case) makes it the instance answering every
+// call, with its own state, until an attach to another node; an attach to a
+// node without a file goes back to the process's instance. Returns "" or the
+// error, naming the file and line.
+std::string Db2SimSetNodeScenario(const std::string& node, const std::string& path);
+
+// Makes the instance of `node` (upper case, no blanks) the one answering,
+// as an attach to it does; true when the node has a scenario file of its own.
+bool Db2SimAttachNode(const std::string& node);
+
+// Forgets every node's instance and scenario file (the process's instance answers).
+void Db2SimClearNodes();
 
 // The instance's current time (its fixed clock, or the real one).
 sqlm_timestamp Db2SimNow();

@@ -47,6 +47,7 @@ std::string Run(const std::string& command, std::string* out) {
   std::string verb;
   in >> verb;
   if (verb == "default") {
+    Db2SimClearNodes();
     Db2SimUseDefault();
     g_db2sim.activityStep = SimActivityStepFromEnv();
     return "";
@@ -55,7 +56,16 @@ std::string Run(const std::string& command, std::string* out) {
     std::string path;
     std::getline(in >> std::ws, path);
     if (path.empty()) return "scenario: no path";
+    Db2SimClearNodes();
     return Db2SimUseScenario(path);
+  }
+  if (verb == "node-scenario") {
+    std::string node;
+    std::string path;
+    in >> node;
+    std::getline(in >> std::ws, path);
+    if (node.empty() || path.empty()) return "node-scenario: give a node name and a scenario file";
+    return Db2SimSetNodeScenario(node, path);
   }
   if (verb == "source") {
     Db2SimEnsureLoaded();

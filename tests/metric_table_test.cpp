@@ -59,8 +59,10 @@ TEST(MetricTable, EveryMetricRowFitsItsField) {
     const FieldDesc* f = FindField(r.type, r.field);
     ASSERT_NE(f, nullptr) << "type " << r.type << " has no field " << r.field;
     EXPECT_TRUE(scoped.count(r.type)) << "no METRIC_SCOPE row for type " << r.type;
-    EXPECT_TRUE(PlainName(r.name) && std::string(r.name).rfind("db2_", 0) == 0);
-    EXPECT_TRUE(names.insert(r.name).second) << "two rows give one metric";
+    // DB2's own figures start db2_; the host's are named as node_exporter names them.
+    EXPECT_TRUE(PlainName(r.name) &&
+                (std::string(r.name).rfind("db2_", 0) == 0 || std::string(r.name).rfind("node_", 0) == 0));
+    EXPECT_TRUE(names.insert(std::to_string(r.type) + ":" + r.name).second) << "two rows of a type give one metric";
     EXPECT_GT(r.scale, 0);
     EXPECT_STRNE(r.help, "");
     const std::string name = r.name;
@@ -136,7 +138,7 @@ TEST(MetricTable, EachFamilyHasOneKindUnitAndHelp) {
         "db2_database_rows_read", "db2_database_log_used_bytes", "db2_bufferpool_hit_ratio",
         "db2_tablespace_used_pages", "db2_tablespace_container_total_pages",
         "db2_application_rows_read", "db2_locks_held", "db2_health_indicator_alert_state",
-        "db2_health_indicator_value", "db2_host_cpu_busy_ratio", "db2_instance_info", "db2_server_info"}) {
+        "db2_health_indicator_value", "node_cpu_busy_ratio", "db2_instance_info", "db2_server_info"}) {
     EXPECT_TRUE(seen.count(name) || seen.count(std::string(name).substr(0, std::strlen(name) - 5)))
         << name;
   }

@@ -19,6 +19,8 @@
 #include "exporter/collector.h"
 #include "acquire/server/db2_check.h"
 #include "exporter/http_server.h"
+#include "exporter/targets.h"
+#include "exporter/web_config.h"
 #include "platform/db2/db2_client.h"
 
 namespace {
@@ -26,11 +28,13 @@ namespace {
 const char* const kUsage =
     "Usage: dbprobe-exporter [--listen HOST:PORT] [--db NAME]... [--node N --user U --password-file F]\n"
     "                        [--max-applications N] [--min-interval DURATION]\n"
+    "                        [--targets FILE] [--web.config.file FILE]\n"
     "       dbprobe-exporter --help | --version\n"
     "\n"
     "Serves DB2 and host monitoring data for Prometheus:\n"
     "  GET /metrics     Prometheus text format 0.0.4, or OpenMetrics 1.0 when the\n"
     "                   scraper's Accept header asks for application/openmetrics-text\n"
+    "  GET /probe?target=NAME  the same for a target of the targets file\n"
     "  GET /            a short page linking to /metrics\n"
     "  GET /-/healthy   200 while the exporter runs\n"
     "\n"
@@ -43,33 +47,17 @@ const char* const kUsage =
     "  --max-applications N     applications that keep their series, busiest first (default 100)\n"
     "  --min-interval D         scrapes within D of the last collection share it (default 5s;\n"
     "                           e.g. 0, 500ms, 10s, 1m)\n"
+    "  --targets FILE           DB2 instances to watch, one a line:\n"
+    "                           NAME [node=N] [user=U password_file=F] [db=A,B]\n"
+    "                           [max_applications=N] [min_interval=D] [scenario=F]\n"
+    "  --web.config.file FILE   TLS (tls_server_config: cert_file, key_file) and basic\n"
+    "                           authentication (basic_auth_users: USER: BCRYPT-HASH)\n"
     "  --db2-client PATH        the DB2 client library to load (default: the instance's\n"
     "                           sqllib/lib64/libdb2.so, else the stand-in simulated instance)\n"
     "\n"
     "At start it logs the DB2 set-up check (as dbprobe --check does). With the stand-in,\n"
     "DBPROBE_DB2_SCENARIO names a scenario file for it. Stops on SIGTERM or SIGINT once the\n"
     "scrape in progress is answered.\n";
-
-bool ParseDuration(const std::string& text, std::chrono::milliseconds* out) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || errno != 0 || v < 0) return false;
-  const std::string unit(end);
-  double ms;
-  if (unit == "ms") {
-    ms = v;
-  } else if (unit == "s" || (unit.empty() && v == 0)) {
-    ms = v * 1000;
-  } else if (unit == "m") {
-    ms = v * 60000;
-  } else {
-    return false;
-  }
-  if (ms > 86400000.0) return false;
-  *out = std::chrono::milliseconds(static_cast<int64_t>(ms));
-  return true;
-}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "dbprobe-exporter: %s\n(see dbprobe-exporter --help)\n", message.c_str());
@@ -81,6 +69,7 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
   exporter::ExporterConfig config;
   bool passwordFile = false;
+  exporter::WebConfig web;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -117,7 +106,15 @@ int main(int argc, char** argv) {
       if (v.empty()) return Fail("--db2-client takes the path of a DB2 client library");
       ::setenv(kDb2ClientEnv, v.c_str(), 1);
     } else if (a == "--min-interval") {
-      if (!ParseDuration(v, &config.minInterval)) return Fail("--min-interval takes a duration such as 5s");
+      if (!exporter::ParseDuration(v, &config.minInterval)) {
+        return Fail("--min-interval takes a duration such as 5s");
+      }
+    } else if (a == "--targets") {
+      const std::string err = exporter::ReadTargetsFile(v, &config.targets);
+      if (!err.empty()) return Fail("--targets: " + err);
+    } else if (a == "--web.config.file") {
+      const std::string err = exporter::ReadWebConfig(v, &web);
+      if (!err.empty()) return Fail("--web.config.file: " + err);
     } else {
       return Fail("unknown option " + a);
     }
@@ -160,15 +157,23 @@ int main(int argc, char** argv) {
   config.clientPath = checked.clientPath;
   config.clientRelease = checked.clientRelease;
 
+  // With the stand-in client, targets that name a scenario get their own
+  // simulated instance.
+  const std::string scenarios = exporter::UseTargetScenarios(config.targets);
+  if (!scenarios.empty()) return Fail("--targets: " + scenarios);
+
   exporter::Collector collector(config);
-  exporter::HttpServer server(&collector);
+  exporter::HttpServer server(&collector, exporter::kRequestReadTimeout, web);
   std::string error;
+  if (!server.ok(&error)) return Fail("--web.config.file: " + error);
   if (!server.Bind(host, port, &error)) {
     std::fprintf(stderr, "dbprobe-exporter: %s\n", error.c_str());
     return 1;
   }
-  std::fprintf(stderr, "dbprobe-exporter %s: listening on %s:%d\n", exporter::ExporterVersion(),
-               host.find(':') != std::string::npos ? ("[" + host + "]").c_str() : host.c_str(), server.port());
+  std::fprintf(stderr, "dbprobe-exporter %s: listening on %s:%d%s, %zu target%s besides the default\n",
+               exporter::ExporterVersion(),
+               host.find(':') != std::string::npos ? ("[" + host + "]").c_str() : host.c_str(), server.port(),
+               web.certFile.empty() ? "" : " (TLS)", config.targets.size(), config.targets.size() == 1 ? "" : "s");
   std::fflush(stderr);
 
   std::thread signals([&] {

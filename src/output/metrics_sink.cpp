@@ -2,7 +2,10 @@
 #include "output/metrics_sink.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include "stream/health_indicators.h"
 
 #include "stream/metric_table.h"
 #include "stream/record_fields.h"
@@ -13,12 +16,33 @@ namespace {
 // Element names whose texts label a record's samples.
 constexpr const char* kDbFields[] = {"input_db_alias", "db_name"};
 
+// A field's factor to its metric's unit. Scales below 1 divide by their
+// whole inverse (0.001: by 1000), so that 415 ms is written 0.415: a product
+// with 0.001, which no binary fraction holds exactly, would be
+// 0.41500000000000004.
+struct Scale {
+  double multiply = 1;
+  double divide = 1;
+  static Scale Of(double factor) {
+    Scale s;
+    const double inverse = factor > 0 && factor < 1 ? std::round(1 / factor) : 0;
+    if (inverse > 1 && std::fabs(inverse * factor - 1) < 1e-12) {
+      s.divide = inverse;
+    } else {
+      s.multiply = factor;
+    }
+    return s;
+  }
+  bool none() const { return multiply == 1 && divide == 1; }
+  double Apply(double v) const { return divide != 1 ? v / divide : v * multiply; }
+};
+
 // One field that gives a metric.
 struct FieldMetric {
   int field;
   size_t family;
   bool timestamp;
-  double scale;
+  Scale scale;
 };
 
 struct RatioPlan {
@@ -36,7 +60,7 @@ struct TypePlan {
   std::vector<RatioPlan> ratios;
   std::vector<int> busy;
   int db[2] = {-1, -1};
-  int name = -1;      // bp_name, tablespace_name, container_name
+  int name = -1;      // bp_name, tablespace_name, container_name, win_instance_name
   int applId = -1, applName = -1, authId = -1;
   int indicator = -1;
 };
@@ -76,6 +100,7 @@ struct Plans {
     p.name = FieldIndex(*desc, "bp_name");
     if (p.name < 0) p.name = FieldIndex(*desc, "tablespace_name");
     if (p.name < 0) p.name = FieldIndex(*desc, "container_name");
+    if (p.name < 0) p.name = FieldIndex(*desc, "win_instance_name");
     p.applId = FieldIndex(*desc, "appl_id");
     p.applName = FieldIndex(*desc, "appl_name");
     p.authId = FieldIndex(*desc, "auth_id");
@@ -93,7 +118,7 @@ struct Plans {
       if (field < 0) continue;  // the table test reports it
       const FamilyKind kind = r.kind == MetricRowKind::COUNTER ? FamilyKind::kCounter : FamilyKind::kGauge;
       p->metrics.push_back(FieldMetric{field, FamilyOf(r.name, kind, r.unit, r.help),
-                                       r.kind == MetricRowKind::TIMESTAMP, r.scale});
+                                       r.kind == MetricRowKind::TIMESTAMP, Scale::Of(r.scale)});
     }
     for (const MetricInfoNameRow& r : MetricInfoNames()) {
       if (TypePlan* p = PlanOf(r.type)) p->infoFamily = FamilyOf(r.name, FamilyKind::kInfo, "", r.help);
@@ -154,8 +179,20 @@ std::string RecordDb(RecordView record, const RecordDesc& desc, const TypePlan& 
   return std::string();
 }
 
+// An integer field's value in its metric's unit: an integer while it stays one
+// (megabytes to bytes), else the scaled number.
+SampleValue Scaled(int64_t v, Scale scale) {
+  if (scale.none()) return SampleValue::Int(v);
+  const double whole = scale.multiply;
+  if (scale.divide == 1 && whole > 1 && whole < 4294967296.0 && std::floor(whole) == whole) {
+    const int64_t factor = static_cast<int64_t>(whole);
+    if (v >= -INT64_MAX / factor && v <= INT64_MAX / factor) return SampleValue::Int(v * factor);
+  }
+  return SampleValue::Real(scale.Apply(static_cast<double>(v)));
+}
+
 // A numeric field's value; false when it has none.
-bool FieldValue(RecordView record, const RecordDesc& desc, int index, bool timestamp, double scale,
+bool FieldValue(RecordView record, const RecordDesc& desc, int index, bool timestamp, Scale scale,
                 SampleValue* out) {
   if (index < 0 || !FieldIsSet(record.data, desc, index)) return false;
   const FieldDesc& f = desc.fields[index];
@@ -165,13 +202,18 @@ bool FieldValue(RecordView record, const RecordDesc& desc, int index, bool times
     case StorageKind::ELAPSED: {
       dxm_time t = FieldTime(record.data, f);
       if (timestamp && t.seconds == 0) return false;  // a time of 0 is none
-      d = t.seconds + (t.microsec > 0 ? t.microsec / 1e6 : 0.0);
-      *out = SampleValue::Real(d * scale);
+      if (t.microsec <= 0 && scale.none()) {
+        *out = SampleValue::Int(t.seconds);
+        return true;
+      }
+      // Microseconds over 10^6 (a division, exact to the shortest decimal).
+      d = (static_cast<double>(t.seconds) * 1e6 + (t.microsec > 0 ? t.microsec : 0)) / 1e6;
+      *out = SampleValue::Real(scale.Apply(d));
       return true;
     }
     case StorageKind::DOUBLE:
       GetField(record.data, f, &d);
-      *out = SampleValue::Real(d * scale);
+      *out = SampleValue::Real(scale.Apply(d));
       return true;
     case StorageKind::STRING:
     case StorageKind::SQLCA:
@@ -180,18 +222,16 @@ bool FieldValue(RecordView record, const RecordDesc& desc, int index, bool times
     case StorageKind::U64: {
       uint64_t u = 0;
       GetField(record.data, f, &u);
-      if (scale == 1 && u <= static_cast<uint64_t>(INT64_MAX)) {
-        *out = SampleValue::Int(static_cast<int64_t>(u));
+      if (u <= static_cast<uint64_t>(INT64_MAX)) {
+        *out = Scaled(static_cast<int64_t>(u), scale);
       } else {
-        *out = SampleValue::Real(static_cast<double>(u) * scale);
+        *out = SampleValue::Real(scale.Apply(static_cast<double>(u)));
       }
       return true;
     }
-    default: {
-      const int64_t v = FieldInteger(record.data, f);
-      *out = scale == 1 ? SampleValue::Int(v) : SampleValue::Real(static_cast<double>(v) * scale);
+    default:
+      *out = Scaled(FieldInteger(record.data, f), scale);
       return true;
-    }
   }
 }
 
@@ -201,6 +241,7 @@ double AsDouble(const SampleValue& v) { return v.integral ? static_cast<double>(
 
 struct MetricsSink::PendingApp {
   double busy = 0;
+  size_t order = 0;  // position in DB2's list
   std::string db, applId, applName, authId;
   std::vector<std::pair<size_t, SampleValue>> samples;
 };
@@ -242,11 +283,33 @@ void MetricsSink::AddSample(size_t family, uint32_t labelSet, SampleValue value)
   set_.Add(family, labelSet, value);
 }
 
+namespace {
+
+// Heap order of the applications kept: the top is the one the cap drops
+// first (the least busy; of equally busy ones the last listed).
+bool KeepBefore(const MetricsSink::PendingApp& a, const MetricsSink::PendingApp& b) {
+  return a.busy > b.busy || (a.busy == b.busy && a.order < b.order);
+}
+
+}  // namespace
+
 void MetricsSink::EndApplication() {
-  if (app_ != nullptr) {
+  if (app_ == nullptr) return;
+  // Only the busiest maxApplications_ are held: a collection of 10,000
+  // applications keeps no more than the cap's samples.
+  app_->order = seen_++;
+  if (apps_.size() < maxApplications_) {
     apps_.push_back(std::move(*app_));
-    app_.reset();
+    std::push_heap(apps_.begin(), apps_.end(), KeepBefore);
+  } else {
+    ++dropped_;
+    if (!apps_.empty() && KeepBefore(*app_, apps_.front())) {
+      std::pop_heap(apps_.begin(), apps_.end(), KeepBefore);
+      std::swap(apps_.back(), *app_);
+      std::push_heap(apps_.begin(), apps_.end(), KeepBefore);
+    }
   }
+  app_.reset();
 }
 
 bool MetricsSink::Take(const RecordDesc& desc, RecordView record, const RecordPlace& place) {
@@ -259,6 +322,12 @@ bool MetricsSink::Take(const RecordDesc& desc, RecordView record, const RecordPl
   switch (plan->scope) {
     case MetricScope::INSTANCE:
     case MetricScope::HOST:
+      break;
+    case MetricScope::HOST_CPU:
+      labels.emplace_back("cpu", Text(record, desc, plan->name));
+      break;
+    case MetricScope::HOST_DEVICE:
+      labels.emplace_back("device", Text(record, desc, plan->name));
       break;
     case MetricScope::DATABASE:
     case MetricScope::LOCK_LIST: {
@@ -293,8 +362,11 @@ bool MetricsSink::Take(const RecordDesc& desc, RecordView record, const RecordPl
     case MetricScope::HEALTH: {
       withDb(requestDb_);
       SampleValue id;
-      if (FieldValue(record, desc, plan->indicator, false, 1, &id)) {
+      if (FieldValue(record, desc, plan->indicator, false, Scale(), &id)) {
         labels.emplace_back("indicator", std::to_string(id.i));
+        // DB2's documented name beside the number ("db.log_util").
+        const HealthIndicatorInfo* info = id.i >= 0 ? FindHealthIndicator(static_cast<uint32_t>(id.i)) : nullptr;
+        if (info != nullptr) labels.emplace_back("indicator_name", info->shortName);
       }
       break;
     }
@@ -315,7 +387,7 @@ bool MetricsSink::Take(const RecordDesc& desc, RecordView record, const RecordPl
       }
       for (int f : plan->busy) {
         SampleValue v;
-        if (FieldValue(record, desc, f, false, 1, &v)) app_->busy += AsDouble(v);
+        if (FieldValue(record, desc, f, false, Scale(), &v)) app_->busy += AsDouble(v);
       }
       for (const FieldMetric& m : plan->metrics) {
         SampleValue v;
@@ -333,8 +405,8 @@ bool MetricsSink::Take(const RecordDesc& desc, RecordView record, const RecordPl
     double logical = 0, physical = 0;
     for (int k = 0; k < 2; ++k) {
       SampleValue v;
-      if (FieldValue(record, desc, r.logical[k], false, 1, &v)) logical += AsDouble(v);
-      if (FieldValue(record, desc, r.physical[k], false, 1, &v)) physical += AsDouble(v);
+      if (FieldValue(record, desc, r.logical[k], false, Scale(), &v)) logical += AsDouble(v);
+      if (FieldValue(record, desc, r.physical[k], false, Scale(), &v)) physical += AsDouble(v);
     }
     if (logical <= 0) continue;
     const double ratio = std::clamp(1.0 - physical / logical, 0.0, 1.0);
@@ -350,13 +422,13 @@ bool MetricsSink::Take(const RecordDesc& desc, RecordView record, const RecordPl
 
 MetricSet MetricsSink::Finish() {
   EndApplication();
-  seen_ = apps_.size();
+  lastSeen_ = seen_;
+  lastDropped_ = dropped_;
+  seen_ = 0;
+  dropped_ = 0;
   // Busiest first; ties in the order DB2 listed them.
-  std::stable_sort(apps_.begin(), apps_.end(),
-                   [](const PendingApp& a, const PendingApp& b) { return a.busy > b.busy; });
-  const size_t keep = std::min(apps_.size(), maxApplications_);
-  dropped_ = apps_.size() - keep;
-  for (size_t i = 0; i < keep; ++i) {
+  std::sort(apps_.begin(), apps_.end(), KeepBefore);
+  for (size_t i = 0; i < apps_.size(); ++i) {
     const PendingApp& a = apps_[i];
     LabelPairs labels;
     if (!a.db.empty()) labels.emplace_back("db", a.db);

@@ -1,7 +1,8 @@
 // The metrics sink: turns the records of one or more runs into metric
 // samples as the metric table says (metric_table.def), with the labels each
 // record's scope gives. Applications are held back until the collection ends
-// and then capped, busiest first.
+// and capped, busiest first: only the busiest `maxApplications` are held at
+// any time, so a sink's memory does not grow with the applications listed.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -35,14 +36,16 @@ class MetricsSink : public RecordSink {
   const std::vector<std::string>& databasesSeen() const { return databases_; }
 
   // Applications seen and dropped by the cap in the last Finish.
-  size_t applicationsSeen() const { return seen_; }
-  size_t applicationsDropped() const { return dropped_; }
+  size_t applicationsSeen() const { return lastSeen_; }
+  size_t applicationsDropped() const { return lastDropped_; }
 
   // Every family the table can give, in table order (for documentation and tests).
   static std::vector<MetricFamily> TableFamilies();
 
- private:
+  // An application's samples until the cap decides on it.
   struct PendingApp;
+
+ private:
   uint32_t Labels(const LabelPairs& labels);
   void AddSample(size_t family, uint32_t labelSet, SampleValue value);
   void EndApplication();
@@ -57,6 +60,8 @@ class MetricsSink : public RecordSink {
   std::unique_ptr<PendingApp> app_;
   std::vector<PendingApp> apps_;
   std::vector<std::string> databases_;
-  size_t seen_ = 0;
-  size_t dropped_ = 0;
+  size_t seen_ = 0;      // applications of the collection so far
+  size_t dropped_ = 0;   // of them, dropped by the cap
+  size_t lastSeen_ = 0;  // the same of the last Finish
+  size_t lastDropped_ = 0;
 };

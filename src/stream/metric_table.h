@@ -9,7 +9,7 @@
 // The labels the samples of a record type carry (see metric_table.def).
 enum class MetricScope : uint8_t {
   INSTANCE, DATABASE, BUFFERPOOL, TABLESPACE, TABLESPACE_PART, CONTAINER,
-  APPLICATION, APPLICATION_INFO, LOCK_LIST, HEALTH, HOST
+  APPLICATION, APPLICATION_INFO, LOCK_LIST, HEALTH, HOST, HOST_CPU, HOST_DEVICE
 };
 
 // How a field's value is exposed.

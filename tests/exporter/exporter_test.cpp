@@ -1,6 +1,8 @@
 // The exporter: a scrape while DB2 cannot be reached, scrapes at once sharing
-// one collection, and SIGTERM while a scrape is being answered.
+// one collection, SIGTERM while a scrape is being answered, targets probed
+// each from its own instance, the scrape timeout, TLS and basic authentication.
 #include <arpa/inet.h>
+#include <crypt.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -19,6 +21,8 @@
 
 #include "exporter/collector.h"
 #include "exporter/http_server.h"
+#include "exporter/targets.h"
+#include "exporter/web_config.h"
 #include "support/stand_in.h"
 #include "support/test_support.h"
 
@@ -35,8 +39,9 @@ size_t Count(const std::string& text, const std::string& needle) {
 class ServedExporter {
  public:
   explicit ServedExporter(exporter::ExporterConfig config,
-                          std::chrono::milliseconds readTimeout = exporter::kRequestReadTimeout)
-      : collector_(config), server_(&collector_, readTimeout) {
+                          std::chrono::milliseconds readTimeout = exporter::kRequestReadTimeout,
+                          const exporter::WebConfig& web = exporter::WebConfig())
+      : collector_(config), server_(&collector_, readTimeout, web) {
     std::string error;
     EXPECT_TRUE(server_.Bind("127.0.0.1", 0, &error)) << error;
     thread_ = std::thread([this] { server_.Serve(); });
@@ -431,6 +436,207 @@ TEST(Exporter, SigtermDuringAScrapeAnswersItThenExits) {
   EXPECT_NE(answer.find("dbprobe_applications_seen 2000\n"), std::string::npos);
   EXPECT_NE(text.find("SIGTERM received"), std::string::npos) << text;
   EXPECT_NE(text.find("stopped"), std::string::npos) << text;
+}
+
+TEST(Exporter, TargetsFileEntriesAreRefusedWithFileAndLine) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("pw"), "s3cret\n");
+  struct Row {
+    const char* line;
+    const char* error;  // "" when the entry is taken
+  };
+  const Row rows[] = {
+      {"a node=N user=u password_file=pw db=SAMPLE,TOOLSDB min_interval=2s", ""},
+      {"# a comment", ""},
+      {"a max_applications=999999", ""},
+      {"a max_applications=1000000", ""},
+      {"a max_applications=1000001", ":1: target a: max_applications takes 0 to 1000000"},
+      {"a user=u", ":1: target a: user needs password_file"},
+      {"a password_file=pw", ":1: target a: password_file needs user"},
+      {"a user=u password_file=missing", ":1: target a: cannot read the password file"},
+      {"a colour=red", ":1: target a: unknown key 'colour'"},
+      {"a node", ":1: target a: 'node' is not KEY=VALUE"},
+      {"a node=N node=M", ":1: target a: node given twice"},
+      {"a db=NINECHARS", ":1: target a: db takes database aliases of 1 to 8 characters"},
+      {"a scenario=x.scenario", ":1: target a: scenario needs node"},
+      {"a/b node=N", ":1: target name 'a/b' must be"},
+      {"a\na", ":2: target a named twice"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    testsupport::WriteFile(dir.file("targets"), r.line);
+    std::vector<exporter::TargetConfig> targets;
+    const std::string err = exporter::ReadTargetsFile(dir.file("targets"), &targets);
+    if (r.error[0] == '\0') {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(err.rfind(dir.file("targets") + r.error, 0), 0u) << err;
+    }
+  }
+  testsupport::WriteFile(dir.file("targets"), rows[0].line);
+  std::vector<exporter::TargetConfig> targets;
+  ASSERT_EQ(exporter::ReadTargetsFile(dir.file("targets"), &targets), "");
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0].password, "s3cret");
+  EXPECT_EQ(targets[0].databases, (std::vector<std::string>{"SAMPLE", "TOOLSDB"}));
+  EXPECT_EQ(targets[0].minInterval, std::chrono::milliseconds(2000));
+}
+
+// Each target is collected from the instance its node names; an unknown
+// target is refused; no password reaches an answer or the log.
+TEST(Exporter, ProbeCollectsEachTargetFromItsOwnInstance) {
+  StandIn("default");
+  testsupport::TempDir dir;
+  exporter::ExporterConfig c = NoReuse();
+  exporter::TargetConfig apps;
+  apps.name = "apps";
+  apps.node = "DB2APPS";
+  apps.scenario = std::string(DBPROBE_TEST_DATA) + "/exporter_apps.scenario";
+  apps.minInterval = std::chrono::milliseconds(0);
+  exporter::TargetConfig gone;
+  gone.name = "gone";
+  gone.node = "NOWHERE";
+  gone.user = "watcher";
+  gone.password = "pw-never-shown";
+  c.targets = {apps, gone};
+  ASSERT_EQ(exporter::UseTargetScenarios(c.targets), "");
+  ServedExporter e(c);
+  testing::internal::CaptureStderr();
+  struct Row {
+    const char* path;
+    int status;
+    std::vector<std::string> has;
+    std::vector<std::string> hasNot;
+  };
+  const Row rows[] = {
+      {"/metrics", 200, {"\ndbprobe_up 1\n", "db2_database_applications_connected{db=\"TOOLSDB\"}"}, {"000040"}},
+      {"/probe?target=apps", 200, {"\ndbprobe_up 1\n", "appl_id=\"*LOCAL.DB2.000040\""}, {"TOOLSDB"}},
+      {"/probe?target=gone", 200,
+       {"\ndbprobe_up 0\n", "dbprobe_collection_errors_total{request=\"snapshot_dbm\"} 1\n"}, {"db2_database"}},
+      {"/probe?target=nobody", 400, {"unknown target \"nobody\""}, {}},
+      {"/probe", 400, {"the target parameter is missing"}, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    httplib::Result got = e.Get(r.path);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, r.status);
+    for (const std::string& h : r.has) EXPECT_NE(got->body.find(h), std::string::npos) << h << "\n" << got->body;
+    for (const std::string& h : r.hasNot) EXPECT_EQ(got->body.find(h), std::string::npos) << h;
+    EXPECT_EQ(got->body.find("pw-never-shown"), std::string::npos);
+  }
+  EXPECT_EQ(e.collector().collections("apps"), 1u);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("target gone: DB2 cannot be reached"), std::string::npos) << log;
+  EXPECT_EQ(log.find("pw-never-shown"), std::string::npos) << log;
+  StandIn("default");
+}
+
+// The scraper's timeout bounds a scrape: a collection that cannot end in
+// time answers with dbprobe_up 0, and is not kept for the next scrape.
+TEST(Exporter, ScrapeTimeoutAnswersInTimeWithUpZero) {
+  const auto now = exporter::Clock::now();
+  struct DeadlineRow {
+    const char* header;
+    double seconds;  // < 0: no deadline
+  };
+  const DeadlineRow deadlines[] = {{"", -1}, {"abc", -1}, {"0", -1}, {"-3", -1}, {"10x", -1},
+                                   {"10", 9.5}, {"2.5", 2.0}, {"1", 0.8}};
+  for (const DeadlineRow& d : deadlines) {
+    const exporter::Clock::time_point got = exporter::ScrapeDeadline(d.header, now);
+    if (d.seconds < 0) {
+      EXPECT_EQ(got, exporter::kNoDeadline) << d.header;
+    } else {
+      EXPECT_NEAR(std::chrono::duration<double>(got - now).count(), d.seconds, 1e-6) << d.header;
+    }
+  }
+  AddApplications(20000);  // a collection of well over 50 ms
+  {
+  // A scrape answered before its collection ended leaves that collection
+  // running: the exporter is stopped (its collection thread joined) before
+  // the stand-in is set up again.
+  ServedExporter e(NoReuse());
+  struct Row {
+    const char* timeout;
+    const char* up;
+  };
+  const Row rows[] = {{"0.05", "\ndbprobe_up 0\n"}, {"", "\ndbprobe_up 1\n"}, {"0.05", "\ndbprobe_up 0\n"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.timeout);
+    httplib::Headers headers;
+    if (r.timeout[0] != '\0') headers.emplace("X-Prometheus-Scrape-Timeout-Seconds", r.timeout);
+    const auto start = std::chrono::steady_clock::now();
+    httplib::Result got = e.Get("/metrics", headers);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(got);
+    EXPECT_NE(got->body.find(r.up), std::string::npos) << got->body.substr(0, 2000);
+    if (r.timeout[0] != '\0') {
+      EXPECT_LT(took, std::chrono::milliseconds(1000));
+      EXPECT_EQ(got->body.find("dbprobe_scrape_timeouts_total 0\n"), std::string::npos);
+    }
+  }
+  }
+  StandIn("default");
+}
+
+// TLS with a certificate made now, and basic authentication by bcrypt hash.
+TEST(Exporter, TlsAndBasicAuthentication) {
+  testsupport::TempDir dir;
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                           "-addext subjectAltName=IP:127.0.0.1 -keyout " + dir.file("key.pem") +
+                           " -out " + dir.file("cert.pem") + " >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no openssl command to make a test certificate";
+  char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+  ASSERT_NE(crypt_gensalt_rn("$2b$", 5, nullptr, 0, setting, sizeof setting), nullptr);
+  crypt_data data{};
+  const char* hash = crypt_r("right horse", setting, &data);
+  ASSERT_TRUE(hash != nullptr && hash[0] == '$');
+  testsupport::WriteFile(dir.file("web.yml"), "tls_server_config:\n  cert_file: cert.pem\n  key_file: key.pem\n"
+                                              "basic_auth_users:\n  alice: '" + std::string(hash) + "'\n");
+  exporter::WebConfig web;
+  ASSERT_EQ(exporter::ReadWebConfig(dir.file("web.yml"), &web), "");
+  StandIn("default");
+  ServedExporter e(NoReuse(), exporter::kRequestReadTimeout, web);
+  struct Row {
+    const char* user;
+    const char* password;
+    int status;
+  };
+  const Row rows[] = {{"alice", "right horse", 200}, {"alice", "wrong horse", 401}, {"bob", "right horse", 401},
+                      {nullptr, nullptr, 401}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.password == nullptr ? "no credentials" : r.password);
+    httplib::SSLClient client("127.0.0.1", e.port());
+    client.set_ca_cert_path(dir.file("cert.pem").c_str());
+    client.enable_server_certificate_verification(true);
+    client.set_read_timeout(30, 0);
+    if (r.user != nullptr) client.set_basic_auth(r.user, r.password);
+    httplib::Result got = client.Get("/-/healthy");
+    ASSERT_TRUE(got) << httplib::to_string(got.error());
+    EXPECT_EQ(got->status, r.status);
+  }
+  // Plain HTTP gets no answer from the TLS port.
+  httplib::Client plain("127.0.0.1", e.port());
+  plain.set_read_timeout(5, 0);
+  httplib::Result got = plain.Get("/-/healthy");
+  EXPECT_TRUE(!got || got->status != 200);
+  // Web configurations refused, with file and line.
+  struct ConfigRow {
+    const char* text;
+    const char* error;
+  };
+  const ConfigRow configs[] = {
+      {"basic_auth_users:\n  alice: plain\n", ":2: the password of alice must be a crypt(3) hash"},
+      {"tls_server_config:\n  cert_file: cert.pem\n", ": tls_server_config needs both cert_file and key_file"},
+      {"tls_server_config:\n  cert: x\n", ":2: unknown key 'cert' of tls_server_config"},
+      {"listen: 1\n", ":1: 'listen' takes indented keys below it"},
+  };
+  for (const ConfigRow& r : configs) {
+    testsupport::WriteFile(dir.file("bad.yml"), r.text);
+    exporter::WebConfig bad;
+    const std::string err = exporter::ReadWebConfig(dir.file("bad.yml"), &bad);
+    EXPECT_EQ(err.rfind(dir.file("bad.yml") + r.error, 0), 0u) << err;
+  }
 }
 
 }  // namespace

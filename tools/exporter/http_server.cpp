@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -22,10 +23,10 @@ const char* const kIndexPage =
     "<html><head><title>dbprobe exporter</title></head><body>\n"
     "<h1>dbprobe exporter</h1>\n"
     "<p>DB2 and host monitoring data for Prometheus.</p>\n"
-    "<p><a href=\"/metrics\">Metrics</a></p>\n"
+    "<p><a href=\"/metrics\">Metrics</a> (the exporter and its default DB2 instance);\n"
+    "<code>/probe?target=NAME</code> collects a target of the targets file.</p>\n"
     "</body></html>\n";
 
-using Clock = std::chrono::steady_clock;
 
 // One connection's socket as a cpp-httplib stream whose reads share one
 // deadline: a client that sends its request slowly (a byte at a time) loses
@@ -115,19 +116,51 @@ class BoundedServer : public httplib::Server {
   std::chrono::milliseconds readTimeout_;
 };
 
+// Answers a scrape with `c` in the format its Accept header asks for.
+void Answer(const httplib::Request& req, httplib::Response& res, const Collection& c) {
+  const ExpoFormat format = FormatForAccept(req.get_header_value("Accept"));
+  // The collection is shared: the body is copied out of it.
+  res.set_content(c.Text(format),
+                  format == ExpoFormat::kOpenMetrics ? kOpenMetricsContentType : kPrometheusContentType);
+}
+
 }  // namespace
 
+Clock::time_point ScrapeDeadline(const std::string& value, Clock::time_point now) {
+  if (value.empty() || value.size() > 32) return kNoDeadline;
+  char* end = nullptr;
+  const double seconds = std::strtod(value.c_str(), &end);
+  if (end == value.c_str() || *end != '\0' || !(seconds > 0) || seconds > 86400) return kNoDeadline;
+  const double margin = std::min(0.5, seconds / 5);
+  return now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds - margin));
+}
+
 struct HttpServer::Impl {
-  explicit Impl(std::chrono::milliseconds readTimeout) : server(readTimeout) {}
-  BoundedServer server;
+  Impl(std::chrono::milliseconds readTimeout, const WebConfig& web) : users(web.users) {
+    if (web.certFile.empty()) {
+      server = std::make_unique<BoundedServer>(readTimeout);
+    } else {
+      auto tls = std::make_unique<httplib::SSLServer>(web.certFile.c_str(), web.keyFile.c_str());
+      if (!tls->is_valid()) tlsError = "cannot use the TLS certificate " + web.certFile + " with key " + web.keyFile;
+      // The same bounds as the plain server's, by cpp-httplib's own timeouts.
+      tls->set_keep_alive_max_count(1);
+      tls->set_read_timeout(static_cast<time_t>(readTimeout.count() / 1000),
+                            static_cast<time_t>(readTimeout.count() % 1000 * 1000));
+      tls->set_write_timeout(5, 0);
+      server = std::move(tls);
+    }
+  }
+  std::unique_ptr<httplib::Server> server;
+  std::string tlsError;
+  std::map<std::string, std::string> users;
   Collector* collector = nullptr;
   int port = 0;
 };
 
-HttpServer::HttpServer(Collector* collector, std::chrono::milliseconds requestReadTimeout)
-    : impl_(std::make_unique<Impl>(requestReadTimeout)) {
+HttpServer::HttpServer(Collector* collector, std::chrono::milliseconds requestReadTimeout, const WebConfig& web)
+    : impl_(std::make_unique<Impl>(requestReadTimeout, web)) {
   impl_->collector = collector;
-  httplib::Server& s = impl_->server;
+  httplib::Server& s = *impl_->server;
   // More workers than cpp-httplib's default: a connection holds one for at
   // most the request read timeout (then for writing its answer), so it takes
   // more than kWorkerThreads slow clients at once to make a scrape wait, and
@@ -139,12 +172,42 @@ HttpServer::HttpServer(Collector* collector, std::chrono::milliseconds requestRe
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  // Basic authentication, when the web configuration names users: every
+  // path answers 401 without a matching user and password.
+  if (!impl_->users.empty()) {
+    s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      if (BasicAuthAccepted(impl_->users, req.get_header_value("Authorization"))) {
+        return httplib::Server::HandlerResponse::Unhandled;
+      }
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Basic realm=\"dbprobe-exporter\"");
+      res.set_content("Unauthorized\n", "text/plain; charset=utf-8");
+      return httplib::Server::HandlerResponse::Handled;
+    });
+  }
   s.Get("/metrics", [this](const httplib::Request& req, httplib::Response& res) {
-    const ExpoFormat format = FormatForAccept(req.get_header_value("Accept"));
-    std::shared_ptr<const Collection> c = impl_->collector->Get();
-    // The collection is shared: the body is copied out of it.
-    res.set_content(c->Text(format),
-                    format == ExpoFormat::kOpenMetrics ? kOpenMetricsContentType : kPrometheusContentType);
+    const Clock::time_point deadline =
+        ScrapeDeadline(req.get_header_value("X-Prometheus-Scrape-Timeout-Seconds"), Clock::now());
+    Answer(req, res, *impl_->collector->Get("", deadline));
+  });
+  s.Get("/probe", [this](const httplib::Request& req, httplib::Response& res) {
+    const Clock::time_point deadline =
+        ScrapeDeadline(req.get_header_value("X-Prometheus-Scrape-Timeout-Seconds"), Clock::now());
+    const std::string target = req.get_param_value("target");
+    std::shared_ptr<const Collection> c;
+    if (!target.empty()) c = impl_->collector->Get(target, deadline);
+    if (c == nullptr) {
+      res.status = 400;
+      std::string shown = target.substr(0, 128);
+      for (char& ch : shown) {
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+      }
+      res.set_content(target.empty() ? "the target parameter is missing (/probe?target=NAME)\n"
+                                     : "unknown target \"" + shown + "\" (not in the targets file)\n",
+                      "text/plain; charset=utf-8");
+      return;
+    }
+    Answer(req, res, *c);
   });
   s.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(kIndexPage, "text/html; charset=utf-8");
@@ -156,12 +219,18 @@ HttpServer::HttpServer(Collector* collector, std::chrono::milliseconds requestRe
 
 HttpServer::~HttpServer() = default;
 
+bool HttpServer::ok(std::string* error) const {
+  if (impl_->tlsError.empty()) return true;
+  *error = impl_->tlsError;
+  return false;
+}
+
 bool HttpServer::Bind(const std::string& host, int port, std::string* error) {
   errno = 0;
   if (port == 0) {
-    impl_->port = impl_->server.bind_to_any_port(host);
+    impl_->port = impl_->server->bind_to_any_port(host);
   } else {
-    impl_->port = impl_->server.bind_to_port(host, port) ? port : -1;
+    impl_->port = impl_->server->bind_to_port(host, port) ? port : -1;
   }
   if (impl_->port <= 0) {
     const int err = errno;
@@ -178,9 +247,9 @@ bool HttpServer::Bind(const std::string& host, int port, std::string* error) {
 
 int HttpServer::port() const { return impl_->port; }
 
-void HttpServer::Serve() { impl_->server.listen_after_bind(); }
+void HttpServer::Serve() { impl_->server->listen_after_bind(); }
 
-void HttpServer::Stop() { impl_->server.stop(); }
+void HttpServer::Stop() { impl_->server->stop(); }
 
 bool SplitListen(const std::string& listen, std::string* host, int* port) {
   const size_t colon = listen.rfind(':');

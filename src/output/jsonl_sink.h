@@ -3,20 +3,27 @@
 // its data line with JSON types (numbers as numbers, a value that did not
 // arrive as null, time stamps in ISO 8601 with the local zone's offset).
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "stream/record_sink.h"
 
+// Each object reaches the file whole before the next is made; a write that
+// fails (a full disk, a file size limit) is reported naming the file, and a
+// regular file is cut back to the end of its last whole object.
 class JsonLinesSink : public RecordSink {
  public:
-  // Writes to `stream` (not closed by the sink).
-  explicit JsonLinesSink(FILE* stream) : out_(stream) {}
+  // Writes to `stream` (not closed by the sink), opened under `name`.
+  JsonLinesSink(FILE* stream, const char* name) : out_(stream), name_(name) {}
   bool Take(const RecordDesc& desc, RecordView record, const RecordPlace& place) override;
 
  private:
   FILE* out_;
+  const char* name_;
   std::string line_;
+  uint64_t whole_ = 0;   // bytes of whole objects in the file
+  bool failed_ = false;  // a write failed (reported)
 };
 
 // Appends `text` to `out` as a JSON string: quotes, backslashes and control

@@ -31,22 +31,16 @@ int SnapFileOpenWrite(const char* name) {
   }
   const bool append = save.created != 0;
   save.created = 1;
-  bool refused = false;
-  bool foreignLink = false;
-  FILE* stream = FileOpenNoFifo(name, append, &refused, &foreignLink);
+  OpenRefusal refusal = OpenRefusal::kNone;
+  FILE* stream = FileOpenNoFifo(name, append, &refusal);
   if (stream == nullptr) {
-    if (foreignLink) {
-      ReportErrorF("SnapFileOpenWrite",
-                   "Snapshot file %s is a symbolic link of another user; nothing is saved to it",
-                   name);
+    if (refusal != OpenRefusal::kNone) {
+      ReportErrorF("SnapFileOpenWrite", "Snapshot file %s is %s%s; nothing is saved to it", name,
+                   RefusalText(refusal), SameFileNote());
     } else if (errno == EWOULDBLOCK) {
       ReportErrorF("SnapFileOpenWrite",
                    "Snapshot file %s is being read by another run; it is not emptied and "
                    "nothing is saved to it",
-                   name);
-    } else if (refused) {
-      ReportErrorF("SnapFileOpenWrite",
-                   "Snapshot file %s is a pipe, socket or directory; nothing is saved to it",
                    name);
     } else {
       FileError(name, append ? "opening (a)" : "opening (w)", 0);

@@ -87,6 +87,9 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
     return kStatusNoMemory;
   }
   RunContext& context = *owned;
+  for (size_t i = 0; i < sinks.hostOutputCount; ++i) {
+    AddCallOutput(sinks.hostOutputs[i].fd, sinks.hostOutputs[i].name);
+  }
   RunState& session = context.session.run;
   Parms* p = &context.parms;
   p->bannerText = kBannerText;

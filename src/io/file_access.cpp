@@ -202,9 +202,9 @@ FILE* FileOpenRegular(const char* name, bool* notRegular) {
   return rt.ExitPtr(stream, stream ? 0 : 1);
 }
 
-FILE* FileOpenTruncated(const char* name, OpenRefusal* refusal) {
+FILE* FileOpenTruncatedAt(int dirfd, const char* name, OpenRefusal* refusal) {
   RoutineTrace rt("FileOpenTruncated", name ? name : "");
-  const int fd = OpenForWriting(name, 0, refusal);
+  const int fd = OpenForWritingAt(dirfd, name, 0, refusal);
   if (fd < 0) return rt.ExitPtr<FILE>(nullptr, 1);
   struct stat st;
   if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {

@@ -117,9 +117,12 @@ FILE* FileOpenLocked(const char* name, int waitMs, OpenRefusal* refusal);
 FILE* FileOpenNoFifo(const char* name, bool append, OpenRefusal* refusal);
 
 // Opens `name` for writing as mode "w" does (created or emptied), through
-// OpenForWriting: nullptr with errno set (`*refusal` says why a name was
+// OpenForWritingAt: nullptr with errno set (`*refusal` says why a name was
 // refused), nothing emptied then.
-FILE* FileOpenTruncated(const char* name, OpenRefusal* refusal);
+FILE* FileOpenTruncatedAt(int dirfd, const char* name, OpenRefusal* refusal);
+inline FILE* FileOpenTruncated(const char* name, OpenRefusal* refusal) {
+  return FileOpenTruncatedAt(AT_FDCWD, name, refusal);
+}
 
 // After a failed write: drops what `stream` still buffers (a later flush
 // would append it after the cut) and, when it is a regular file longer than

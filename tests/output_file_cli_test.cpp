@@ -62,7 +62,7 @@ TEST(OutputFileCli, FullDiskEndsTheRunWithItsStatus) {
   size_t first = r.err.find("Message:Error writing file dxcsv.del");
   ASSERT_NE(first, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Message:Error writing file", first + 1), std::string::npos) << r.err;
-  EXPECT_EQ(ReadFile(dir.file("seterror.txt")), ": No space left on device");
+  EXPECT_EQ(ReadFile(dir.file("seterror.txt")), "Error writing file dxcsv.del: No space left on device");
 }
 
 // Every file a run writes in its directory (the output file, the snapshot
@@ -146,7 +146,7 @@ TEST(OutputFileCli, FullDiskLeavesTheLastWholeLine) {
       const size_t whole = full.rfind('\n', static_cast<size_t>(limit) - 1) + 1;
       EXPECT_EQ(text, full.substr(0, whole)) << what;
       EXPECT_NE(r.err.find("Error writing file dxcsv.del"), std::string::npos) << what << r.err;
-      EXPECT_EQ(ReadFile(run.file("seterror.txt")), ": File too large") << what;
+      EXPECT_EQ(ReadFile(run.file("seterror.txt")), "Error writing file dxcsv.del: File too large") << what;
     }
   }
 }

@@ -248,7 +248,7 @@ TEST(TablesTool, AFailedCsvFlushIsReported) {
   ASSERT_EQ(symlink("/dev/full", dir.file("tables/20-Col.csv").c_str()), 0);
   RunResult r = RunProgram(DBPROBE_TABLES, {"tables", del}, dir.path());
   EXPECT_NE(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("CSV file of record type 20: No space left on device"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tables/20-Col.csv: writing failed: No space left on device"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("0 rows (file not loaded)"), std::string::npos) << r.err;
 }
 

@@ -100,6 +100,18 @@ void AddCallOutput(int fd, const char* name) {
   std::snprintf(e.name, sizeof e.name, "%s", name != nullptr ? name : "");
 }
 
+void RemoveCallOutput(int fd) {
+  CallOutputs& outputs = CurrentCallOutputs();
+  struct stat st;
+  if (!RegularIdentity(fd, &st)) return;
+  for (size_t i = 0; i < outputs.count; ++i) {
+    if (outputs.entries[i].dev != st.st_dev || outputs.entries[i].ino != st.st_ino) continue;
+    outputs.entries[i] = outputs.entries[--outputs.count];
+    outputs.sameAs = nullptr;
+    return;
+  }
+}
+
 const char* CallOutputOf(int fd) {
   const CallOutputs& outputs = CurrentCallOutputs();
   struct stat st;

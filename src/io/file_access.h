@@ -53,6 +53,9 @@ inline CallOutputs& CurrentCallOutputs() { return ContextSlot<CallOutputs>::Get(
 // outputs; anything else (a device, standard output) is not kept.
 void AddCallOutput(int fd, const char* name);
 
+// Takes the file open at `fd` out of the call's outputs (before it is closed).
+void RemoveCallOutput(int fd);
+
 // The name of the call's output that is the file open at `fd`, or nullptr.
 const char* CallOutputOf(int fd);
 

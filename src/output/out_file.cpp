@@ -112,6 +112,7 @@ int closeOutFile(const OutputOptions& opts) {
   if (output.failed) {
     CutToWholeLines(stream, batched ? output.batch.Whole() : output.whole);
   }
+  RemoveCallOutput(::fileno(stream));
   output.stream = nullptr;  // no stale stream survives the run
   output.open = 0;
   errno = 0;

@@ -127,7 +127,10 @@ class CsvSink : public TableSink {
       const ssize_t n = ::write(fd, file->pending.data() + done, file->pending.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
+        // The lines that reached the file whole stay; the rest is cut off.
         const int err = n < 0 ? errno : EIO;
+        const size_t last = done == 0 ? std::string::npos : file->pending.rfind('\n', done - 1);
+        if (last != std::string::npos) file->whole += last + 1;
         CutBack(file->f.get(), file->whole);
         return Fail(*file, err);
       }

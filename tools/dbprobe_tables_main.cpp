@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "output/out_file.h"
+#include "output/output_options.h"
 #include "run/mainline.h"
 #include "tables/load_del_file.h"
 #include "tables/table_catalog.h"

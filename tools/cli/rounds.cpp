@@ -13,11 +13,8 @@
 #include "base/status.h"
 #include "stream/record_sink.h"
 #ifdef DBPROBE_WITH_SQLITE
-#include "base/context_slot.h"
-#include "output/heading.h"
-#include "output/line_printer.h"
-#include "output/out_file.h"
-#include "output/out_line.h"
+#include "output/del_lines_sink.h"
+#include "output/output_options.h"
 #include "tables/load_del_file.h"
 #include "tables/table_catalog.h"
 #include "tables/table_sink.h"
@@ -39,74 +36,33 @@ void Wait(double seconds) {
 
 #ifdef DBPROBE_WITH_SQLITE
 // The records of one round into the history database, in one transaction
-// opened before the round starts. Each record is made into the lines the
-// output file gets by the line printer itself, working on state of its own
-// (its own heading decisions, its own line), and the lines go through the
-// table tool's loader: the round is stored from its own records, never by
-// reading back a file another process may have rewritten since.
-class RoundHistory : public RecordSink {
+// opened before the round starts: the round's lines, made from its own
+// records, go through the table tool's loader.
+class RoundHistory : public DelLinesSink {
  public:
   RoundHistory(const TableCatalog& catalog, std::unique_ptr<TableSink> sink)
       : sink_(std::move(sink)), loader_("dxcsv.del", catalog, sink_.get()) {
-    cookie_io_functions_t io{};
-    io.write = [](void* self, const char* data, size_t size) -> ssize_t {
-      static_cast<RoundHistory*>(self)->pending_.append(data, size);
-      return static_cast<ssize_t>(size);
-    };
-    lines_ = fopencookie(this, "w", io);
-    ok_ = lines_ != nullptr && loader_.Begin();
-  }
-  ~RoundHistory() override {
-    if (lines_ != nullptr) std::fclose(lines_);
+    if (!loader_.Begin()) Fail();
   }
 
   // The history database's descriptor, for the call's outputs.
   int Descriptor() const { return sink_->Descriptor(); }
-  bool Started() const { return ok_; }
-
-  bool TakeRecord(const RecordDesc*, RecordView record, const RecordPlace& place) override {
-    if (!ok_) return true;  // the round goes on; Store says it was not stored
-    {
-      ScopedBinding<OutputState> output(output_);
-      ScopedBinding<OutLine> line(line_);
-      ScopedBinding<LinePrinterState> printer(printer_);
-      ScopedBinding<HeadingState> heading(heading_);
-      PrintPosition position;
-      position.recordNumber = place.number;
-      position.countOfType = place.typeCount;
-      LinePrtEventRec(lines_, record.data, position);
-    }
-    size_t start = 0;
-    for (size_t end = pending_.find('\n'); ok_ && end != std::string::npos;
-         start = end + 1, end = pending_.find('\n', start)) {
-      ok_ = loader_.Line(std::string_view(pending_).substr(start, end - start));
-    }
-    pending_.erase(0, start);
-    return true;
-  }
-  bool Take(const RecordDesc& desc, RecordView record, const RecordPlace& place) override {
-    return TakeRecord(&desc, record, place);
-  }
 
   // Ends the round with its `status`: its records and status are kept in one
   // commit, or nothing is. True when kept; `*rows` the rows stored.
   bool Store(int status, size_t* rows) {
     sink_->SetRunStatus(status);
-    const LoadResult r = loader_.Finish(ok_);
+    const LoadResult r = loader_.Finish(!Failed());
     *rows = r.rows;
-    return ok_ && r.loaded;
+    return !Failed() && r.loaded;
   }
+
+ protected:
+  bool Line(std::string_view line) override { return loader_.Line(line); }
 
  private:
   std::unique_ptr<TableSink> sink_;
   DelLoader loader_;
-  FILE* lines_ = nullptr;
-  std::string pending_;  // what the line printer wrote and the loader has not taken
-  bool ok_ = false;
-  OutputState output_;
-  OutLine line_;
-  LinePrinterState printer_;
-  HeadingState heading_;
 };
 #endif
 
@@ -143,7 +99,7 @@ int RunRounds(int count, char** args, const RunSinks& sinks, double interval, lo
       // stored whole or, reported, not at all.
       std::unique_ptr<TableSink> sink = OpenSqliteSink(sqlite, OutputLockWaitMs());
       if (sink != nullptr) history = std::make_unique<RoundHistory>(catalog, std::move(sink));
-      if (history != nullptr && history->Started()) {
+      if (history != nullptr && !history->Failed()) {
         alongside.push_back(history.get());
         outputs.push_back(HostOutput{history->Descriptor(), sqlite.c_str()});
       } else {

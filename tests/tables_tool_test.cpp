@@ -240,6 +240,10 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
               "1")
         << c.name;
   }
+  // A run that loads nothing adds no run row.
+  const std::string runs = Query(dir.file("t.db"), "SELECT count(*) FROM dbprobe_runs");
+  EXPECT_EQ(RunProgram(DBPROBE_TABLES, {"--sqlite", "t.db", "notours"}, dir.path()).status, 1);
+  EXPECT_EQ(Query(dir.file("t.db"), "SELECT count(*) FROM dbprobe_runs"), runs);
 }
 
 // A CSV file that cannot take its rows (a full disk: the failure shows when

@@ -79,7 +79,8 @@ const char* const kUsage =
     "      parameter, value too long), said in one line on standard error\n"
     "  9   no request given\n"
     "  10-14 unknown keyword for -SNAPSHOT, -MONITOR, -CONFIGURATION, -HEALTH, -ALERT\n"
-    "  15  the output file could not be opened or written\n";
+    "  15  an output (dxcsv.del, --jsonl) could not be opened or written, or a\n"
+    "      round was not stored in the --sqlite database\n";
 
 // Shows one posted error (and every parameter error) on standard error,
 // prefixed with the program name unless the text already carries it, without

@@ -363,6 +363,11 @@ TEST(TablesTool, PlantedLinksAndSpecialFiles) {
       EXPECT_EQ(csv.rfind("source_file,", 0), 0u) << csv.substr(0, 80);
     }
   }
+  // Standard input ("-") is read whatever it is: here a pipe.
+  const RunResult piped = RunProgram(
+      "/bin/sh", {"-c", "cat '" + del + "' | '" + std::string(DBPROBE_TABLES) + "' piped -"}, dir.path());
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(ReadFile(dir.file("piped/5-App.csv")).rfind("source_file,", 0), 0u) << piped.err;
 }
 
 // Input lines are bounded: just under, at and just over the limit; and a

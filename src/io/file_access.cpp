@@ -90,14 +90,16 @@ bool SameLinkStill(int dirfd, const char* name, const struct stat& before) {
 
 }  // namespace
 
-void AddCallOutput(int fd, const char* name) {
+bool AddCallOutput(int fd, const char* name) {
   CallOutputs& outputs = CurrentCallOutputs();
   struct stat st;
-  if (!RegularIdentity(fd, &st) || outputs.count >= CallOutputs::kMax || CallOutputOf(fd) != nullptr) return;
+  if (!RegularIdentity(fd, &st) || CallOutputOf(fd) != nullptr) return true;
+  if (outputs.count >= CallOutputs::kMax) return false;
   CallOutputs::Entry& e = outputs.entries[outputs.count++];
   e.dev = st.st_dev;
   e.ino = st.st_ino;
   std::snprintf(e.name, sizeof e.name, "%s", name != nullptr ? name : "");
+  return true;
 }
 
 void RemoveCallOutput(int fd) {

@@ -50,8 +50,10 @@ struct CallOutputs {
 inline CallOutputs& CurrentCallOutputs() { return ContextSlot<CallOutputs>::Get(); }
 
 // Adds the regular file open at `fd`, opened under `name`, to the call's
-// outputs; anything else (a device, standard output) is not kept.
-void AddCallOutput(int fd, const char* name);
+// outputs; anything else (a device, standard output) is not kept. A call
+// has at most three outputs held open (the output file, --jsonl, a history
+// database); past kMax a file would not be added (false).
+bool AddCallOutput(int fd, const char* name);
 
 // Takes the file open at `fd` out of the call's outputs (before it is closed).
 void RemoveCallOutput(int fd);

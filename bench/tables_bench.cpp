@@ -12,6 +12,7 @@
 #include <string>
 
 #include "apps_snapshot.h"
+#include "output/output_options.h"
 #include "tables/load_del_file.h"
 #include "tables/table_catalog.h"
 #include "tables/table_sink.h"
@@ -83,7 +84,7 @@ BENCHMARK(BM_TablesToCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Name("B
 // Every iteration appends one more run to the same database, as repeated
 // loads of snapshots do.
 void BM_TablesToSqlite(benchmark::State& state) {
-  LoadEveryIteration(state, [](const Input& in) { return OpenSqliteSink(in.dir + "/history.db"); });
+  LoadEveryIteration(state, [](const Input& in) { return OpenSqliteSink(in.dir + "/history.db", kOutputLockWaitMs); });
 }
 BENCHMARK(BM_TablesToSqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TablesToSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Name("BM_TablesToSqlite/wall");

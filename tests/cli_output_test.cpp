@@ -169,14 +169,16 @@ TEST(CliOutput, IntervalRoundsAndStop) {
   EXPECT_EQ(counts, std::vector<long>(3, counts[0])) << r.err;
 
 #ifdef DBPROBE_TABLES
-  // With --sqlite a round that succeeded is appended to the history and one
-  // that failed is not (its output is not the round's records).
+  // With --sqlite every round is stored with what it read of its own: a round
+  // that failed stores its records (none here) with its status, never an
+  // output that is not the round's.
   struct HistoryRow {
     const char* scenario;  // "" : the built-in instance
     int status;
     const char* remark;    // after the round line's time ("" : none)
   };
-  const HistoryRow history[] = {{"", 0, " rows into h.db"}, {"exporter_unreachable.scenario", 1, ""}};
+  const HistoryRow history[] = {{"", 0, " rows into h.db"},
+                                {"exporter_unreachable.scenario", 1, ", 0 rows into h.db"}};
   for (const HistoryRow& h : history) {
     SCOPED_TRACE(h.scenario);
     TempDir hdir;
@@ -193,7 +195,7 @@ TEST(CliOutput, IntervalRoundsAndStop) {
     } else {
       EXPECT_NE(remark.find(h.remark), std::string::npos) << remark;
     }
-    EXPECT_EQ(access(hdir.file("h.db").c_str(), F_OK) == 0, h.status == 0);
+    EXPECT_EQ(access(hdir.file("h.db").c_str(), F_OK), 0);
   }
 #endif
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "run/parms.h"
 #include "run/run_options.h"
 #include "stream/record_init.h"
+#include "support/snap_run.h"
 #include "support/test_context.h"
 #include "support/test_support.h"
 
@@ -62,11 +64,11 @@ TEST(OutputFileCli, FullDiskEndsTheRunWithItsStatus) {
   size_t first = r.err.find("Message:Error writing file dxcsv.del");
   ASSERT_NE(first, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Message:Error writing file", first + 1), std::string::npos) << r.err;
-  EXPECT_EQ(ReadFile(dir.file("seterror.txt")), ": No space left on device");
+  EXPECT_EQ(ReadFile(dir.file("seterror.txt")), "Error writing file dxcsv.del: No space left on device");
 }
 
 // Every file a run writes in its directory (the output file, the snapshot
-// save file, the error file), with a symbolic link at its name: one of
+// save file, the error file, --jsonl, the history database), with a symbolic link at its name: one of
 // another user is refused and its target left as it was (a dangling one is
 // not created); one of our own is followed.
 TEST(OutputFileCli, SymbolicLinksOfAnotherUserAreNotFollowed) {
@@ -95,6 +97,14 @@ TEST(OutputFileCli, SymbolicLinksOfAnotherUserAreNotFollowed) {
       {"error file, another user's", "seterror.txt", true, false, failing, 1,
        "File seterror.txt: open failed (a symbolic link of another user)"},
       {"error file, our own", "seterror.txt", false, false, failing, 1, ""},
+      {"--jsonl, another user's", "j", true, false, {"-SNAPSHOT", "applications", "--jsonl", "j"},
+       kRunOutputFailed, "--jsonl: cannot open j: a symbolic link of another user"},
+      {"--jsonl, our own", "j", false, false, {"-SNAPSHOT", "applications", "--jsonl", "j"}, 0, ""},
+#ifdef DBPROBE_TABLES
+      {"history database, another user's", "h.db", true, false,
+       {"-SNAPSHOT", "applications", "--interval", "0.01", "--count", "1", "--sqlite", "h.db"},
+       kRunOutputFailed, "h.db: a symbolic link of another user"},
+#endif
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -115,6 +125,74 @@ TEST(OutputFileCli, SymbolicLinksOfAnotherUserAreNotFollowed) {
     } else {
       EXPECT_NE(ReadFile(target), "precious") << c.what << ": our own link was not followed";
       EXPECT_FALSE(ReadFile(target).empty()) << c.what;
+    }
+  }
+}
+
+// Every output of a run (the output file, the error file, the snapshot save
+// file, --jsonl) with a FIFO at its name, or named so that it is the file
+// another output of the run writes (by its own name, through a link of our
+// own or a hard link: device and inode count, not names): refused at once,
+// naming it, with nothing written through it; a FIFO is never waited on.
+TEST(OutputFileCli, SpecialFilesAndOneFileForTwoOutputsAreRefused) {
+  struct Case {
+    const char* what;
+    const char* fifo;   // a FIFO made at this name ("": none)
+    const char* link;   // "NAME>TARGET": a symbolic link NAME to TARGET; "NAME=TARGET": a hard link
+    std::vector<std::string> args;
+    int status;
+    const char* report;
+  };
+  const std::vector<std::string> snap = {"-SNAPSHOT", "applications"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> a = snap;
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"FIFO output file", "dxcsv.del", "", snap, kRunOutputFailed,
+       "Output file dxcsv.del is not a regular file"},
+      {"FIFO save file", "dx.DB2.snp", "", snap, 1, "Snapshot file dx.DB2.snp is not a regular file"},
+      {"FIFO error file", "seterror.txt", "", {"-SNAPSHOT", "applications", "-CFG", "missing.snp"}, 1,
+       "File seterror.txt: open failed (not a regular file"},
+      {"FIFO --jsonl", "j", "", with({"--jsonl", "j"}), kRunOutputFailed,
+       "--jsonl: cannot open j: not a regular file"},
+      {"--jsonl is the output file", "", "", with({"--jsonl", "dxcsv.del"}), kRunOutputFailed,
+       "Output file dxcsv.del is the same file as another output of this run (--jsonl dxcsv.del)"},
+      {"--jsonl is the save file", "", "", with({"--jsonl", "dx.DB2.snp"}), 1,
+       "Snapshot file dx.DB2.snp is the same file as another output of this run (--jsonl dx.DB2.snp)"},
+      {"--jsonl is the output file through our link", "", "j>dxcsv.del", with({"--jsonl", "j"}),
+       kRunOutputFailed, "Output file dxcsv.del is the same file as another output of this run (--jsonl j)"},
+      {"--jsonl is the output file by a hard link", "", "j=dxcsv.del", with({"--jsonl", "j"}),
+       kRunOutputFailed, "Output file dxcsv.del is the same file as another output of this run (--jsonl j)"},
+      {"--jsonl elsewhere", "", "", with({"--jsonl", "j"}), 0, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.fifo[0] != '\0') {
+      ASSERT_EQ(mkfifo(dir.file(c.fifo).c_str(), 0600), 0) << c.what;
+    }
+    const std::string link = c.link;
+    if (!link.empty()) {
+      const size_t at = link.find_first_of(">=");
+      const std::string name = dir.file(link.substr(0, at)), target = dir.file(link.substr(at + 1));
+      WriteFile(target, "earlier\n");
+      ASSERT_EQ(link[at] == '>' ? symlink(target.c_str(), name.c_str()) : ::link(target.c_str(), name.c_str()), 0)
+          << c.what;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    RunResult r = RunCli(c.args, dir.path());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.what;
+    EXPECT_EQ(r.status, c.status) << c.what << r.err;
+    EXPECT_NE(r.err.find(c.report), std::string::npos) << c.what << r.err;
+    struct stat st;
+    if (c.fifo[0] != '\0') {
+      EXPECT_TRUE(lstat(dir.file(c.fifo).c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << c.what;
+    }
+    if (c.status == 0) {
+      EXPECT_EQ(snaptest::SplitLines(ReadFile(dir.file("j"))).size(),
+                snaptest::DataLines(snaptest::SplitLines(ReadFile(dir.file("dxcsv.del")))).size())
+          << c.what;
     }
   }
 }
@@ -146,8 +224,60 @@ TEST(OutputFileCli, FullDiskLeavesTheLastWholeLine) {
       const size_t whole = full.rfind('\n', static_cast<size_t>(limit) - 1) + 1;
       EXPECT_EQ(text, full.substr(0, whole)) << what;
       EXPECT_NE(r.err.find("Error writing file dxcsv.del"), std::string::npos) << what << r.err;
-      EXPECT_EQ(ReadFile(run.file("seterror.txt")), ": File too large") << what;
+      EXPECT_EQ(ReadFile(run.file("seterror.txt")), "Error writing file dxcsv.del: File too large") << what;
     }
+  }
+}
+
+// A file size limit (ulimit -f; the tools ignore SIGXFSZ, so the write fails
+// with EFBIG) on every output a run writes: each ends at its last whole line,
+// object or snapshot, the failure is reported naming the file, and the tool
+// exits with a status instead of dying of the signal. --jsonl with the limit
+// just before, at and just after the end of its third object.
+TEST(OutputFileCli, FileSizeLimitLeavesWholeObjectsInEveryOutput) {
+  TempDir whole;
+  ASSERT_EQ(RunCli({"-SNAPSHOT", "applications", "--jsonl", "j"}, whole.path()).status, 0);
+  const std::string json = ReadFile(whole.file("j"));
+  size_t third = 0;
+  for (int i = 0; i < 3; ++i) third = json.find('\n', third) + 1;
+  ASSERT_LT(third, json.size());
+  ASSERT_GT(ReadFile(whole.file("dx.DB2.snp")).size(), third + 1);
+  struct Case {
+    const char* what;
+    std::string program;
+    std::vector<std::string> args;
+    long limit;
+    const char* report;
+  };
+  const long end = static_cast<long>(third);
+  const std::vector<std::string> jsonl = {"-SNAPSHOT", "applications", "--jsonl", "j"};
+  const Case cases[] = {
+      {"--jsonl, limit-1", DBPROBE_CLI, jsonl, end - 1, "Error writing file j: File too large"},
+      {"--jsonl, limit", DBPROBE_CLI, jsonl, end, "Error writing file j: File too large"},
+      {"--jsonl, limit+1", DBPROBE_CLI, jsonl, end + 1, "Error writing file j: File too large"},
+      {"event monitor files", DBPROBE_EVMON, {"-n", "30", "ev"}, 1024, "File too large"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    RunResult r = testsupport::RunProgramLimited(c.program, c.args, dir.path(), c.limit);
+    EXPECT_GT(r.status, 0) << c.what << ": ended by a signal, or no failure" << r.err;
+    EXPECT_NE(r.err.find(c.report), std::string::npos) << c.what << r.err;
+    if (c.program != DBPROBE_CLI) continue;
+    // Whole objects only: as many as end within the limit (the time stamps
+    // differ from run to run, their width does not).
+    const std::string j = ReadFile(dir.file("j"));
+    const std::string expected = json.substr(0, json.rfind('\n', static_cast<size_t>(c.limit) - 1) + 1);
+    EXPECT_EQ(j.size(), expected.size()) << c.what;
+    EXPECT_EQ(std::count(j.begin(), j.end(), '\n'), std::count(expected.begin(), expected.end(), '\n'))
+        << c.what;
+    EXPECT_TRUE(!j.empty() && j.compare(j.size() - 2, 2, "}\n") == 0) << c.what;
+    // The snapshot did not fit: the save file holds no part of it.
+    EXPECT_EQ(ReadFile(dir.file("dx.DB2.snp")), "") << c.what;
+    EXPECT_NE(r.err.find("Error writing file dx.DB2.snp: File too large"), std::string::npos) << c.what;
+    const std::string del = ReadFile(dir.file("dxcsv.del"));
+    EXPECT_TRUE(del.empty() || del.back() == '\n') << c.what;
+    // The error file holds a whole error text.
+    EXPECT_EQ(ReadFile(dir.file("seterror.txt")).rfind("Error writing file ", 0), 0u) << c.what;
   }
 }
 

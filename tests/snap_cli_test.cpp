@@ -182,7 +182,7 @@ TEST(SnapCli, PipesAreNeitherTrustedNorWaitedOn) {
   ASSERT_EQ(mkfifo(dir.file("dx.DB2.snp").c_str(), 0600), 0);
   r = RunCli({"-D2", "-SNAPSHOT", "applications"}, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Snapshot file dx.DB2.snp is a pipe, socket or directory"), std::string::npos)
+  EXPECT_NE(r.err.find("Snapshot file dx.DB2.snp is not a regular file"), std::string::npos)
       << r.err;
   EXPECT_FALSE(DataLines(SplitLines(ReadFile(dir.file("dxcsv.del")))).empty());
 }

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "support/test_support.h"
 
 namespace {
@@ -254,6 +257,10 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
               "1")
         << c.name;
   }
+  // A run that loads nothing adds no run row.
+  const std::string runs = Query(dir.file("t.db"), "SELECT count(*) FROM dbprobe_runs");
+  EXPECT_EQ(RunProgram(DBPROBE_TABLES, {"--sqlite", "t.db", "notours"}, dir.path()).status, 1);
+  EXPECT_EQ(Query(dir.file("t.db"), "SELECT count(*) FROM dbprobe_runs"), runs);
 }
 
 // A CSV file that cannot take its rows (a full disk: the failure shows when
@@ -265,7 +272,7 @@ TEST(TablesTool, AFailedCsvFlushIsReported) {
   ASSERT_EQ(symlink("/dev/full", dir.file("tables/20-Col.csv").c_str()), 0);
   RunResult r = RunProgram(DBPROBE_TABLES, {"tables", del}, dir.path());
   EXPECT_NE(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("CSV file of record type 20: No space left on device"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tables/20-Col.csv: writing failed: No space left on device"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("0 rows (file not loaded)"), std::string::npos) << r.err;
 }
 
@@ -300,3 +307,231 @@ TEST(TablesTool, OptionsAndUsageMistakes) {
   struct stat st;
   EXPECT_NE(stat(dir.file("--csv").c_str(), &st), 0) << "no directory named after an option";
 }
+
+#ifdef DBPROBE_TABLES
+namespace {
+
+// The longest input line the table tool reads (without its line end).
+constexpr size_t kLineLimit = 1 << 20;
+
+// Every output and input of the table tool with something planted at its
+// name: another user's link (at a CSV file, in place of the tables
+// directory, at the database) is not followed and its target left as it
+// was, our own link is followed; a FIFO, socket or device is refused at
+// once, naming it; an input that never ends or holds nothing fails.
+TEST(TablesTool, PlantedLinksAndSpecialFiles) {
+  TempDir dir;
+  const std::string del = Output(dir, "apps", {"-SNAPSHOT", "applications"});
+  constexpr uid_t kOther = 65534;  // nobody
+  struct Case {
+    const char* what;
+    const char* plant;    // "link NAME", "foreign NAME", "fifo NAME" or ""
+    std::vector<std::string> args;
+    int status;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"CSV file, another user's link", "foreign tables/5-App.csv", {"tables", del}, 2,
+       "tables/5-App.csv: a symbolic link of another user"},
+      {"tables directory, another user's link", "foreign tables", {"tables", del}, 2,
+       "tables: a symbolic link of another user"},
+      {"database, another user's link", "foreign h.db", {"--sqlite", "h.db", del}, 2,
+       "h.db: a symbolic link of another user"},
+      {"CSV file, our own link", "link tables/5-App.csv", {"tables", del}, 0, ""},
+      {"tables directory, our own link", "link tables", {"tables", del}, 0, ""},
+      {"CSV file, FIFO", "fifo tables/5-App.csv", {"tables", del}, 2, "tables/5-App.csv: not a regular file"},
+      {"database, FIFO", "fifo h.db", {"--sqlite", "h.db", del}, 2, "h.db: not a regular file"},
+      {"input, FIFO", "fifo in", {"tables", "in"}, 1, "in: not a regular file"},
+      {"input, endless device", "", {"tables", "/dev/zero"}, 1, "/dev/zero: not a regular file"},
+      {"input, empty", "link in", {"tables", "in"}, 1, "in: empty; nothing loaded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir run;
+    const std::string plant = c.plant;
+    const std::string kind = plant.substr(0, plant.find(' '));
+    const std::string name = plant.empty() ? "" : run.file(plant.substr(plant.find(' ') + 1));
+    if (kind == "foreign" && geteuid() != 0) continue;  // a link of another user needs root
+    RunProgram("/bin/mkdir", {"-p", run.file("tables"), run.file("victim")}, run.path());
+    // What a link points at: a file, or for the tables directory a directory
+    // with a file of the name the tool writes.
+    const bool directory = name == run.file("tables");
+    const std::string target = run.file(directory ? "victim" : "target");
+    const std::string precious = run.file(directory ? "victim/5-App.csv" : "target");
+    WriteFile(precious, c.what == std::string("input, empty") ? "" : "precious");
+    if (kind == "fifo") {
+      ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+    } else if (kind == "link" || kind == "foreign") {
+      RunProgram("/bin/rm", {"-rf", name}, run.path());
+      ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+      if (kind == "foreign") {
+        ASSERT_EQ(lchown(name.c_str(), kOther, kOther), 0);
+      }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = RunProgram(DBPROBE_TABLES, c.args, run.path());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
+    if (kind == "foreign") {
+      EXPECT_EQ(ReadFile(precious), "precious");
+    } else if (kind == "link" && c.status == 0) {
+      const std::string csv = ReadFile(precious);
+      EXPECT_EQ(csv.rfind("source_file,", 0), 0u) << csv.substr(0, 80);
+    }
+  }
+  // Standard input ("-") is read whatever it is: here a pipe.
+  const RunResult piped = RunProgram(
+      "/bin/sh", {"-c", "cat '" + del + "' | '" + std::string(DBPROBE_TABLES) + "' piped -"}, dir.path());
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(ReadFile(dir.file("piped/5-App.csv")).rfind("source_file,", 0), 0u) << piped.err;
+}
+
+// Input lines are bounded: just under, at and just over the limit; and a
+// file size limit (ulimit -f) on the CSV files just before, at and just after
+// the end of a line leaves each ending at its last whole line, reported with
+// the file's name.
+TEST(TablesTool, LineLimitAndFileSizeLimit) {
+  TempDir dir;
+  const std::string good = ReadFile(Output(dir, "db", {"-SNAPSHOT", "database"}));
+  const std::string heading = good.substr(0, good.find('\n') + 1);
+  const std::string line = good.substr(heading.size(), good.find('\n', heading.size()) - heading.size());
+  const size_t at = line.find("\"DBSRV01\"");
+  ASSERT_NE(at, std::string::npos);
+  for (const size_t length : {kLineLimit - 1, kLineLimit, kLineLimit + 1}) {
+    SCOPED_TRACE(length);
+    std::string longLine = line;
+    longLine.insert(at + 1, length - line.size(), 'x');
+    ASSERT_EQ(longLine.size(), length);
+    WriteFile(dir.file("long"), heading + longLine + "\n");
+    const RunResult r = RunProgram(DBPROBE_TABLES, {dir.file("t"), dir.file("long")}, dir.path());
+    const bool fits = length <= kLineLimit;
+    EXPECT_EQ(r.status, fits ? 0 : 1) << r.err;
+    EXPECT_EQ(r.err.find("long:2: line longer than the limit of 1048576 bytes") == std::string::npos, fits)
+        << r.err;
+  }
+
+  const std::string apps = Output(dir, "apps", {"-SNAPSHOT", "applications"});
+  ASSERT_EQ(RunProgram(DBPROBE_TABLES, {"whole", apps}, dir.path()).status, 0);
+  const std::string csv = ReadFile(dir.file("whole/5-App.csv"));
+  const size_t end = csv.find('\n', csv.find('\n') + 1) + 1;  // the end of the first row
+  ASSERT_LT(end, csv.size());
+  for (const long limit : {static_cast<long>(end) - 1, static_cast<long>(end), static_cast<long>(end) + 1}) {
+    SCOPED_TRACE(limit);
+    TempDir run;
+    const RunResult r = testsupport::RunProgramLimited(DBPROBE_TABLES, {"t", apps}, run.path(), limit);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("t/5-App.csv: writing failed: File too large"), std::string::npos) << r.err;
+    const std::string cut = ReadFile(run.file("t/5-App.csv"));
+    EXPECT_EQ(cut, csv.substr(0, csv.rfind('\n', static_cast<size_t>(limit) - 1) + 1));
+  }
+}
+
+// Interval mode with --sqlite: each round stored whole from its own records
+// with its status, or not at all (reported, and the run's status is not 0):
+// a round that failed keeps its readable records and its status; a locked,
+// corrupt, FIFO or full database stores nothing and adds no row; two
+// interval runs in one directory never store each other's records.
+TEST(TablesTool, IntervalHistoryRounds) {
+  TempDir dir;
+  RunProgram("/bin/mkdir", {"-p", dir.file("one")}, dir.path());
+  ASSERT_EQ(RunCli({"-SNAPSHOT", "applications"}, dir.file("one")).status, 0);
+  const std::string snapshot = ReadFile(dir.file("one/dx.DB2.snp"));
+  const std::vector<std::string> round = {"-SNAPSHOT", "applications", "--interval", "0.01", "--count", "1",
+                                          "--sqlite", "h.db"};
+  // The application rows of one round, as the table tool loads its output file.
+  ASSERT_EQ(RunProgram(DBPROBE_TABLES, {"--sqlite", "one.db", dir.file("one/dxcsv.del")}, dir.path()).status, 0);
+  const size_t appRows = std::stoul(Query(dir.file("one.db"), "SELECT count(*) FROM App_5"));
+  ASSERT_GT(appRows, 0u);
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> a = round;
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  };
+  struct Case {
+    const char* what;
+    const char* setup;  // "", "cut" (a saved snapshot file cut inside its second snapshot), "locked",
+                        // "corrupt", "fifo", "fifo output", "stored" (one round stored before)
+    std::vector<std::string> args;
+    long limit;          // file size limit (0: none)
+    int status;
+    const char* stored;  // "STATUS ROWS" of the new dbprobe_runs row, "" when none is added
+    const char* report;
+  };
+  const std::string all = std::to_string(appRows);
+  const Case cases[] = {
+      {"a round", "", round, 0, 0, "0 all", "rows into h.db"},
+      {"a round that fails", "cut", with({"-CFG", "cut.snp"}), 0, 1, "1 all", "ends inside snapshot 2"},
+      {"a round whose output cannot be opened", "fifo output", round, 0, kRunOutputFailed, "15 0",
+       "Output file dxcsv.del is not a regular file"},
+      {"a locked database", "locked", round, 0, kRunOutputFailed, "", "h.db: database is locked"},
+      {"a corrupt database", "corrupt", round, 0, kRunOutputFailed, "", "h.db: file is not a database"},
+      {"a FIFO database", "fifo", round, 0, kRunOutputFailed, "", "h.db: not a regular file"},
+      {"a full database", "stored", round, 8192, 1, "", "not stored in h.db"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir run;
+    const std::string setup = c.setup;
+    const std::string db = run.file("h.db");
+    if (setup == "cut") WriteFile(run.file("cut.snp"), snapshot + snapshot.substr(0, snapshot.size() / 2));
+    if (setup == "corrupt") WriteFile(db, std::string(4096, 'x'));
+    if (setup == "fifo") {
+      ASSERT_EQ(mkfifo(db.c_str(), 0600), 0);
+    }
+    if (setup == "fifo output") {
+      ASSERT_EQ(mkfifo(run.file("dxcsv.del").c_str(), 0600), 0);
+    }
+    if (setup == "stored" || setup == "locked") {
+      ASSERT_EQ(RunCli(round, run.path()).status, 0);
+    }
+    const std::string before = setup == "fifo" ? "" : ReadFile(db);
+    sqlite3* lock = nullptr;
+    if (setup == "locked") {
+      ASSERT_EQ(sqlite3_open(db.c_str(), &lock), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(lock, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = c.limit != 0 ? testsupport::RunProgramLimited(DBPROBE_CLI, c.args, run.path(), c.limit)
+                                     : RunCli(c.args, run.path(), {"DBPROBE_OUTPUT_LOCK_WAIT_MS=300"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    if (lock != nullptr) {
+      sqlite3_exec(lock, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(lock);
+    }
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
+    std::string stored = c.stored;
+    if (stored.empty()) {
+      // Nothing stored: the database is as it was (no empty run row either).
+      EXPECT_NE(r.err.find("not stored in h.db"), std::string::npos) << r.err;
+      if (setup != "fifo") {
+      EXPECT_EQ(ReadFile(db), before);
+    }
+      continue;
+    }
+    if (stored.compare(stored.size() - 3, 3, "all") == 0) stored.replace(stored.size() - 3, 3, all);
+    const std::string last = "(SELECT max(run_id) FROM dbprobe_runs)";
+    // A round without records made no table: its rows are none.
+    const std::string rows = Query(db, "SELECT count(*) FROM App_5 WHERE run_id = " + last);
+    EXPECT_EQ(Query(db, "SELECT status FROM dbprobe_runs WHERE run_id = " + last) + " " +
+                  (rows.rfind("error", 0) == 0 ? "0" : rows),
+              stored);
+    EXPECT_EQ(Query(db, "SELECT count(*) FROM dbprobe_runs"), "1");
+  }
+
+  // Two interval runs in one directory, one of applications and one of the
+  // database, each with its own history: neither stores the other's records.
+  const std::string cli = DBPROBE_CLI;
+  const std::string both = "'" + cli + "' -SNAPSHOT applications --interval 0.02 --count 8 --sqlite a.db & '" +
+                           cli + "' -SNAPSHOT database --interval 0.02 --count 8 --sqlite d.db; wait";
+  ASSERT_EQ(RunProgram("/bin/sh", {"-c", both}, dir.path()).status, 0);
+  EXPECT_EQ(Query(dir.file("a.db"), "SELECT count(*) FROM dbprobe_runs WHERE status = 0"), "8");
+  EXPECT_EQ(Query(dir.file("d.db"), "SELECT count(*) FROM dbprobe_runs WHERE status = 0"), "8");
+  EXPECT_EQ(Query(dir.file("a.db"), "SELECT count(*) FROM App_5"), std::to_string(8 * appRows));
+  EXPECT_EQ(Query(dir.file("a.db"), "SELECT count(*) FROM sqlite_master WHERE name = 'DB_13'"), "0");
+  EXPECT_EQ(Query(dir.file("d.db"), "SELECT count(*) FROM sqlite_master WHERE name = 'App_5'"), "0");
+}
+
+}  // namespace
+#endif

@@ -127,6 +127,10 @@ int main(int argc, char** argv) {
   int port = 0;
   if (!exporter::SplitListen(config.listen, &host, &port)) return Fail("--listen takes HOST:PORT");
 
+  // A write past a file size limit fails with EFBIG and is reported instead
+  // of ending the process with SIGXFSZ (the library leaves signals to its host).
+  signal(SIGXFSZ, SIG_IGN);
+
   // The library writes notes to standard output; the exporter's output is
   // its HTTP answers and its log on standard error.
   const int devnull = open("/dev/null", O_WRONLY);

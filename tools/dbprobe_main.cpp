@@ -2,10 +2,13 @@
 // entry point and exits with the status it returns. It links the library's
 // static form, so it can watch every error the library posts and show it on
 // standard error as it happens; "--help" and "--version" are its own.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <string>
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -81,7 +84,8 @@ const char* const kUsage =
     "      parameter, value too long), said in one line on standard error\n"
     "  9   no request given\n"
     "  10-14 unknown keyword for -SNAPSHOT, -MONITOR, -CONFIGURATION, -HEALTH, -ALERT\n"
-    "  15  the output file could not be opened or written\n";
+    "  15  an output (dxcsv.del, --jsonl) could not be opened or written, or a\n"
+    "      round was not stored in the --sqlite database\n";
 
 // Shows one posted error (and every parameter error) on standard error,
 // prefixed with the program name unless the text already carries it, without
@@ -244,6 +248,11 @@ int main(int argc, char** argv) {
                  check.message.c_str());
     return check.status;
   }
+  // A write past a file size limit (ulimit -f) fails with EFBIG and is
+  // reported, and the file cut back to its last whole line, instead of the
+  // process ending silently with SIGXFSZ. The library leaves its host's
+  // signal dispositions alone: this is the command-line host's choice.
+  std::signal(SIGXFSZ, SIG_IGN);
   InstallErrorObserver(ShowPostedError);
   UseCommandLineHost();
 
@@ -252,22 +261,31 @@ int main(int argc, char** argv) {
   if (options.format == "text") sinks.push_back(&text);
   FILE* jsonl = nullptr;
   std::unique_ptr<JsonLinesSink> json;
+  std::vector<HostOutput> hostOutputs;
+  std::string jsonlOutput;  // the JSON lines file as other outputs' messages name it
   if (!options.jsonl.empty()) {
-    bool foreignLink = false;
-    jsonl = FileOpenTruncated(options.jsonl.c_str(), &foreignLink);
+    OpenRefusal refusal = OpenRefusal::kNone;
+    jsonl = FileOpenTruncated(options.jsonl.c_str(), &refusal);
     if (jsonl == nullptr) {
       std::fprintf(stderr, "dbprobe: --jsonl: cannot open %s: %s\n", options.jsonl.c_str(),
-                   foreignLink ? "a symbolic link of another user" : std::strerror(errno));
+                   refusal != OpenRefusal::kNone ? RefusalText(refusal) : std::strerror(errno));
       return kRunOutputFailed;
     }
-    json = std::make_unique<JsonLinesSink>(jsonl);
+    json = std::make_unique<JsonLinesSink>(jsonl, options.jsonl.c_str());
     sinks.push_back(json.get());
+    // No other output may write this file: not the history database opened
+    // later (outside a call), nor the call's output or snapshot save file.
+    jsonlOutput = "--jsonl " + options.jsonl;
+    hostOutputs.push_back(HostOutput{::fileno(jsonl), jsonlOutput.c_str()});
+    AddCallOutput(::fileno(jsonl), jsonlOutput.c_str());
   }
   CountingSink counter;
   sinks.push_back(&counter);
   RunSinks run;
   run.alongside = sinks.data();
   run.alongsideCount = sinks.size();
+  run.hostOutputs = hostOutputs.data();
+  run.hostOutputCount = hostOutputs.size();
 
   int status = 0;
   if (options.interval == 0) {

@@ -1,10 +1,12 @@
 // dbprobe-tables: turns dbprobe's delimited output files into one table per
 // record type, as CSV files or as tables of a SQLite database.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "output/output_options.h"
 #include "run/mainline.h"
 #include "tables/load_del_file.h"
 #include "tables/table_catalog.h"
@@ -17,7 +19,8 @@ const char* const kUsage =
     "       dbprobe-tables --sqlite DB FILE...\n"
     "       dbprobe-tables --help | --version\n"
     "\n"
-    "Reads dbprobe output files (dxcsv.del) and writes one table per record type:\n"
+    "Reads dbprobe output files (dxcsv.del; - for standard input) and writes one\n"
+    "table per record type:\n"
     "  DIR        one CSV file per record type, named by number and abbreviation\n"
     "             (5-App.csv), written anew\n"
     "  --sqlite DB  one table per record type (App_5) in the SQLite database DB,\n"
@@ -58,15 +61,19 @@ int main(int argc, char** argv) {
   // Every other word starting with '-' is an option this tool does not have
   // (a file of such a name can be given as ./-name).
   for (int i = sqlite ? 2 : 1; i < argc; ++i) {
-    if (argv[i][0] == '-') return UsageError("unknown option '" + std::string(argv[i]) + "'");
+    if (argv[i][0] == '-' && (i < first || argv[i][1] != '\0')) return UsageError("unknown option '" + std::string(argv[i]) + "'");
   }
   if (argc <= first) {
     return UsageError(sqlite ? "--sqlite needs a database and at least one file"
                              : "give an output directory and at least one file");
   }
+  // A write past a file size limit fails (EFBIG) and is reported like a full
+  // disk, instead of ending the process with SIGXFSZ.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::string target = argv[first - 1];
   const TableCatalog catalog;
-  std::unique_ptr<TableSink> sink = sqlite ? OpenSqliteSink(target) : OpenCsvSink(target);
+  std::unique_ptr<TableSink> sink =
+      sqlite ? OpenSqliteSink(target, OutputLockWaitMs()) : OpenCsvSink(target);
   if (!sink) return 2;
   int status = 0;
   for (int i = first; i < argc; ++i) {

@@ -52,6 +52,7 @@ bool Number(const char* text, unsigned long long* out) {
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);  // a reader that goes away is a write error, not a crash
+  std::signal(SIGXFSZ, SIG_IGN);  // a file size limit is a write error (EFBIG), not a silent end
   SimEvmonOptions options;
   unsigned long long count = 100, cut = 0;
   bool fifo = false, cutGiven = false;

@@ -20,10 +20,13 @@ const char* SystemText(int code) {
 
 void FileError(const char* name, const char* action, int errnum) {
   const int current = errno;  // the reports below may change errno
-  ReportErrorF("FileError", "Error %s file %s", action ? action : "", name ? name : "");
   if (errnum != 0) {
-    ReportErrorF("FileError", ": %s", std::strerror(errnum));
+    // One report naming the file and the reason, so a host that shows the
+    // last error alone still says which file failed.
+    ReportErrorF("FileError", "Error %s file %s: %s", action ? action : "", name ? name : "",
+                 std::strerror(errnum));
   } else {
+    ReportErrorF("FileError", "Error %s file %s", action ? action : "", name ? name : "");
     std::fprintf(stderr, ": : %s\n", std::strerror(current));
   }
 }

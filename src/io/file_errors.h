@@ -2,8 +2,9 @@
 // for the error (strerror of the error number).
 #pragma once
 
-// Reports "Error <action> file <name>", then ": <text of errnum>"; with an
-// errnum of 0 the text of the current errno goes to standard error as ": : <text>".
+// Reports "Error <action> file <name>: <text of errnum>" as one error; with
+// an errnum of 0, "Error <action> file <name>" and the text of the current
+// errno goes to standard error as ": : <text>".
 void FileError(const char* name, const char* action, int errnum);
 
 // Reports "Error <action> using <name>", then writes " : <text of errno>" to

@@ -50,8 +50,8 @@ void ForgetPostedErrors() {
     unlink(kErrorFileName);
   } else if (S_ISLNK(st.st_mode) && st.st_uid == geteuid()) {
     // Our own link stays where we put it; what it points at is emptied.
-    bool foreignLink = false;
-    if (FILE* f = FileOpenTruncated(kErrorFileName, &foreignLink)) std::fclose(f);
+    OpenRefusal refusal = OpenRefusal::kNone;
+    if (FILE* f = FileOpenTruncated(kErrorFileName, &refusal)) std::fclose(f);
   }
 }
 
@@ -59,12 +59,13 @@ void setError(const char* text) {
   RoutineTrace rt("setError");
   // A symbolic link of another user at the name is not followed: the text
   // would overwrite whatever it points at.
-  bool foreignLink = false;
-  FILE* f = FileOpenTruncated(kErrorFileName, &foreignLink);
+  OpenRefusal refusal = OpenRefusal::kNone;
+  FILE* f = FileOpenTruncated(kErrorFileName, &refusal);
   if (f == nullptr) {
     int err = errno;
-    ReportErrorFileFailure(foreignLink ? "open failed (a symbolic link of another user)" : "open failed",
-                           err, text);
+    char why[160];
+    std::snprintf(why, sizeof why, "open failed (%s)", RefusalText(refusal));
+    ReportErrorFileFailure(refusal != OpenRefusal::kNone ? why : "open failed", err, text);
     rt.Exit(err);
     return;
   }
@@ -74,7 +75,13 @@ void setError(const char* text) {
     err = errno != 0 ? errno : EIO;
     ReportErrorFileFailure("FileWrite() failed", err, text);
   }
-  // A full disk often shows only at the close, when the buffered text is written.
+  // A full disk often shows only when the buffered text is written.
+  if (err == 0 && std::fflush(f) != 0) {
+    err = errno != 0 ? errno : EIO;
+    ReportErrorFileFailure("writing failed", err, text);
+  }
+  // Half a text is no error text: the file is cut back to nothing.
+  if (err != 0) CutBack(f, 0);
   if (std::fclose(f) != 0 && err == 0) {
     err = errno != 0 ? errno : EIO;
     ReportErrorFileFailure("close failed", err, text);

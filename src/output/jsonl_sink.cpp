@@ -1,12 +1,15 @@
 // JSON lines: one object per record.
 #include "output/jsonl_sink.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <cstdio>
 #include <ctime>
 
+#include "io/file_access.h"
+#include "io/file_errors.h"
 #include "output/heading.h"
 #include "output/record_columns.h"
 #include "stream/record_catalog.h"
@@ -96,9 +99,15 @@ bool JsonLinesSink::Take(const RecordDesc& desc, RecordView record, const Record
     }
   });
   line_ += "}\n";
-  if (std::fwrite(line_.data(), 1, line_.size(), out_) != line_.size()) {
-    std::fprintf(stderr, "dbprobe: writing the JSON lines failed\n");
+  if (failed_) return false;
+  errno = 0;
+  if (std::fwrite(line_.data(), 1, line_.size(), out_) != line_.size() || std::fflush(out_) != 0) {
+    const int err = errno != 0 ? errno : EIO;
+    failed_ = true;
+    CutBack(out_, whole_);
+    FileError(name_, "writing", err);
     return false;
   }
+  whole_ += line_.size();
   return true;
 }

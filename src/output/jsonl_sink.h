@@ -5,6 +5,7 @@
 // Keys are unique within a line: a column name that repeats gets "_2" (the
 // table tool's rule, UniqueColumnNames).
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
@@ -12,10 +13,14 @@
 
 #include "stream/record_sink.h"
 
+// Each object reaches the file whole before the next is made; a write that
+// fails (a full disk, a file size limit) is reported naming the file, and a
+// regular file is cut back to the end of its last whole object.
 class JsonLinesSink : public RecordSink {
  public:
-  // Writes to `stream` (not closed by the sink).
-  explicit JsonLinesSink(FILE* stream) : out_(stream) {}
+  // Writes to `stream` (not closed by the sink), opened under `name` (which
+  // its error messages give).
+  explicit JsonLinesSink(FILE* stream, const char* name = "the JSON lines") : out_(stream), name_(name) {}
   bool Take(const RecordDesc& desc, RecordView record, const RecordPlace& place) override;
 
  private:
@@ -23,8 +28,11 @@ class JsonLinesSink : public RecordSink {
   const std::vector<std::string>& KeysOf(const RecordDesc& desc, RecordView record, uint32_t type);
 
   FILE* out_;
+  const char* name_;
   std::string line_;
   std::unordered_map<uint32_t, std::vector<std::string>> keys_;
+  uint64_t whole_ = 0;   // bytes of whole objects in the file
+  bool failed_ = false;  // a write failed (reported)
 };
 
 // Appends `text` to `out` as a JSON string: quotes, backslashes and control

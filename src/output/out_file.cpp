@@ -52,14 +52,14 @@ int openOutFile(const OutputOptions& opts) {
   if (output.open) return rt.Exit(0);
   TraceF(1, "openOutFile", "\"Open output file:%s\"", opts.outputFile);
   std::snprintf(output.name, sizeof output.name, "%s", opts.outputFile);
-  bool foreignLink = false;
-  FILE* stream = FileOpenLocked(opts.outputFile, OutputLockWaitMs(), &foreignLink);
-  if (stream == nullptr && foreignLink) {
-    const int err = errno;  // for the open failure's report below
-    ReportErrorF("openOutFile",
-                 "Output file %s is a symbolic link of another user; it is not followed",
-                 opts.outputFile);
-    errno = err;
+  OpenRefusal refusal = OpenRefusal::kNone;
+  FILE* stream = FileOpenLocked(opts.outputFile, OutputLockWaitMs(), &refusal);
+  if (stream == nullptr && refusal != OpenRefusal::kNone) {
+    ReportErrorF("openOutFile", "Output file %s is %s%s; nothing is written to it", opts.outputFile,
+                 RefusalText(refusal), SameFileNote());
+    output.stream = nullptr;
+    output.failed = true;
+    return rt.Exit(kRunOutputFailed);
   }
   if (stream == nullptr && errno == EWOULDBLOCK) {
     ReportErrorF("openOutFile",
@@ -75,6 +75,9 @@ int openOutFile(const OutputOptions& opts) {
     output.failed = true;
     return rt.Exit(kRunOutputFailed);
   }
+  // No other output of the call may write this file (the snapshot save file,
+  // a host's outputs opened after it).
+  AddCallOutput(::fileno(stream), opts.outputFile);
   output.stream = stream;
   output.open = 1;
   output.written = 0;
@@ -109,6 +112,7 @@ int closeOutFile(const OutputOptions& opts) {
   if (output.failed) {
     CutToWholeLines(stream, batched ? output.batch.Whole() : output.whole);
   }
+  RemoveCallOutput(::fileno(stream));
   output.stream = nullptr;  // no stale stream survives the run
   output.open = 0;
   errno = 0;
@@ -117,19 +121,13 @@ int closeOutFile(const OutputOptions& opts) {
 }
 
 void CutToWholeLines(FILE* stream, uint64_t whole) {
-  // What the stream still buffers never reaches the file: a later flush (the
-  // close) would append it after the cut, or after the half line.
-  __fpurge(stream);
-  const int fd = ::fileno(stream);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  if (static_cast<uint64_t>(st.st_size) <= whole) return;
-  if (::ftruncate(fd, static_cast<off_t>(whole)) != 0) {
-    FileError(CurrentOutput().name, "cutting back to its last whole line", errno);
-    return;
+  const int err = CutBack(stream, whole);
+  if (err > 0) {
+    FileError(CurrentOutput().name, "cutting back to its last whole line", err);
+  } else if (err == 0) {
+    TraceF(1, "closeOutFile", "\"%s cut back to its last whole line at %llu bytes\"", CurrentOutput().name,
+           static_cast<unsigned long long>(whole));
   }
-  TraceF(1, "closeOutFile", "\"%s cut back to its last whole line at %llu bytes\"", CurrentOutput().name,
-         static_cast<unsigned long long>(whole));
 }
 
 bool OutputFailed() { return CurrentOutput().failed; }

@@ -23,13 +23,10 @@
 #include "base/context_slot.h"
 #include "base/status.h"
 #include "output/line_batch.h"
+#include "output/output_options.h"
 
 struct OutputOptions;
 
-// How long a run waits for another process's lock on the output file: 60 s,
-// or DBPROBE_OUTPUT_LOCK_WAIT_MS when set (0 to 3,600,000).
-constexpr int kOutputLockWaitMs = 60 * 1000;
-int OutputLockWaitMs();
 
 // State of the output file for one call.
 struct OutputState {

@@ -17,3 +17,9 @@ struct OutputOptions {
 // The options of the call in progress (a standby instance outside a call, see
 // base/context_slot.h).
 inline OutputOptions& CurrentOutputOptions() { return ContextSlot<OutputOptions>::Get(); }
+
+// How long a run waits for another process's lock on the output file (and a
+// host on its other outputs, such as a history database): 60 s, or
+// DBPROBE_OUTPUT_LOCK_WAIT_MS when set (0 to 3,600,000).
+constexpr int kOutputLockWaitMs = 60 * 1000;
+int OutputLockWaitMs();

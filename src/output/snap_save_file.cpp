@@ -1,5 +1,7 @@
 #include "output/snap_save_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "io/file_access.h"
@@ -31,22 +33,16 @@ int SnapFileOpenWrite(const char* name) {
   }
   const bool append = save.created != 0;
   save.created = 1;
-  bool refused = false;
-  bool foreignLink = false;
-  FILE* stream = FileOpenNoFifo(name, append, &refused, &foreignLink);
+  OpenRefusal refusal = OpenRefusal::kNone;
+  FILE* stream = FileOpenNoFifo(name, append, &refusal);
   if (stream == nullptr) {
-    if (foreignLink) {
-      ReportErrorF("SnapFileOpenWrite",
-                   "Snapshot file %s is a symbolic link of another user; nothing is saved to it",
-                   name);
+    if (refusal != OpenRefusal::kNone) {
+      ReportErrorF("SnapFileOpenWrite", "Snapshot file %s is %s%s; nothing is saved to it", name,
+                   RefusalText(refusal), SameFileNote());
     } else if (errno == EWOULDBLOCK) {
       ReportErrorF("SnapFileOpenWrite",
                    "Snapshot file %s is being read by another run; it is not emptied and "
                    "nothing is saved to it",
-                   name);
-    } else if (refused) {
-      ReportErrorF("SnapFileOpenWrite",
-                   "Snapshot file %s is a pipe, socket or directory; nothing is saved to it",
                    name);
     } else {
       FileError(name, append ? "opening (a)" : "opening (w)", 0);
@@ -77,13 +73,18 @@ int SnapFileOpenRead(const char* name) {
 int SnapFileWrite(const char* name, const void* buffer, size_t length) {
   SaveFileState& save = SessionSaveFile();
   RoutineTrace rt("SnapFileWrite", name ? name : "");
-  int err = FileWrite(buffer, length, save.stream, name);
+  // The file's length before this snapshot: a snapshot that cannot be
+  // written whole is taken back out, so the file holds whole snapshots only.
+  struct stat st;
+  const int fd = save.stream != nullptr ? ::fileno(save.stream) : -1;
+  const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  int err = FileWrite(buffer, length, save.stream, name);  // reports a failure itself
   if (err == 0 && length != 0 && save.stream != nullptr && std::fflush(save.stream) != 0) {
     err = errno != 0 ? errno : EIO;
     FileError(name, "writing", err);
   }
   if (err != 0) {
-    FileError(name, "writing", err);
+    if (regular) CutBack(save.stream, static_cast<uint64_t>(st.st_size));
     return rt.Exit(kSaveFileFailed);
   }
   return rt.Exit(0);

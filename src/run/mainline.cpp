@@ -88,6 +88,15 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
     return kStatusNoMemory;
   }
   RunContext& context = *owned;
+  // The host's outputs, and room for the output file after them.
+  if (sinks.hostOutputCount >= CallOutputs::kMax) {
+    ReportErrorF("mainline", "%zu outputs beside the output file; at most %zu are taken",
+                 sinks.hostOutputCount, CallOutputs::kMax - 1);
+    return kRunOutputFailed;
+  }
+  for (size_t i = 0; i < sinks.hostOutputCount; ++i) {
+    AddCallOutput(sinks.hostOutputs[i].fd, sinks.hostOutputs[i].name);
+  }
   RunState& session = context.session.run;
   Parms* p = &context.parms;
   p->bannerText = kBannerText;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "io/file_access.h"
+
 class RecordSink;
 
 // The sinks of one run. `replacing` takes the records instead of the output
@@ -17,6 +19,11 @@ struct RunSinks {
   RecordSink* replacing = nullptr;
   RecordSink* const* alongside = nullptr;
   size_t alongsideCount = 0;
+  // Files the host writes beside the call's own outputs (its sinks'): the
+  // output file and the snapshot save file are refused when one of them is
+  // the same file.
+  const HostOutput* hostOutputs = nullptr;
+  size_t hostOutputCount = 0;
 };
 
 // Banner and about texts of the library.

@@ -9,6 +9,7 @@
 #pragma once
 #include "acquire/source_options.h"
 #include "base/context_slot.h"
+#include "io/file_access.h"
 #include "output/heading.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"
@@ -40,6 +41,7 @@ class RunContext {
   HeadingState heading;         // the heading printer
   StreamCursor stream;          // the stream walker's cursor
   V5Pair v5;                    // the version 5 conversion pair
+  CallOutputs outputs;          // the files the call writes, none written twice
 
  private:
   // Declared after what they bind, so they end first.
@@ -53,4 +55,5 @@ class RunContext {
   ScopedBinding<HeadingState> bindHeading_{heading};
   ScopedBinding<StreamCursor> bindStream_{stream};
   ScopedBinding<V5Pair> bindV5_{v5};
+  ScopedBinding<CallOutputs> bindOutputs_{outputs};
 };

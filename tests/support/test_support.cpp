@@ -66,6 +66,11 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   return Run(program, args, cwd, env, 0);
 }
 
+RunResult RunProgramLimited(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& cwd, long fileSizeLimit, const std::vector<std::string>& env) {
+  return Run(program, args, cwd, env, fileSizeLimit);
+}
+
 namespace {
 
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
@@ -86,9 +91,14 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
       // The child's own standard output and error are files too: they are
       // opened above, and stay short.
       const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-      std::signal(SIGXFSZ, SIG_IGN);
+      // SIGXFSZ as a shell leaves it (its default ends the process): each
+      // tool ignores it itself, so that the write fails with EFBIG.
+      std::signal(SIGXFSZ, SIG_DFL);
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
+    // A program that hangs (on a FIFO, say) is ended instead of the test:
+    // a pending alarm survives the exec.
+    alarm(60);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -29,7 +29,8 @@ struct RunResult {
 };
 
 // Runs the command-line host with `args` in directory `cwd`, with `env`
-// entries ("NAME=value") added to the environment.
+// entries ("NAME=value") added to the environment. A child still running
+// after 60 s is ended (SIGALRM; status -1), so a test never hangs on it.
 RunResult RunCli(const std::vector<std::string>& args, const std::string& cwd,
                  const std::vector<std::string>& env = {});
 
@@ -39,10 +40,16 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::string& cwd, const std::vector<std::string>& env = {});
 
 // Runs the command-line host like RunCli, with every file it writes limited to
-// `fileSizeLimit` bytes (RLIMIT_FSIZE, SIGXFSZ ignored): a write past the
-// limit fails with EFBIG, as on a disk that has just filled up.
+// `fileSizeLimit` bytes (RLIMIT_FSIZE, as `ulimit -f` sets it, SIGXFSZ at its
+// default): the tools ignore SIGXFSZ, so a write past the limit fails with
+// EFBIG, as on a disk that has just filled up.
 RunResult RunCliLimited(const std::vector<std::string>& args, const std::string& cwd,
                         long fileSizeLimit, const std::vector<std::string>& env = {});
+
+// Runs `program` like RunProgram, with the file size limit of RunCliLimited.
+RunResult RunProgramLimited(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& cwd, long fileSizeLimit,
+                            const std::vector<std::string>& env = {});
 
 // Whole contents of a file ("" when it cannot be read).
 std::string ReadFile(const std::string& path);

@@ -1,4 +1,5 @@
-// Interval mode: rounds, the wait between them, and the stop signals.
+// Interval mode: rounds, the wait between them, the stop signals, and each
+// round's records stored in the history database.
 #include "cli/rounds.h"
 
 #include <chrono>
@@ -7,8 +8,13 @@
 #include <ctime>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include "base/status.h"
+#include "stream/record_sink.h"
 #ifdef DBPROBE_WITH_SQLITE
+#include "output/del_lines_sink.h"
+#include "output/output_options.h"
 #include "tables/load_del_file.h"
 #include "tables/table_catalog.h"
 #include "tables/table_sink.h"
@@ -28,20 +34,37 @@ void Wait(double seconds) {
   }
 }
 
-// Appends dxcsv.del to the history database: "" or what went wrong.
-std::string AppendToHistory(const std::string& db, size_t* rows) {
 #ifdef DBPROBE_WITH_SQLITE
-  const TableCatalog catalog;
-  std::unique_ptr<TableSink> sink = OpenSqliteSink(db);
-  if (!sink) return "cannot open " + db;
-  const LoadResult r = LoadDelFile("dxcsv.del", catalog, sink.get());
-  *rows = r.rows;
-  return r.loaded ? "" : "dxcsv.del not loaded into " + db;
-#else
-  (void)rows;
-  return "this build has no SQLite; " + db + " not written";
+// The records of one round into the history database, in one transaction
+// opened before the round starts: the round's lines, made from its own
+// records, go through the table tool's loader.
+class RoundHistory : public DelLinesSink {
+ public:
+  RoundHistory(const TableCatalog& catalog, std::unique_ptr<TableSink> sink)
+      : sink_(std::move(sink)), loader_("dxcsv.del", catalog, sink_.get()) {
+    if (!loader_.Begin()) Fail();
+  }
+
+  // The history database's descriptor, for the call's outputs.
+  int Descriptor() const { return sink_->Descriptor(); }
+
+  // Ends the round with its `status`: its records and status are kept in one
+  // commit, or nothing is. True when kept; `*rows` the rows stored.
+  bool Store(int status, size_t* rows) {
+    sink_->SetRunStatus(status);
+    const LoadResult r = loader_.Finish(!Failed());
+    *rows = r.rows;
+    return !Failed() && r.loaded;
+  }
+
+ protected:
+  bool Line(std::string_view line) override { return loader_.Line(line); }
+
+ private:
+  std::unique_ptr<TableSink> sink_;
+  DelLoader loader_;
+};
 #endif
-}
 
 }  // namespace
 
@@ -53,29 +76,75 @@ int RunRounds(int count, char** args, const RunSinks& sinks, double interval, lo
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   int status = 0;
+  long unstored = 0;
+#ifdef DBPROBE_WITH_SQLITE
+  const TableCatalog catalog;
+#else
+  if (!sqlite.empty()) {
+    std::fprintf(stderr, "dbprobe: this build has no SQLite; %s is not written\n", sqlite.c_str());
+    return kRunOutputFailed;
+  }
+#endif
   for (long round = 1; g_stop == 0 && (rounds == 0 || round <= rounds); ++round) {
     if (round > 1) Wait(interval);
     if (g_stop != 0) break;
+    RunSinks roundSinks = sinks;
+    std::vector<RecordSink*> alongside(sinks.alongside, sinks.alongside + sinks.alongsideCount);
+    std::vector<HostOutput> outputs(sinks.hostOutputs, sinks.hostOutputs + sinks.hostOutputCount);
+#ifdef DBPROBE_WITH_SQLITE
+    std::unique_ptr<RoundHistory> history;
+    if (!sqlite.empty()) {
+      // The round's transaction is begun (another process's lock waited for
+      // within the output lock wait) before the round, so the round is
+      // stored whole or, reported, not at all.
+      std::unique_ptr<TableSink> sink = OpenSqliteSink(sqlite, OutputLockWaitMs());
+      if (sink != nullptr) history = std::make_unique<RoundHistory>(catalog, std::move(sink));
+      if (history != nullptr && !history->Failed()) {
+        alongside.push_back(history.get());
+        outputs.push_back(HostOutput{history->Descriptor(), sqlite.c_str()});
+      } else {
+        history.reset();
+      }
+    }
+#endif
+    roundSinks.alongside = alongside.data();
+    roundSinks.alongsideCount = alongside.size();
+    roundSinks.hostOutputs = outputs.data();
+    roundSinks.hostOutputCount = outputs.size();
     const long before = records();
     const auto start = std::chrono::steady_clock::now();
     const std::time_t now = std::time(nullptr);
-    status = RunRequestWithSinks(count, args, sinks) & 0xff;
+    status = RunRequestWithSinks(count, args, roundSinks) & 0xff;
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char when[32];
     struct tm local {};
     localtime_r(&now, &local);
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-    std::string history;
-    if (!sqlite.empty() && status == 0) {
+    std::string stored;
+    if (!sqlite.empty()) {
       size_t rows = 0;
-      const std::string err = AppendToHistory(sqlite, &rows);
-      history = err.empty() ? ", " + std::to_string(rows) + " rows into " + sqlite : "; " + err;
+      bool kept = false;
+#ifdef DBPROBE_WITH_SQLITE
+      kept = history != nullptr && history->Store(status, &rows);
+      history.reset();
+#endif
+      if (kept) {
+        stored = ", " + std::to_string(rows) + " rows into " + sqlite;
+      } else {
+        stored = "; not stored in " + sqlite + " (reported above)";
+        ++unstored;
+      }
     }
     std::fprintf(stderr, "dbprobe: round %ld at %s: %ld records, status %d (%.2f s)%s\n", round, when,
-                 records() - before, status, took, history.c_str());
+                 records() - before, status, took, stored.c_str());
     std::fflush(stderr);
   }
   if (g_stop != 0) std::fprintf(stderr, "dbprobe: stopped\n");
+  if (unstored != 0) {
+    std::fprintf(stderr, "dbprobe: %ld round%s not stored in %s\n", unstored, unstored == 1 ? "" : "s",
+                 sqlite.c_str());
+    if (status == 0) status = kRunOutputFailed;
+  }
   return status;
 }

@@ -1,11 +1,12 @@
 // CSV files (RFC 4180) per record type.
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "io/file_access.h"
 #include "tables/table_sink.h"
 
 namespace {
@@ -30,25 +31,32 @@ void PutCsvField(std::string* out, std::string_view text) {
   out->push_back('"');
 }
 
-// An open output file; closed when dropped.
+// One CSV file: its stream (used only for its descriptor and the close),
+// the whole lines not written yet, and the bytes of whole lines written.
 struct CsvFile {
-  FILE* f = nullptr;
-  ~CsvFile() {
-    if (f != nullptr) std::fclose(f);
-  }
+  FileHandle f;
+  std::string name;
+  std::string pending;
+  uint64_t whole = 0;
 };
+
+// Lines of a file are written in batches of whole lines of about this size.
+constexpr size_t kCsvBatch = 1 << 16;
 
 class CsvSink : public TableSink {
  public:
-  explicit CsvSink(std::string dir) : dir_(std::move(dir)) {}
-  ~CsvSink() override { Close(); }
+  CsvSink(std::string dir, int dirfd) : dir_(std::move(dir)), dirfd_(dirfd) {}
+  ~CsvSink() override {
+    Close();
+    ::close(dirfd_);
+  }
 
   bool BeginFile(const std::string&) override { return !failed_; }
 
   bool Row(const RecordTable& t, std::string_view sourceFile, const RecordContext& c,
            const std::vector<DelValue>& values) override {
-    FILE* f = FileOf(t);
-    if (f == nullptr) return false;
+    CsvFile* file = FileOf(t);
+    if (file == nullptr) return false;
     line_.clear();
     PutCsvField(&line_, sourceFile);
     line_.push_back(',');
@@ -62,30 +70,34 @@ class CsvSink : public TableSink {
       PutCsvField(&line_, v.text);
     }
     line_.append("\r\n");
-    return Write(f, t);
+    return Add(file);
   }
 
   bool EndFile(bool) override {
     for (auto& [type, file] : files_) {
-      if (std::fflush(file.f) != 0) return Fail(type);
+      if (!failed_ && !Flush(&file)) return false;
     }
     return !failed_;
   }
 
  private:
-  FILE* FileOf(const RecordTable& t) {
+  CsvFile* FileOf(const RecordTable& t) {
     auto it = files_.find(t.type);
-    if (it != files_.end()) return it->second.f;
+    if (it != files_.end()) return &it->second;
     if (failed_) return nullptr;
-    const std::string path = dir_ + "/" + t.fileStem + ".csv";
     CsvFile& file = files_[t.type];
-    file.f = std::fopen(path.c_str(), "w");
+    file.name = dir_ + "/" + t.fileStem + ".csv";
+    OpenRefusal refusal = OpenRefusal::kNone;
+    // Opened in the directory held since the start, through the library's
+    // one opening routine: another user's link is not followed, a FIFO is
+    // not waited on.
+    file.f.reset(FileOpenTruncatedAt(dirfd_, (t.fileStem + ".csv").c_str(), &refusal));
     if (file.f == nullptr) {
-      std::fprintf(stderr, "dbprobe-tables: %s: %s\n", path.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "dbprobe-tables: %s: %s\n", file.name.c_str(),
+                   refusal != OpenRefusal::kNone ? RefusalText(refusal) : std::strerror(errno));
       failed_ = true;
       return nullptr;
     }
-    std::setvbuf(file.f, nullptr, _IOFBF, 1 << 16);
     line_.clear();
     for (const char* name : kContextColumns) {
       PutCsvField(&line_, name);
@@ -96,30 +108,55 @@ class CsvSink : public TableSink {
       PutCsvField(&line_, t.sqlColumns[i]);
     }
     line_.append("\r\n");
-    if (!Write(file.f, t)) return nullptr;
-    return file.f;
+    if (!Add(&file)) return nullptr;
+    return &file;
   }
 
-  bool Write(FILE* f, const RecordTable& t) {
-    if (std::fwrite(line_.data(), 1, line_.size(), f) != line_.size()) return Fail(t.type);
+  // Takes line_ into the file's batch, writing the batch once it is full.
+  bool Add(CsvFile* file) {
+    file->pending += line_;
+    return file->pending.size() < kCsvBatch || Flush(file);
+  }
+
+  // Writes the file's batch; on a failure the file is cut back to its last
+  // whole line and the failure reported.
+  bool Flush(CsvFile* file) {
+    const int fd = ::fileno(file->f.get());
+    size_t done = 0;
+    while (done < file->pending.size()) {
+      const ssize_t n = ::write(fd, file->pending.data() + done, file->pending.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        // The lines that reached the file whole stay; the rest is cut off.
+        const int err = n < 0 ? errno : EIO;
+        const size_t last = done == 0 ? std::string::npos : file->pending.rfind('\n', done - 1);
+        if (last != std::string::npos) file->whole += last + 1;
+        CutBack(file->f.get(), file->whole);
+        return Fail(*file, err);
+      }
+      done += static_cast<size_t>(n);
+    }
+    file->whole += file->pending.size();
+    file->pending.clear();
     return true;
   }
 
-  bool Fail(uint32_t type) {
-    std::fprintf(stderr, "dbprobe-tables: %s: CSV file of record type %u: %s\n", dir_.c_str(),
-                 type, std::strerror(errno));
+  bool Fail(const CsvFile& file, int err) {
+    std::fprintf(stderr, "dbprobe-tables: %s: writing failed: %s; cut back to its last whole line\n",
+                 file.name.c_str(), std::strerror(err));
     failed_ = true;
     return false;
   }
 
   void Close() {
     for (auto& [type, file] : files_) {
-      if (file.f != nullptr && std::fclose(file.f) != 0 && !failed_) Fail(type);
-      file.f = nullptr;
+      if (!failed_ && file.f != nullptr) Flush(&file);
     }
+    files_.clear();
   }
 
   std::string dir_;
+  int dirfd_;
   std::map<uint32_t, CsvFile> files_;
   std::string line_;
   bool failed_ = false;
@@ -128,14 +165,12 @@ class CsvSink : public TableSink {
 }  // namespace
 
 std::unique_ptr<TableSink> OpenCsvSink(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "dbprobe-tables: %s: %s\n", dir.c_str(), std::strerror(errno));
+  OpenRefusal refusal = OpenRefusal::kNone;
+  const int dirfd = OpenDirectoryForWriting(dir.c_str(), &refusal);
+  if (dirfd < 0) {
+    std::fprintf(stderr, "dbprobe-tables: %s: %s\n", dir.c_str(),
+                 refusal != OpenRefusal::kNone ? RefusalText(refusal) : std::strerror(errno));
     return nullptr;
   }
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "dbprobe-tables: %s: not a directory\n", dir.c_str());
-    return nullptr;
-  }
-  return std::make_unique<CsvSink>(dir);
+  return std::make_unique<CsvSink>(dir, dirfd);
 }

@@ -5,30 +5,48 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
+
+#include "io/file_access.h"
 
 namespace {
 
 constexpr std::string_view kRecNum = "rec num";
 constexpr std::string_view kHeadingStart = "\"rec num\"";
 
-// The open input file and its line buffer; closed and freed when dropped.
+// The open input file; closed when dropped (standard input is not closed).
+// Lines are read in pieces and bounded: an endless input (a device that
+// never ends a line) is refused at the limit instead of filling memory.
 struct LineInput {
   FILE* f = nullptr;
-  char* buf = nullptr;
-  size_t cap = 0;
+  std::string buf;
+  bool tooLong = false;  // the last line passed kMaxDelLineBytes
   ~LineInput() {
-    if (f != nullptr) std::fclose(f);
-    std::free(buf);
+    if (f != nullptr && f != stdin) std::fclose(f);
   }
-  // The next line without its line end; false at the end of the file.
+  // The next line without its line end; false at the end of the file, on a
+  // read error, or for a line longer than the limit (tooLong).
   bool Next(std::string_view* line) {
-    ssize_t n = getline(&buf, &cap, f);
-    if (n < 0) return false;
-    size_t len = static_cast<size_t>(n);
-    while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) --len;
-    *line = std::string_view(buf, len);
+    buf.clear();
+    int c = EOF;
+    while ((c = getc_unlocked(f)) != EOF && c != '\n') {
+      // One byte over the limit and a carriage return it may end with.
+      if (buf.size() > kMaxDelLineBytes) {
+        tooLong = true;
+        return false;
+      }
+      buf.push_back(static_cast<char>(c));
+    }
+    if (c == EOF && buf.empty()) return false;
+    size_t len = buf.size();
+    while (len > 0 && buf[len - 1] == '\r') --len;
+    if (len > kMaxDelLineBytes) {
+      tooLong = true;
+      return false;
+    }
+    *line = std::string_view(buf.data(), len);
     return true;
   }
 };
@@ -39,32 +57,63 @@ bool ParseType(std::string_view text, uint32_t* type) {
   return r.ec == std::errc() && r.ptr == end;
 }
 
+}  // namespace
+
 // The reader's state over one file.
 class Loader {
  public:
-  Loader(const std::string& path, const TableCatalog& catalog, TableSink* sink)
-      : path_(path), catalog_(catalog), sink_(sink) {}
+  Loader(std::string path, const TableCatalog& catalog, TableSink* sink)
+      : path_(std::move(path)), catalog_(catalog), sink_(sink) {}
 
   LoadResult Run() {
     LineInput in;
-    in.f = std::fopen(path_.c_str(), "r");
+    bool notRegular = false;
+    // Standard input ("-") is read whatever it is; a named input only when
+    // it is a regular file: a FIFO or device could block or never end.
+    in.f = path_ == "-" ? stdin : FileOpenRegular(path_.c_str(), &notRegular);
     if (in.f == nullptr) {
-      std::fprintf(stderr, "dbprobe-tables: %s: %s\n", path_.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "dbprobe-tables: %s: %s\n", path_.c_str(),
+                   notRegular ? "not a regular file (a FIFO, socket, device or directory); not read"
+                              : std::strerror(errno));
       ++result_.skipped;
       return result_;
     }
-    if (!sink_->BeginFile(path_)) return result_;
+    if (!Begin()) return result_;
     bool ok = true;
     std::string_view line;
+    errno = 0;
     while (ok && in.Next(&line)) {
-      ++result_.lines;
-      if (line.empty()) continue;
-      ok = Line(line);
+      ok = Take(line);
+      errno = 0;
     }
-    if (ok && std::ferror(in.f) != 0) {
-      std::fprintf(stderr, "dbprobe-tables: %s: read error: %s\n", path_.c_str(), std::strerror(errno));
+    if (ok && in.tooLong) {
+      std::fprintf(stderr, "dbprobe-tables: %s:%zu: line longer than the limit of %zu bytes; file not loaded\n",
+                   path_.c_str(), result_.lines + 1, kMaxDelLineBytes);
+      ++result_.skipped;
+      ok = false;
+    } else if (ok && std::ferror(in.f) != 0) {
+      std::fprintf(stderr, "dbprobe-tables: %s: read error: %s\n", path_.c_str(),
+                   std::strerror(errno != 0 ? errno : EIO));
+      ++result_.skipped;
+      ok = false;
+    } else if (ok && result_.lines == 0) {
+      std::fprintf(stderr, "dbprobe-tables: %s: empty; nothing loaded\n", path_.c_str());
+      ++result_.skipped;
       ok = false;
     }
+    return Finish(ok);
+  }
+
+  bool Begin() { return sink_->BeginFile(path_); }
+
+  // Takes one line (without its line end); false ends the file (its rows are dropped).
+  bool Take(std::string_view line) {
+    ++result_.lines;
+    if (line.empty()) return true;
+    return Line(line);
+  }
+
+  LoadResult Finish(bool ok) {
     if (ok && held_.table != nullptr) ok = WriteHeld();
     result_.loaded = sink_->EndFile(ok && !notOutput_) && ok && !notOutput_;
     if (!result_.loaded) result_.rows = 0;
@@ -249,7 +298,7 @@ class Loader {
   };
   static constexpr size_t kSeenHeadings = 16;
 
-  const std::string& path_;
+  const std::string path_;
   const TableCatalog& catalog_;
   TableSink* sink_;
   LoadResult result_;
@@ -276,8 +325,13 @@ class Loader {
   std::vector<DelValue> heldValues_;
 };
 
-}  // namespace
-
 LoadResult LoadDelFile(const std::string& path, const TableCatalog& catalog, TableSink* sink) {
   return Loader(path, catalog, sink).Run();
 }
+
+DelLoader::DelLoader(const std::string& source, const TableCatalog& catalog, TableSink* sink)
+    : loader_(std::make_unique<Loader>(source, catalog, sink)) {}
+DelLoader::~DelLoader() = default;
+bool DelLoader::Begin() { return loader_->Begin(); }
+bool DelLoader::Line(std::string_view line) { return loader_->Take(line); }
+LoadResult DelLoader::Finish(bool ok) { return loader_->Finish(ok); }

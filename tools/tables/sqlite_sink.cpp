@@ -1,9 +1,15 @@
 // SQLite tables per record type, appended to under a run id per tool run.
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 #include <map>
 
+#include "io/file_access.h"
 #include "tables/table_sink.h"
 
 namespace {
@@ -56,22 +62,63 @@ class SqliteSink : public TableSink {
   ~SqliteSink() override {
     for (auto& [type, st] : inserts_) sqlite3_finalize(st);
     if (db_ != nullptr) sqlite3_close(db_);
+    if (fd_ >= 0) ::close(fd_);
   }
 
-  bool Open(const std::string& path) {
+  bool Open(const std::string& path, int waitMs) {
     path_ = path;
-    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) return Fail("open");
-    sqlite3_busy_timeout(db_, 5000);
-    if (!Exec("CREATE TABLE IF NOT EXISTS dbprobe_runs (run_id INTEGER PRIMARY KEY, "
-              "loaded_at TEXT NOT NULL)") ||
-        !Exec("INSERT INTO dbprobe_runs (loaded_at) VALUES (strftime('%Y-%m-%d %H:%M:%f', 'now'))")) {
+    // The name goes through the library's one opening routine first: another
+    // user's link is not followed, a FIFO or device is refused, a new file is
+    // created (empty: a database without tables).
+    OpenRefusal refusal = OpenRefusal::kNone;
+    fd_ = OpenForWriting(path.c_str(), 0, &refusal);
+    struct stat checked;
+    if (fd_ < 0 || ::fstat(fd_, &checked) != 0 || !S_ISREG(checked.st_mode)) {
+      std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, path.c_str(),
+                   refusal != OpenRefusal::kNone ? RefusalText(refusal)
+                   : fd_ < 0                     ? std::strerror(errno)
+                                                 : "not a regular file");
+      return false;
+    }
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return Fail("open");
+    // The file SQLite opened must be the one checked: the name may have been
+    // swapped for a link between the check and the open. SQLite tells whether
+    // the file it holds is still the one at the name, and the name must still
+    // be the checked file.
+    int moved = 0;
+    struct stat now;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0 ||
+        ::stat(path.c_str(), &now) != 0 || now.st_dev != checked.st_dev || now.st_ino != checked.st_ino) {
+      std::fprintf(stderr, "%s: %s: the file changed while it was being opened; not written\n",
+                   program_invocation_short_name, path.c_str());
+      return false;
+    }
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+      std::fprintf(stderr, "%s: %s: read-only; not written\n", program_invocation_short_name, path.c_str());
+      return false;
+    }
+    sqlite3_busy_timeout(db_, waitMs);
+    return Exec("CREATE TABLE IF NOT EXISTS dbprobe_runs (run_id INTEGER PRIMARY KEY, "
+                "loaded_at TEXT NOT NULL, status INTEGER)") &&
+           AddColumnIfMissing("dbprobe_runs", "status", "INTEGER");
+  }
+
+  int Descriptor() const override { return fd_; }
+
+  // One transaction per file; the run's row in dbprobe_runs is made in the
+  // first transaction that is kept, so a load that fails leaves no row.
+  bool BeginFile(const std::string&) override {
+    if (!Exec("BEGIN IMMEDIATE")) return false;
+    if (runKept_) return true;
+    if (!Exec("INSERT INTO dbprobe_runs (loaded_at) VALUES (strftime('%Y-%m-%d %H:%M:%f', 'now'))")) {
+      Exec("ROLLBACK");
       return false;
     }
     runId_ = sqlite3_last_insert_rowid(db_);
     return true;
   }
 
-  bool BeginFile(const std::string&) override { return Exec("BEGIN"); }
+  void SetRunStatus(int status) override { status_ = status; }
 
   bool Row(const RecordTable& t, std::string_view sourceFile, const RecordContext& c,
            const std::vector<DelValue>& values) override {
@@ -95,8 +142,16 @@ class SqliteSink : public TableSink {
   }
 
   bool EndFile(bool keep) override {
-    if (keep && Exec("COMMIT")) return true;
-    Exec("ROLLBACK");
+    if (keep && status_ >= 0) {
+      const std::string sql = "UPDATE dbprobe_runs SET status = " + std::to_string(status_) +
+                              " WHERE run_id = " + std::to_string(runId_);
+      keep = Exec(sql.c_str());
+    }
+    if (keep && Exec("COMMIT")) {
+      runKept_ = true;
+      return true;
+    }
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     // Tables created in the dropped transaction are gone: prepare them anew.
     for (auto& [type, st] : inserts_) sqlite3_finalize(st);
     inserts_.clear();
@@ -133,6 +188,18 @@ class SqliteSink : public TableSink {
     return st;
   }
 
+  bool AddColumnIfMissing(const char* table, const char* column, const char* type) {
+    std::string sql = std::string("SELECT count(*) FROM pragma_table_info('") + table + "') WHERE name = '" +
+                      column + "'";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return Fail("table_info");
+    const bool have = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) != 0;
+    sqlite3_finalize(st);
+    if (have) return true;
+    sql = std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + type;
+    return Exec(sql.c_str());
+  }
+
   bool AddMissingColumns(const RecordTable& t) {
     std::string sql = "SELECT name FROM pragma_table_info(" + Ident(t.sqlTable) + ")";
     sqlite3_stmt* st = nullptr;
@@ -157,22 +224,25 @@ class SqliteSink : public TableSink {
   }
 
   bool Fail(const char* what) {
-    std::fprintf(stderr, "dbprobe-tables: %s: %s: %s\n", path_.c_str(),
+    std::fprintf(stderr, "%s: %s: %s: %s\n", program_invocation_short_name, path_.c_str(),
                  db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory", what);
     return false;
   }
 
   std::string path_;
+  int fd_ = -1;  // the checked file, held open while the database is
   sqlite3* db_ = nullptr;
   sqlite3_int64 runId_ = 0;
+  bool runKept_ = false;  // the run's row is in a kept transaction
+  int status_ = -1;       // the run's status for dbprobe_runs (-1: none)
   std::map<uint32_t, sqlite3_stmt*> inserts_;
   std::string scratch_;  // a time stamp in ISO form
 };
 
 }  // namespace
 
-std::unique_ptr<TableSink> OpenSqliteSink(const std::string& path) {
+std::unique_ptr<TableSink> OpenSqliteSink(const std::string& path, int waitMs) {
   auto sink = std::make_unique<SqliteSink>();
-  if (!sink->Open(path)) return nullptr;
+  if (!sink->Open(path, waitMs)) return nullptr;
   return sink;
 }

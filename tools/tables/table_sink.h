@@ -20,6 +20,11 @@ class TableSink {
   // Adds one row of table `t`: its context and its values (one per column).
   virtual bool Row(const RecordTable& t, std::string_view sourceFile, const RecordContext& context,
                    const std::vector<DelValue>& values) = 0;
+  // The status to record with the rows of the run (the status of an
+  // interval-mode round); a sink without a record of runs ignores it.
+  virtual void SetRunStatus(int /*status*/) {}
+  // The descriptor of the file the sink writes (-1: none, or several).
+  virtual int Descriptor() const { return -1; }
   // Ends the rows of the file: keeps them, or with `keep` false drops them
   // where the sink can. False when the sink has failed (reported).
   virtual bool EndFile(bool keep) = 0;
@@ -30,5 +35,10 @@ class TableSink {
 std::unique_ptr<TableSink> OpenCsvSink(const std::string& dir);
 
 // Tables in the SQLite database `path` (created when missing), appended to
-// under a new run id. Null when the database cannot be opened (reported).
-std::unique_ptr<TableSink> OpenSqliteSink(const std::string& path);
+// under a new run id, each file in one transaction together with the run's
+// row in dbprobe_runs. Another process's lock is waited for up to `waitMs`
+// milliseconds. The path is opened first through the library's opening
+// routine (another user's link and a non-regular file are refused) and the
+// file SQLite opens must be that one. Null when the database cannot be
+// opened (reported).
+std::unique_ptr<TableSink> OpenSqliteSink(const std::string& path, int waitMs);

@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
+#include <sstream>
 #include <istream>
 #include <string>
 #include <vector>
 
+#include "io/file_access.h"
 #include "sim/db2sim.h"
 #include "sim/sim_cfg_tokens.h"
 
@@ -410,33 +412,50 @@ std::string Reader::Line(const std::vector<std::string>& w) {
 }  // namespace
 
 std::string SimReadScenario(const std::string& path, SimInstance* inst) {
-  std::ifstream f(path);
-  if (!f) return path + ": cannot open the scenario file (" + std::strerror(errno) + ")";
+  // Only a regular file: a FIFO would hang every call waiting for a writer.
+  bool notRegular = false;
+  FILE* opened = FileOpenRegular(path.c_str(), &notRegular);
+  if (opened == nullptr) {
+    return path + ": cannot open the scenario file (" +
+           (notRegular ? std::string("not a regular file") : std::strerror(errno)) + ")";
+  }
+  // Read through the descriptor checked (never opened again by name), at
+  // most one byte past the largest file, which the text reader refuses.
+  std::string text;
+  char chunk[65536];
+  size_t n = 0;
+  while (text.size() <= kSimScenarioMaxBytes && (n = std::fread(chunk, 1, sizeof chunk, opened)) > 0) {
+    text.append(chunk, n);
+  }
+  const bool failed = std::ferror(opened) != 0;
+  std::fclose(opened);
+  if (failed) return path + ": cannot read the scenario file";
+  std::istringstream f(text);
   return SimReadScenarioText(f, path, inst);
 }
 
 namespace {
 
 // How reading one scenario line went.
-enum class LineRead { kLine, kEnd, kTooLong, kFileTooLarge };
+enum class ScenarioLine { kLine, kEnd, kTooLong, kFileTooLarge };
 
 // Reads one line of `f` into `line` without its line feed, counting every
 // byte taken in `*total`. Reading stops at kSimScenarioLineMax characters
 // (the line is too long) or once `*total` passes kSimScenarioMaxBytes, so a
 // file without line ends or without end (/dev/zero) never grows memory.
-LineRead ReadScenarioLine(std::istream& f, std::string* line, uint64_t* total) {
+ScenarioLine ReadScenarioLine(std::istream& f, std::string* line, uint64_t* total) {
   line->clear();
   bool any = false;
   for (;;) {
     const int c = f.get();
     if (c == std::char_traits<char>::eof()) break;
     any = true;
-    if (++*total > kSimScenarioMaxBytes) return LineRead::kFileTooLarge;
+    if (++*total > kSimScenarioMaxBytes) return ScenarioLine::kFileTooLarge;
     if (c == '\n') break;
-    if (line->size() >= kSimScenarioLineMax) return LineRead::kTooLong;
+    if (line->size() >= kSimScenarioLineMax) return ScenarioLine::kTooLong;
     line->push_back(static_cast<char>(c));
   }
-  return any ? LineRead::kLine : LineRead::kEnd;
+  return any ? ScenarioLine::kLine : ScenarioLine::kEnd;
 }
 
 }  // namespace
@@ -448,14 +467,14 @@ std::string SimReadScenarioText(std::istream& f, const std::string& path, SimIns
   int lineNo = 0;
   uint64_t total = 0;
   for (;;) {
-    const LineRead got = ReadScenarioLine(f, &line, &total);
-    if (got == LineRead::kEnd) break;
+    const ScenarioLine got = ReadScenarioLine(f, &line, &total);
+    if (got == ScenarioLine::kEnd) break;
     ++lineNo;
     const std::string where = path + ":" + std::to_string(lineNo) + ": ";
-    if (got == LineRead::kTooLong) {
+    if (got == ScenarioLine::kTooLong) {
       return where + "line longer than " + std::to_string(kSimScenarioLineMax) + " characters";
     }
-    if (got == LineRead::kFileTooLarge) {
+    if (got == ScenarioLine::kFileTooLarge) {
       return where + "scenario file larger than " + std::to_string(kSimScenarioMaxBytes) + " bytes";
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();

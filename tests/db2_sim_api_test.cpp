@@ -2,6 +2,7 @@
 // and its scenario files: fault settings give their SQL codes, malformed
 // scenarios are reported with file and line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -285,6 +286,10 @@ TEST_F(Db2SimApi, MalformedScenariosNameFileAndLine) {
             std::string::npos);
   std::string missing = Db2SimUseScenario(dir.file("absent.scenario"));
   EXPECT_NE(missing.find("cannot open the scenario file"), std::string::npos) << missing;
+  // A FIFO is refused at once, never waited on for a writer.
+  ASSERT_EQ(mkfifo(dir.file("fifo.scenario").c_str(), 0600), 0);
+  const std::string fifo = Db2SimUseScenario(dir.file("fifo.scenario"));
+  EXPECT_NE(fifo.find("cannot open the scenario file (not a regular file)"), std::string::npos) << fifo;
 }
 
 // Every scenario input has a bound: a line, the whole file and the directory

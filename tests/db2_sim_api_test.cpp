@@ -351,9 +351,13 @@ TEST_F(Db2SimApi, ScenarioLinesFileSizeAndDirectoryAreBounded) {
       EXPECT_EQ(err.rfind("big.scenario" + c.error, 0), 0u) << err;
     }
   }
-  // A file without end: the line bound stops it at once.
+  // A file without end is not a regular file: refused before a byte is read
+  // (text without end, read from elsewhere, is stopped by the line bound).
   const std::string zero = Db2SimUseScenario("/dev/zero");
-  EXPECT_EQ(zero, "/dev/zero:1: line longer than 1048576 characters");
+  EXPECT_EQ(zero, "/dev/zero: cannot open the scenario file (not a regular file)");
+  std::istringstream endless(std::string(kSimScenarioLineMax + 1, '\0'));
+  SimInstance inst;
+  EXPECT_EQ(SimReadScenarioText(endless, "endless", &inst), "endless:1: line longer than 1048576 characters");
 }
 
 TEST_F(Db2SimApi, UnreadableScenarioMakesEveryCallAnswerNotStarted) {

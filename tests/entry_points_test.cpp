@@ -138,8 +138,8 @@ TEST(CommandLineHost, HelpVersionAndPostedErrorsOnStderr) {
        "dbprobe: --help: unknown option\nTry 'dbprobe --help' for more information.\n", "-"},
       {{"-SNAPSHOT", "applications", "-CFG", "cut.snp"}, 1, "",
        "dbprobe: Snapshot file cut.snp ends inside snapshot 1 (" + announced +
-           " bytes announced)\ndbprobe: *** Error encountered (4)\n",
-       "dbprobe: *** Error encountered (4)\n"},
+           " bytes announced)\ndbprobe: *** Error encountered (1)\n",
+       "dbprobe: *** Error encountered (1)"},
       // The next call starts without the last one's error.
       {{"-SNAPSHOT", "applications"}, 0, "", "", ""},
   };

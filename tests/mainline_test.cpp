@@ -48,12 +48,12 @@ class ScriptSource : public RecordSource {
   SourceStep Open(RecordSpan room) override {
     g_script.produced = 0;
     g_seenParms = CurrentParms();
-    if (g_script.failOpen) return SourceStep::Failed(8);
+    if (g_script.failOpen) return SourceStep::Failed(ReadStatus::kPlatform);
     return Next(room);
   }
   SourceStep Next(RecordSpan room) override {
     if (g_script.produced == g_script.records) {
-      return g_script.failAfter ? SourceStep::Failed(4) : SourceStep::End();
+      return g_script.failAfter ? SourceStep::Failed(ReadStatus::kSourceError) : SourceStep::End();
     }
     ++info_->sourceProgress;
     ++g_script.produced;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "run/mainline.h"
+#include "base/call_guard.h"
 #include "tables/load_del_file.h"
 #include "tables/table_catalog.h"
 #include "tables/table_sink.h"
@@ -40,7 +41,10 @@ int UsageError(const std::string& what) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// The program; main runs it inside the failure boundary.
+int Main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return 0;
@@ -78,4 +82,10 @@ int main(int argc, char** argv) {
                  r.skipped != 0 ? (", " + std::to_string(r.skipped) + " skipped").c_str() : "");
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunGuarded("main", [&] { return Main(argc, argv); });
 }

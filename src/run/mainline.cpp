@@ -73,19 +73,22 @@ int16_t mainline(int count, char** args, RecordSink* sink) {
   return mainline(count, args, sinks);
 }
 
-int16_t mainline(int count, char** args, const RunSinks& sinks) {
+namespace {
+
+// The run of mainline, in the call's statuses.
+RunStatus RunMain(int count, char** args, const RunSinks& sinks) {
   RecordSink* const sink = sinks.replacing;
   if (sinks.alongsideCount > kMaxAlongsideSinks) {
     ReportErrorF("mainline", "%zu sinks alongside the output file; at most %zu are taken",
                  sinks.alongsideCount, kMaxAlongsideSinks);
-    return kRunOutputFailed;
+    return RunStatus::kOutputFailed;
   }
   // The call's state, fresh for every call; on the heap, for the line buffer
   // it holds is too large for the stack of every host's thread.
   const std::unique_ptr<RunContext> owned(new (std::nothrow) RunContext(TheSession()));
   if (owned == nullptr) {
     ReportErrorF("mainline", "malloc(%zu) failed", sizeof(RunContext));
-    return kStatusNoMemory;
+    return RunStatus::kNoMemory;
   }
   RunContext& context = *owned;
   RunState& session = context.session.run;
@@ -98,10 +101,10 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
   context.session.postErrors = p->postErrors;  // reports print until the parse is done
   p->status[kOptO] = kParmAccepted;
   ForgetPostedErrors();
-  int16_t rc = parms(count, args, p);
-  if (rc != 0) {
+  const ParseCode parsed = static_cast<ParseCode>(parms(count, args, p));
+  if (parsed != kParseOk) {
     ReportError(p->aboutText, "mainline");
-    return rc;
+    return RunStatusOfParse(parsed);
   }
   ForceOutputSettings(p);
   context.session.postErrors = p->postErrors;  // and are posted from here on
@@ -113,22 +116,23 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
     const Db2Client& client = TheDb2Client();
     if (!client.ok()) {
       ReportError(client.error().c_str(), "mainline");
-      return kRunNoDb2Client;
+      return RunStatus::kNoDb2Client;
     }
     TraceF(1, "mainline", "DB2 client library: %s", client.Describe().c_str());
   }
 
   // The output must be open before a source is read: a record read and not
   // written would be lost. A sink takes the place of the file.
-  if (sink == nullptr && openOutFile(context.outputOptions) != 0) return kRunOutputFailed;
+  if (sink == nullptr && openOutFile(context.outputOptions) != 0) return RunStatus::kOutputFailed;
   SessionMonInfo().outFile = sink == nullptr ? context.output.stream : nullptr;
 
-  rc = ValidateRequest(p, &SessionMonInfo());
-  if (rc != 0) {
+  // The request check answers in the call's statuses already.
+  const RunStatus checked = static_cast<RunStatus>(ValidateRequest(p, &SessionMonInfo()));
+  if (checked != RunStatus::kOk) {
     if (sink == nullptr) closeOutFile(context.outputOptions);
     SessionMonInfo().outFile = nullptr;
     AboutToStderr();
-    return rc;
+    return checked;
   }
   BuildSourceOptions(*p);
   // A sink's host runs for a long time and asks again and again: saving every
@@ -158,14 +162,20 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
       order[used++] = sinks.alongside[i];
     }
   }
-  int16_t status = RunRecords(source, SessionMonInfo(), SinkList{order, used});
+  RunStatus status = RunRecords(source, SessionMonInfo(), SinkList{order, used});
 
-  if (sink == nullptr && closeOutFile(context.outputOptions) != 0 && status == 0) {
-    status = kRunOutputFailed;
+  if (sink == nullptr && closeOutFile(context.outputOptions) != 0 && status == RunStatus::kOk) {
+    status = RunStatus::kOutputFailed;
   }
   SessionMonInfo().outFile = nullptr;
   session.firstCall = 0;
   return status;
+}
+
+}  // namespace
+
+int16_t mainline(int count, char** args, const RunSinks& sinks) {
+  return static_cast<int16_t>(HostStatus(RunMain(count, args, sinks)));
 }
 
 void UseCommandLineHost() {

@@ -124,11 +124,21 @@ RunStatus RunMain(int count, char** args, const RunSinks& sinks) {
   // The output must be open before a source is read: a record read and not
   // written would be lost. A sink takes the place of the file.
   if (sink == nullptr && openOutFile(context.outputOptions) != 0) return RunStatus::kOutputFailed;
+  // A call left by an exception (caught at its entry) still closes the
+  // output: its lines written, its lock released for the next call.
+  struct CloseOnUnwind {
+    const OutputOptions* options;
+    ~CloseOnUnwind() {
+      if (options != nullptr) closeOutFile(*options);
+      SessionMonInfo().outFile = nullptr;
+    }
+  } closeOnUnwind{sink == nullptr ? &context.outputOptions : nullptr};
   SessionMonInfo().outFile = sink == nullptr ? context.output.stream : nullptr;
 
   // The request check answers in the call's statuses already.
   const RunStatus checked = static_cast<RunStatus>(ValidateRequest(p, &SessionMonInfo()));
   if (checked != RunStatus::kOk) {
+    closeOnUnwind.options = nullptr;
     if (sink == nullptr) closeOutFile(context.outputOptions);
     SessionMonInfo().outFile = nullptr;
     AboutToStderr();
@@ -164,6 +174,7 @@ RunStatus RunMain(int count, char** args, const RunSinks& sinks) {
   }
   RunStatus status = RunRecords(source, SessionMonInfo(), SinkList{order, used});
 
+  closeOnUnwind.options = nullptr;
   if (sink == nullptr && closeOutFile(context.outputOptions) != 0 && status == RunStatus::kOk) {
     status = RunStatus::kOutputFailed;
   }

@@ -34,7 +34,7 @@ rank() {
 # What a host program sees of the library: the run and its sinks, the record
 # descriptions, diagnostics and the embedded instance.
 public_headers=(
-  base/diag.h base/status.h
+  base/call_guard.h base/diag.h base/status.h
   io/file_access.h
   stream/record.h stream/record_catalog.h stream/record_desc.h
   stream/record_nesting.h stream/record_sink.h

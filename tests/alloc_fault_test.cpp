@@ -1,17 +1,21 @@
 // Allocation failures: every request run once with each of its `new
 // (std::nothrow)` allocations failing in turn, the way SQLite's malloc fault
-// simulation does. Each run is a child process (a fresh copy of this one), so
+// simulation does; then a small run of each request, and of the JSON-lines
+// and metrics sinks fed in-process through RunRequestToSink, with throwing
+// `new` failing (std::bad_alloc) at evenly spread points. Each run is a child process (a fresh copy of this one), so
 // buffers kept from an earlier call do not hide an allocation. A run either
 // absorbs the failure (the same lines as without it) or ends with the
 // status of a failed source and the "malloc(...) failed" message; it never crashes,
 // and under the sanitizer build it leaks nothing (the child exits through
 // exit(), where LeakSanitizer checks).
 //
-// The injector below replaces the nothrow forms of operator new in this test
-// binary only; the shipped library keeps the standard ones.
+// The injector below replaces operator new and delete in this test binary
+// only (allocating with malloc, so they stay paired); the shipped library
+// keeps the standard ones. The library calls no malloc of its own.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "base/call_guard.h"
 #include "base/status.h"
+#include "output/expo_encoder.h"
+#include "output/jsonl_sink.h"
+#include "output/metrics_sink.h"
+#include "run/mainline.h"
 #include "support/stand_in.h"
 #include "platform/pdh/pdh_sysroot.h"
 #include "support/test_support.h"
@@ -32,39 +41,48 @@ extern "C" int dbprobem(const char* parms);
 
 namespace allocfault {
 
-// Nothrow allocations counted since arming; the one numbered `failAt`
-// (1-based; 0: none) gives nullptr.
+// Allocations of the form under test counted since arming; the one numbered
+// `failAt` (1-based; 0: none) fails: nullptr from the nothrow forms,
+// std::bad_alloc from the throwing ones.
 std::atomic<long> g_count{0};
 std::atomic<long> g_failAt{0};
 std::atomic<bool> g_armed{false};
+std::atomic<bool> g_throwing{false};  // which form is counted and failed
 
-bool FailThisOne() {
+bool FailThisOne(bool throwingForm) {
   if (!g_armed.load(std::memory_order_relaxed)) return false;
+  if (throwingForm != g_throwing.load(std::memory_order_relaxed)) return false;
   const long n = g_count.fetch_add(1) + 1;
   return n == g_failAt.load(std::memory_order_relaxed);
 }
 
+void* Allocate(std::size_t size, bool throwingForm) {
+  if (FailThisOne(throwingForm)) return nullptr;
+  return std::malloc(size != 0 ? size : 1);
+}
+
+void* AllocateOrThrow(std::size_t size) {
+  void* p = Allocate(size, true);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
 }  // namespace allocfault
 
-// The plain forms do the allocating, so new and delete stay paired for the
-// sanitizers.
+void* operator new(std::size_t size) { return allocfault::AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return allocfault::AllocateOrThrow(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (allocfault::FailThisOne()) return nullptr;
-  try {
-    return ::operator new(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return allocfault::Allocate(size, false);
 }
-
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (allocfault::FailThisOne()) return nullptr;
-  try {
-    return ::operator new[](size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return allocfault::Allocate(size, false);
 }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -95,7 +113,7 @@ std::string Untimed(const std::string& lines) {
 // True when `out` shows a failed allocation: the library's own message, or
 // the counter layer's status text.
 bool SaysNoMemory(const std::string& out) {
-  for (const char* text : {"Message:malloc(", "Message:HeapAlloc(", "Error. malloc("}) {
+  for (const char* text : {"Message:malloc(", "Message:HeapAlloc(", "Error. malloc(", "dbprobe: malloc("}) {
     const size_t at = out.find(text);
     if (at != std::string::npos && out.find(") failed", at) != std::string::npos) return true;
   }
@@ -107,25 +125,91 @@ using testsupport::RunProgram;
 using testsupport::TempDir;
 
 struct ChildRun {
-  int status = -1;     // dbprobem's result, or -1 when the child did not exit normally
+  int status = -1;     // the call's result, or -1 when the child did not exit normally
   long allocations = 0;
-  std::string lines;   // dxcsv.del
+  std::string lines;   // what the run wrote (dxcsv.del, or the sink's output)
   std::string out;     // standard output and error
 };
 
+// How a child makes its call.
+enum class Driver {
+  kDbprobem,  // dbprobem(parms): the lines of dxcsv.del
+  kJsonl,     // RunRequestToSink with the JSON-lines sink: its lines
+  kMetrics,   // RunRequestToSink with the metrics sink, then its exposition text
+};
+
+// Splits `parms` at blanks into an argument vector after the program name.
+std::vector<std::string> Words(const std::string& parms) {
+  std::vector<std::string> words{"dbprobe"};
+  size_t at = 0;
+  while (at < parms.size()) {
+    const size_t end = parms.find(' ', at);
+    const size_t stop = end == std::string::npos ? parms.size() : end;
+    if (stop > at) words.push_back(parms.substr(at, stop - at));
+    at = stop + 1;
+  }
+  return words;
+}
+
+// The call of `driver` in the child; what it wrote is left in "lines".
+int CallInChild(Driver driver, const std::string& parms) {
+  if (driver == Driver::kDbprobem) {
+    allocfault::g_armed = true;
+    const int rc = dbprobem(parms.c_str());
+    std::rename("dxcsv.del", "lines");
+    return rc;
+  }
+  std::vector<std::string> words = Words(parms);
+  std::vector<char*> args;
+  for (std::string& w : words) args.push_back(&w[0]);
+  args.push_back(nullptr);
+  const int count = static_cast<int>(words.size());
+  std::FILE* out = std::fopen("lines", "w");
+  if (out == nullptr) return 126;
+  int rc = 0;
+  allocfault::g_armed = true;  // the harness's own allocations above are not failed
+  if (driver == Driver::kJsonl) {
+    // A host's own code fails like the library: its sink is made inside the boundary too.
+    rc = CatchAll(
+        [&] {
+          JsonLinesSink sink(out);
+          return RunRequestToSink(count, args.data(), &sink);
+        },
+        [](const EscapedException& e) { std::fprintf(stderr, "dbprobe: %s\n", e.text); });
+  } else {
+    rc = CatchAll(
+        [&] {
+          MetricsSink sink(100);
+          sink.BeginRequest("");
+          int status = RunRequestToSink(count, args.data(), &sink);
+          if (status == 0) {
+            const std::string text = Encode(sink.Finish(), ExpoFormat::kPrometheus);
+            std::fwrite(text.data(), 1, text.size(), out);
+          }
+          return status;
+        },
+        [](const EscapedException& e) { std::fprintf(stderr, "dbprobe: %s\n", e.text); });
+  }
+  std::fclose(out);
+  return rc;
+}
+
 // Runs `parms` in a child process in a fresh directory under `dir`, with
-// nothrow allocation number `failAt` failing (0: none).
+// allocation number `failAt` of the form `throwing` says failing (0: none).
 ChildRun RunChild(const TempDir& dir, const std::string& name, const std::string& parms, long failAt,
-                  const std::vector<std::string>& env) {
-  const std::string sub = dir.file(name);
-  RunProgram("/bin/mkdir", {"-p", sub}, dir.path());
+                  const std::vector<std::string>& env, Driver driver = Driver::kDbprobem,
+                  bool throwing = false) {
+  // Every run in a directory of its own.
+  static int runNumber = 0;
+  const std::string sub = dir.file(name + std::to_string(++runNumber));
+  if (::mkdir(sub.c_str(), 0700) != 0) return ChildRun();
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(sub.c_str()) != 0) _exit(126);
+    if (chdir(sub.c_str()) != 0) _exit(124);
     const int fd = open("out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) _exit(126);
+    if (fd < 0) _exit(125);
     dup2(fd, 1);
     dup2(fd, 2);
     for (const std::string& kv : env) putenv(strdup(kv.c_str()));
@@ -140,8 +224,8 @@ ChildRun RunChild(const TempDir& dir, const std::string& name, const std::string
       return true;
     });
     allocfault::g_failAt = failAt;
-    allocfault::g_armed = true;
-    const int rc = dbprobem(parms.c_str());
+    allocfault::g_throwing = throwing;
+    const int rc = CallInChild(driver, parms);
     allocfault::g_armed = false;
     std::FILE* count = std::fopen("allocations", "w");
     if (count != nullptr) {
@@ -156,9 +240,30 @@ ChildRun RunChild(const TempDir& dir, const std::string& name, const std::string
   ChildRun r;
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   r.allocations = std::atol(ReadFile(sub + "/allocations").c_str());
-  r.lines = ReadFile(sub + "/dxcsv.del");
+  r.lines = ReadFile(sub + "/lines");
   r.out = ReadFile(sub + "/out");
   return r;
+}
+
+// A run with one allocation failing: the same lines as the clean run, or a
+// failure status with the no-memory message; never a crash.
+void CheckFaultRun(const ChildRun& clean, const ChildRun& r, const std::string& what) {
+  if (r.status == 0) {
+    EXPECT_EQ(Untimed(r.lines), Untimed(clean.lines))
+        << what << ": a run that absorbs the failure loses nothing\n" << r.out;
+  } else {
+    // A buffer the source cannot open without ends the run with 1 (no first
+    // record); a failure the run cannot absorb with the no-memory status.
+    EXPECT_TRUE(r.status == kRunFailed || r.status == kRunNoMemory)
+        << what << ": status " << r.status << "\n" << r.out;
+    EXPECT_TRUE(SaysNoMemory(r.out)) << what << "\n" << r.out;
+  }
+}
+
+std::string PathOf(const TempDir& dir, const char* parms) {
+  std::string p = parms;
+  if (p.rfind("-PATH ev", 0) == 0) p.replace(6, 2, dir.file("ev"));
+  return p;
 }
 
 TEST(AllocationFaults, EveryAllocationOfEachRequestFailsCleanly) {
@@ -180,30 +285,64 @@ TEST(AllocationFaults, EveryAllocationOfEachRequestFailsCleanly) {
   };
   int runs = 0;
   for (const Case& c : cases) {
-    std::string parms = std::string(c.parms) + " -D2";
-    if (parms.rfind("-PATH ev", 0) == 0) parms.replace(6, 2, dir.file("ev"));
+    const std::string parms = PathOf(dir, c.parms) + " -D2";
     const ChildRun clean = RunChild(dir, "clean", parms, 0, c.env);
     ASSERT_EQ(clean.status, 0) << c.parms << clean.out;
     ASSERT_GT(clean.allocations, 0) << c.parms;
     for (long i = 1; i <= clean.allocations; ++i) {
       const ChildRun r = RunChild(dir, "fault", parms, i, c.env);
       ++runs;
-      const std::string what = std::string(c.parms) + ", allocation " + std::to_string(i) + " of " +
-                               std::to_string(clean.allocations);
-      if (r.status == 0) {
-        EXPECT_EQ(Untimed(r.lines), Untimed(clean.lines)) << what << ": a run that absorbs the failure loses nothing\n"
-                                        << r.out;
-      } else {
-        // A buffer the source cannot open without ends the run with 1 (no
-        // first record); one needed later with the allocation status.
-        EXPECT_TRUE(r.status == 1 || r.status == kStatusNoMemory) << what << ": status " << r.status
-                                                                   << "\n" << r.out;
-        EXPECT_TRUE(SaysNoMemory(r.out))
-            << what << "\n" << r.out;
-      }
+      CheckFaultRun(clean, r, std::string(c.parms) + ", allocation " + std::to_string(i) + " of " +
+                                  std::to_string(clean.allocations));
     }
   }
   std::printf("%d runs with one allocation failing\n", runs);
+}
+
+// Throwing allocations are many more (every string and table of a run): each
+// case fails at most kPoints of them, spread evenly from the first to the
+// last, so the run time stays bounded.
+TEST(AllocationFaults, ThrowingAllocationsEndTheCallCleanly) {
+  constexpr long kPoints = 12;
+  TempDir dir;
+  ASSERT_EQ(RunProgram(DBPROBE_EVMON, {"-n", "3", "--kinds", "stmt", dir.file("ev")}, dir.path()).status, 0);
+  struct Case {
+    const char* name;
+    Driver driver;
+    const char* parms;
+    std::vector<std::string> env;
+  };
+  const Case cases[] = {
+      {"snapshot", Driver::kDbprobem, "-SNAPSHOT applications", {}},
+      {"health", Driver::kDbprobem, "-HEALTH db2", {}},
+      {"configuration", Driver::kDbprobem, "-CONFIGURATION dbm", {}},
+      {"alert settings", Driver::kDbprobem, "-ALERT dbm", {}},
+      // Not the counters: their layer takes some failed allocations as a
+      // counter it cannot find or sample (reported), and the run ends with
+      // that counter's value missing and status 0.
+      {"event files", Driver::kDbprobem, "-PATH ev", {}},
+      {"JSON lines of a snapshot", Driver::kJsonl, "-SNAPSHOT applications", {}},
+      {"JSON lines of event files", Driver::kJsonl, "-PATH ev", {}},
+      {"metrics of a snapshot", Driver::kMetrics, "-SNAPSHOT applications", {}},
+  };
+  int runs = 0;
+  for (const Case& c : cases) {
+    const std::string parms = PathOf(dir, c.parms) + " -D2";
+    const ChildRun clean = RunChild(dir, "clean", parms, 0, c.env, c.driver, true);
+    ASSERT_EQ(clean.status, 0) << c.name << clean.out;
+    ASSERT_GT(clean.allocations, 0) << c.name;
+    ASSERT_FALSE(clean.lines.empty()) << c.name;
+    const long points = clean.allocations < kPoints ? clean.allocations : kPoints;
+    for (long k = 0; k < points; ++k) {
+      // The first and the last allocation always among them.
+      const long i = points == 1 ? 1 : 1 + k * (clean.allocations - 1) / (points - 1);
+      const ChildRun r = RunChild(dir, "fault", parms, i, c.env, c.driver, true);
+      ++runs;
+      CheckFaultRun(clean, r, std::string(c.name) + ", throwing allocation " + std::to_string(i) +
+                                  " of " + std::to_string(clean.allocations));
+    }
+  }
+  std::printf("%d runs with one throwing allocation failing\n", runs);
 }
 
 }  // namespace

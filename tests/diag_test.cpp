@@ -134,9 +134,18 @@ TEST_F(DiagTest, TraceLinesByLevel) {
 TEST_F(DiagTest, TerminalErrorReturnsItsCode) {
   std::string out;
   int rc = 0;
-  out = Stdout([&] { rc = TerminalError(8); });
-  EXPECT_EQ(rc, 8);
-  EXPECT_EQ(out, "*** Error. dbprobe: *** Error encountered (8)\n\n");
+  // The text names the status the call returns for the reader's status: 1
+  // for a failed source, 17 when memory ran out (a reader's 12 is never the
+  // call's 12).
+  const struct {
+    int code;
+    const char* text;
+  } rows[] = {{8, "(1)"}, {4, "(1)"}, {12, "(17)"}};
+  for (const auto& row : rows) {
+    out = Stdout([&] { rc = TerminalError(row.code); });
+    EXPECT_EQ(rc, row.code);
+    EXPECT_EQ(out, std::string("*** Error. dbprobe: *** Error encountered ") + row.text + "\n");
+  }
 }
 
 TEST_F(DiagTest, Destinations) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "jni/field_mapping.h"
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"
@@ -138,8 +139,8 @@ TEST(CommandLineHost, HelpVersionAndPostedErrorsOnStderr) {
        "dbprobe: --help: unknown option\nTry 'dbprobe --help' for more information.\n", "-"},
       {{"-SNAPSHOT", "applications", "-CFG", "cut.snp"}, 1, "",
        "dbprobe: Snapshot file cut.snp ends inside snapshot 1 (" + announced +
-           " bytes announced)\ndbprobe: *** Error encountered (4)\n",
-       "dbprobe: *** Error encountered (4)\n"},
+           " bytes announced)\ndbprobe: *** Error encountered (1)\n",
+       "dbprobe: *** Error encountered (1)"},
       // The next call starts without the last one's error.
       {{"-SNAPSHOT", "applications"}, 0, "", "", ""},
   };
@@ -152,6 +153,61 @@ TEST(CommandLineHost, HelpVersionAndPostedErrorsOnStderr) {
       EXPECT_EQ(ReadFile(dir.file("seterror.txt")), c.errorFile);
       EXPECT_EQ(Exists(dir.file("seterror.txt")), !c.errorFile.empty());
     }
+  }
+}
+
+// A run whose event data lost records reads on, then ends with status 1: the
+// last error posted (seterror.txt, the last line the command-line host shows
+// as an error) is the last cause exactly as reported, and the run's closing
+// note names what was lost and the first cause.
+TEST(CommandLineHost, DeferredFailureKeepsTheLastCause) {
+  TempDir dir;
+  // Two statement events, and the first 20 bytes of a third: a cut record.
+  ASSERT_EQ(RunProgram(DBPROBE_EVMON, {"-n", "2", "--kinds", "stmt", "--cut", "20", "cut"}, dir.path()).status, 0);
+  const std::string cutFile = ReadFile(dir.file("cut/00000000.evt"));
+  ASSERT_GT(cutFile.size(), 20u);
+  const std::string cut1 = "Unexpected EOF reading record 6 detail from Event File ";
+  struct Row {
+    const char* name;
+    const char* second;  // what is at 00000001.evt: "" nothing, "cut" the cut bytes alone, "dir" a directory
+    std::string lastCause;
+    std::string summary;
+  };
+  const Row rows[] = {
+      {"one cut record", "", cut1 + "one/00000000.evt",
+       "1 record of the event data could not be read; first: " + cut1 + "one/00000000.evt"},
+      {"two cut records", "cut",
+       "Unexpected EOF reading record 7 detail from Event File two/00000001.evt",
+       "2 records of the event data could not be read; first: " + cut1 + "two/00000000.evt"},
+      {"a cut record, then an unreadable file", "dir",
+       "Error opening file: three/00000001.evt: a directory, not a regular file; not read",
+       "1 record of the event data could not be read, 1 event file could not be read; first: " +
+           cut1 + "three/00000000.evt"},
+  };
+  const char* const names[] = {"one", "two", "three"};
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    const Row& row = rows[i];
+    const std::string ev = dir.file(names[i]);
+    RunProgram("/bin/mkdir", {"-p", ev}, dir.path());
+    testsupport::WriteFile(ev + "/00000000.evt", cutFile);
+    if (std::strcmp(row.second, "cut") == 0) {
+      testsupport::WriteFile(ev + "/00000001.evt", cutFile.substr(cutFile.size() - 20));
+    } else if (std::strcmp(row.second, "dir") == 0) {
+      RunProgram("/bin/mkdir", {"-p", ev + "/00000001.evt"}, dir.path());
+    }
+    const RunResult r = RunCli({"-PATH", names[i]}, dir.path(), {"DBPROBE_EVENT_WAIT_MS=0"});
+    EXPECT_EQ(r.status, kRunFailed) << row.name << "\n" << r.err;
+    EXPECT_EQ(ReadFile(dir.file("seterror.txt")), row.lastCause) << row.name;
+    // The errors shown end with the last cause; the summary follows as a note.
+    const std::string lastError = "dbprobe: " + row.lastCause + "\n";
+    const std::string note = "PostError(not): dbprobe: " + row.summary + "\n";
+    const size_t at = r.err.rfind(lastError);
+    ASSERT_NE(at, std::string::npos) << row.name << "\n" << r.err;
+    EXPECT_EQ(r.err.substr(at + lastError.size()), note) << row.name << "\n" << r.err;
+    EXPECT_EQ(r.err.find("Error encountered"), std::string::npos) << row.name << "\n" << r.err;
+    // Every whole record is still written (log header, database header,
+    // start, connection header and the two statements, each with its heading).
+    EXPECT_NE(ReadFile(dir.file("dxcsv.del")), "") << row.name;
   }
 }
 

@@ -280,10 +280,11 @@ TEST_F(EvtRun, DamagedFilesAreReportedAndReadingGoesOn) {
       EXPECT_NE(run.out.find("(offset " + std::to_string(at[r.zerosAt]) + ")"), std::string::npos) << run.out;
     }
     // The run reads on past damage: every other record, each exactly once;
-    // damaged data ends the run with the closing error.
+    // damaged data ends the run with the source failure (the run's closing
+    // note is the run loop's; the source adds no closing error).
     EXPECT_EQ(static_cast<int>(DataLines(run.lines).size()), 8 - r.lostRecords) << run.out;
     if (r.lostRecords < 8) {
-      EXPECT_EQ(run.out.find("Error encountered (4)") != std::string::npos, r.status == 4) << run.out;
+      EXPECT_EQ(run.out.find("Error encountered"), std::string::npos) << run.out;
     }
   }
 }

@@ -2,6 +2,9 @@
 // the phase trace lines, first-call behaviour, the output file, the request
 // check, parameter-string splitting and the row builder's selection.
 #include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
 #include <unistd.h>
 
 #include <cctype>
@@ -36,6 +39,7 @@ struct Script {
   bool failOpen = false;
   bool failAfter = false;
   int produced = 0;
+  int throwKind = 0;  // after the records: 1 std::runtime_error, 2 std::bad_alloc, 3 an int
 };
 Script g_script;
 // The run options of the last call, as the scripted source saw them when opened.
@@ -48,12 +52,15 @@ class ScriptSource : public RecordSource {
   SourceStep Open(RecordSpan room) override {
     g_script.produced = 0;
     g_seenParms = CurrentParms();
-    if (g_script.failOpen) return SourceStep::Failed(8);
+    if (g_script.failOpen) return SourceStep::Failed(ReadStatus::kPlatform);
     return Next(room);
   }
   SourceStep Next(RecordSpan room) override {
     if (g_script.produced == g_script.records) {
-      return g_script.failAfter ? SourceStep::Failed(4) : SourceStep::End();
+      if (g_script.throwKind == 1) throw std::runtime_error("scripted failure");
+      if (g_script.throwKind == 2) throw std::bad_alloc();
+      if (g_script.throwKind == 3) throw 3;
+      return g_script.failAfter ? SourceStep::Failed(ReadStatus::kSourceError) : SourceStep::End();
     }
     ++info_->sourceProgress;
     ++g_script.produced;
@@ -123,6 +130,37 @@ std::string MainLines(const std::string& out) {
     pos = end + 1;
   }
   return kept;
+}
+
+// An exception thrown inside a call ends the call at its entry: no memory
+// (17) for std::bad_alloc, an internal error (18) with its text for anything
+// else; the lines before it are in the output, and the next call runs.
+TEST_F(MainlineTest, ExceptionsEndTheCallAtItsEntry) {
+  const struct {
+    int throwKind;
+    int status;
+    const char* error;
+  } rows[] = {
+      {1, kRunInternalError, "internal error: scripted failure"},
+      {2, kRunNoMemory, "malloc() failed: out of memory"},
+      {3, kRunInternalError, "internal error: an exception of unknown type"},
+  };
+  for (const auto& row : rows) {
+    g_script = Script{};
+    g_script.records = 2;
+    g_script.throwKind = row.throwKind;
+    char a0[] = "dbprobe", a1[] = "-SNAPSHOT", a2[] = "applications";
+    char* argv[] = {a0, a1, a2, nullptr};
+    testing::internal::CaptureStdout();
+    const int rc = RunRequestToSink(3, argv, nullptr);
+    out_ = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, row.status) << row.error << "\n" << out_;
+    EXPECT_EQ(ReadFile(dir_.file("seterror.txt")), row.error) << out_;
+    g_script.throwKind = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunRequestToSink(3, argv, nullptr), 0) << row.error;
+    testing::internal::GetCapturedStdout();
+  }
 }
 
 struct StatusCase {

@@ -24,16 +24,18 @@ struct FeedStep {
 class FakeFeed : public RecordFeed {
  public:
   FakeFeed(std::vector<FeedStep> steps, int deferred, MonInfo* counts)
-      : steps_(std::move(steps)), deferred_(deferred), counts_(counts) {}
+      : steps_(std::move(steps)), counts_(counts) {
+    if (deferred != 0) NoteDeferredFailure(&deferred_, LossKind::kEventRecord, ReadStatusOf(deferred));
+  }
   SourceStep Open() override { return Step(); }
   SourceStep Next() override { return Step(); }
-  int DeferredStatus() const override { return deferred_; }
+  const DeferredFailure& Deferred() const override { return deferred_; }
 
  private:
   SourceStep Step() {
     if (at_ >= steps_.size()) return SourceStep::End();
     const FeedStep s = steps_[at_++];
-    if (s.fail != 0) return SourceStep::Failed(s.fail);
+    if (s.fail != 0) return SourceStep::Failed(ReadStatusOf(s.fail));
     if (s.type == 0) return SourceStep::End();
     const RecordDesc* desc = FindRecordDesc(s.type);
     const uint32_t size = desc != nullptr ? desc->fixedSize : sizeof(dxm_header);
@@ -44,7 +46,7 @@ class FakeFeed : public RecordFeed {
     return SourceStep::Record(RecordView(room_.data(), size));
   }
   std::vector<FeedStep> steps_;
-  int deferred_;
+  DeferredFailure deferred_;
   MonInfo* counts_;
   size_t at_ = 0;
   std::vector<unsigned char> room_;
@@ -94,7 +96,14 @@ TEST(RunLoop, StatusAndSinkOrderFollowTheFeedAndTheSinks) {
       {"open fails", {{0, 4}}, 0, 0, kRunFailed, ""},
       {"two records", {{kDescribed, 0}, {kDescribed, 0}, {0, 0}}, 0, 0, 0, "a1/1 b1/1 a2/2 b2/2 "},
       {"fails after a record", {{kDescribed, 0}, {0, 4}}, 0, 0, kRunFailed, "a1/1 b1/1 "},
-      {"deferred failure after every record", {{kDescribed, 0}, {0, 0}}, 1, 0, kRunFailed,
+      {"deferred failure after every record", {{kDescribed, 0}, {0, 0}}, 4, 0, kRunFailed,
+       "a1/1 b1/1 "},
+      // A reader's "no memory" (12) is the call's no-memory status, never
+      // the call's 12 (unknown configuration keyword).
+      {"no memory after a record", {{kDescribed, 0}, {0, kStatusNoMemory}}, 0, 0, kRunNoMemory,
+       "a1/1 b1/1 "},
+      {"no memory at the open", {{0, kStatusNoMemory}}, 0, 0, kRunNoMemory, ""},
+      {"no memory deferred", {{kDescribed, 0}, {0, 0}}, kStatusNoMemory, 0, kRunNoMemory,
        "a1/1 b1/1 "},
       {"sink refuses the first record", {{kDescribed, 0}, {kDescribed, 0}}, 0, 1, kRunOutputFailed,
        "a1/1 b1/1 "},
@@ -110,7 +119,7 @@ TEST(RunLoop, StatusAndSinkOrderFollowTheFeedAndTheSinks) {
     LogSink a("a", true, 0, &log);
     LogSink b("b", false, row.refuseAt, &log);
     RecordSink* sinks[] = {&a, &b};
-    EXPECT_EQ(RunRecords(feed, counts, SinkList{sinks, 2}), row.status) << row.name;
+    EXPECT_EQ(HostStatus(RunRecords(feed, counts, SinkList{sinks, 2})), row.status) << row.name;
     EXPECT_EQ(log, row.log) << row.name;
   }
 }

@@ -236,7 +236,7 @@ TEST_F(SnapFileRead, UntrustedFilesAreReportedAndEndTheRun) {
     std::string out;
     EXPECT_EQ(ReadAll(c.content, &snaps, &out), c.results) << c.what;
     EXPECT_NE(out.find(c.message), std::string::npos) << c.what << "\n" << out;
-    EXPECT_NE(out.find("*** Error encountered (4)"), std::string::npos) << c.what << "\n" << out;
+    EXPECT_NE(out.find("*** Error encountered (1)"), std::string::npos) << c.what << "\n" << out;
     EXPECT_EQ(SessionSnap().bufferSize, 64000u) << c.what;  // never grown for a bad size word
     EXPECT_FALSE(SessionSnap().file.opened) << c.what;
   }

@@ -90,7 +90,7 @@ class FakeSource : public RecordSource {
  private:
   SourceStep Play(RecordSpan room) {
     SourceStep step = ReaderStep(FakeStep(info_, room.data, room.capacity), room);
-    if (g_fake.failWithoutStatus && step.status == SourceStatus::kFailed) step.failStatus = 0;
+    if (g_fake.failWithoutStatus && step.status == SourceStatus::kFailed) step.failStatus = ReadStatus::kOk;
     static const unsigned char kOther[sizeof(dxm_header)] = {12};
     if (g_fake.elsewhere && step.status == SourceStatus::kRecord) step.record.data = kOther;
     return step;
@@ -136,7 +136,7 @@ class DispatchTest : public ::testing::Test {
       if (types.size() > 100) break;  // a looping dispatcher fails the test
       step = dispatch_->Next();
     }
-    *outcome = step.status == SourceStatus::kEnd ? "end" : "fail " + std::to_string(step.failStatus);
+    *outcome = step.status == SourceStatus::kEnd ? "end" : "fail " + std::to_string(ReadCode(step.failStatus));
     return types;
   }
 
@@ -159,7 +159,7 @@ TEST_F(DispatchTest, KindWithoutReaderEndsTheRunNamingTheKind) {
     fflush(stdout);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(step.status, SourceStatus::kFailed) << kind;
-    EXPECT_NE(step.failStatus, 0) << kind;
+    EXPECT_NE(step.failStatus, ReadStatus::kOk) << kind;
     EXPECT_NE(out.find("Source kind " + std::to_string(kind) + " ("), std::string::npos) << out;
     EXPECT_NE(out.find(SourceKindName(kind)), std::string::npos) << out;
     EXPECT_EQ(info->recordCount, 0);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "exporter/collector.h"
+#include "base/call_guard.h"
 #include "acquire/server/db2_check.h"
 #include "exporter/http_server.h"
 #include "exporter/targets.h"
@@ -66,7 +67,10 @@ int Fail(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// The program; main runs it inside the failure boundary.
+int Main(int argc, char** argv) {
   exporter::ExporterConfig config;
   bool passwordFile = false;
   exporter::WebConfig web;
@@ -196,4 +200,10 @@ int main(int argc, char** argv) {
   signals.join();
   std::fprintf(stderr, "dbprobe-exporter: stopped\n");
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunGuarded("main", [&] { return Main(argc, argv); });
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/diag.h"
+#include "base/call_guard.h"
 #include "base/status.h"
 #include "cli/rounds.h"
 #include "io/file_access.h"
@@ -216,7 +217,10 @@ int RunCheck(int count, char** args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// The program; main runs it inside the failure boundary.
+int Main(int argc, char** argv) {
   // --db2-client PATH names the DB2 client library for every form.
   const std::string named = TakeDb2ClientOption(&argc, argv);
   if (named == "-") return UsageError("--db2-client: missing value");
@@ -301,4 +305,10 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunGuarded("main", [&] { return Main(argc, argv); });
 }

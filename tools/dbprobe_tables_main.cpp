@@ -8,6 +8,7 @@
 
 #include "output/output_options.h"
 #include "run/mainline.h"
+#include "base/call_guard.h"
 #include "tables/load_del_file.h"
 #include "tables/table_catalog.h"
 #include "tables/table_sink.h"
@@ -43,7 +44,10 @@ int UsageError(const std::string& what) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// The program; main runs it inside the failure boundary.
+int Main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return 0;
@@ -85,4 +89,10 @@ int main(int argc, char** argv) {
                  r.skipped != 0 ? (", " + std::to_string(r.skipped) + " skipped").c_str() : "");
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunGuarded("main", [&] { return Main(argc, argv); });
 }

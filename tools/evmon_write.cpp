@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "base/call_guard.h"
 #include "sim/db2sim.h"
 #include "sim/sim_evmon.h"
 
@@ -50,7 +51,10 @@ bool Number(const char* text, unsigned long long* out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// The program; main runs it inside the failure boundary.
+int Main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);  // a reader that goes away is a write error, not a crash
   std::signal(SIGXFSZ, SIG_IGN);  // a file size limit is a write error (EFBIG), not a silent end
   SimEvmonOptions options;
@@ -124,4 +128,12 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "dbprobe_evmon: %llu records in %u file(s)\n",
                static_cast<unsigned long long>(mon.records()), mon.files());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return CatchAll([&] { return Main(argc, argv); }, [](const EscapedException& e) {
+    std::fprintf(stderr, "dbprobe_evmon: %s\n", e.text);
+  });
 }

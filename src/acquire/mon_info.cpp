@@ -84,3 +84,11 @@ void CountRecord(MonInfo* info, const void* record) {
   ++info->recordCount;
   CountRecordType(info, header.type);
 }
+
+void NoteDeferredFailure(DeferredFailure* failure, LossKind kind, ReadStatus status) {
+  if (!failure->Any()) {
+    failure->status = status;
+    std::snprintf(failure->firstCause, sizeof failure->firstCause, "%s", LastReportedError());
+  }
+  failure->counts[static_cast<int>(kind)] += 1;
+}

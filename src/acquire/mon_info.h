@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/diag.h"
+#include "base/status.h"
 #include "output/line_printer.h"
 #include "platform/db2/db2api.h"
 
@@ -64,6 +66,29 @@ struct RecordCopy {
 struct RecordBufferRelease {
   void operator()(unsigned char* buffer) const;
 };
+
+// What a failure that did not stop the source lost.
+enum class LossKind : uint8_t {
+  kEventRecord,   // a record of the event data (cut, unreadable, damaged)
+  kEventFile,     // a numbered event file that is there but cannot be read
+  kSnapshotSave,  // a snapshot that could not be saved to the snapshot file
+};
+constexpr int kLossKinds = 3;
+
+// Failures that did not stop the source: the run delivers every record it can,
+// then ends with a failure. Each loss has been reported as an error when it is
+// noted; the first report is kept for the run's closing summary.
+struct DeferredFailure {
+  ReadStatus status = ReadStatus::kOk;  // kOk: nothing was lost
+  int32_t counts[kLossKinds] = {};      // losses of each kind
+  char firstCause[kMsgBufSize] = {};    // the error reported for the first loss
+  bool Any() const { return status != ReadStatus::kOk; }
+};
+
+// Notes one loss of `kind` with `status`; call it right after reporting the
+// cause (the last error reported becomes the first cause when it is the
+// first loss).
+void NoteDeferredFailure(DeferredFailure* failure, LossKind kind, ReadStatus status);
 
 // The monitor context: what the run, the sources and the consumers of records
 // share. The event source's file, pipe, file name and byte order are kept by
@@ -126,10 +151,10 @@ struct MonInfo {
   // to tell a reader that fails while moving on (the failed record is
   // skipped) from one that fails in place (the run ends).
   uint64_t sourceProgress = 0;
-  // Status of a failure that did not stop the source (a snapshot that could
-  // not be saved): the run delivers every record, then ends with a failure.
-  // Reset by SourceDispatch::Open.
-  int32_t deferredStatus = 0;
+  // Failures that did not stop the source (a snapshot that could not be
+  // saved, damaged event data): the run delivers every record, then ends with
+  // a failure. Reset by SourceDispatch::Open.
+  DeferredFailure deferred;
 };
 
 // The monitor context, kept between calls in the session.

@@ -9,7 +9,9 @@
 #include <new>
 #include <utility>
 
+#include "acquire/mon_info.h"
 #include "base/diag.h"
+#include "base/status.h"
 #include "stream/record_span.h"
 
 // How a step of a source ended.
@@ -25,8 +27,8 @@ struct SourceStep {
   // kRecord: the record at the start of the room, spanning exactly its used
   // length (its length word, checked against the room).
   RecordView record;
-  // kFailed: the reader's non-zero status (12 no memory, 8 no reader, 4 source error, ...).
-  int failStatus = 0;
+  // kFailed: the reader's failure (no memory, no reader, source error, ...).
+  ReadStatus failStatus = ReadStatus::kOk;
 
   static SourceStep Record(RecordView record) {
     SourceStep step;
@@ -35,7 +37,7 @@ struct SourceStep {
     return step;
   }
   static SourceStep End() { return SourceStep(); }
-  static SourceStep Failed(int status) {
+  static SourceStep Failed(ReadStatus status) {
     SourceStep step;
     step.status = SourceStatus::kFailed;
     step.failStatus = status;
@@ -49,7 +51,7 @@ struct SourceStep {
 // against the room before anything reads the record.
 inline SourceStep ReaderStep(int status, RecordSpan room) {
   if (status == -1) return SourceStep::End();
-  if (status != 0) return SourceStep::Failed(status);
+  if (status != 0) return SourceStep::Failed(ReadStatusOf(status));
   uint32_t size = 0;
   if (room.Holds(sizeof size)) std::memcpy(&size, room.data, sizeof size);
   // The view's length is the record's own word; the dispatch refuses it
@@ -81,9 +83,9 @@ class RecordFeed {
   virtual ~RecordFeed() = default;
   virtual SourceStep Open() = 0;
   virtual SourceStep Next() = 0;
-  // A failure that did not stop the source: the run delivers every record,
+  // Failures that did not stop the source: the run delivers every record,
   // then ends with a failure.
-  virtual int DeferredStatus() const = 0;
+  virtual const DeferredFailure& Deferred() const = 0;
 };
 
 // A source made for one run (the source table's factories): nullptr, after

@@ -1,6 +1,7 @@
 // What the sources take from the run options: built by the run control once
-// per run, after the request check. Texts point into the run options, which
-// outlive the run.
+// per run, after the request check. Texts point into the call's run options
+// and live as long as the call: the run context empties them before its run
+// options go (ForgetSourceTexts).
 #pragma once
 #include "base/context_slot.h"
 #include <cstdint>

@@ -1,6 +1,8 @@
 // Diagnostics destinations, reporters, PostError and fixed-level trace lines.
 #include "base/diag.h"
 
+#include "base/status.h"
+
 #include <cstdarg>
 #include <cstring>
 
@@ -141,7 +143,15 @@ void ReportWarning(const char* text, const char* /*routine*/) {
   }
 }
 
+// Keeps `text` as the last error reported.
+static void KeepLastError(const char* text) {
+  std::snprintf(g_diag.lastError, sizeof g_diag.lastError, "%s", text != nullptr ? text : "");
+}
+
+const char* LastReportedError() { return g_diag.lastError; }
+
 void ReportError(const char* text, const char* /*routine*/) {
+  KeepLastError(text);
   if (!Posting()) {
     WriteDiag("*** Error. %s", text);
   } else {
@@ -150,6 +160,7 @@ void ReportError(const char* text, const char* /*routine*/) {
 }
 
 void ReportUnexpected(const char* text, const char* routine) {
+  KeepLastError(text);
   if (!Posting()) {
     // A long routine name cuts the prefix; WriteDiag then appends the text.
     int n = std::snprintf(g_diag.unexpectedPrefix, sizeof g_diag.unexpectedPrefix,
@@ -272,6 +283,7 @@ void ReportUnknownType(const char* traceRoutine, const char* dispatch, uint32_t 
 }
 
 int TerminalError(int code) {
-  ReportErrorF("TerminalError", "%s: *** Error encountered (%d)\n", ProgramName(), code);
+  ReportErrorF("TerminalError", "%s: *** Error encountered (%d)", ProgramName(),
+               HostStatus(RunStatusOfSourceFailure(ReadStatusOf(code))));
   return code;
 }

@@ -32,6 +32,7 @@ struct DiagState {
   char traceText[kMsgBufSize] = {}; // text part of a trace line
   char traceLine[kMsgBufSize] = {}; // whole trace line
   char unexpectedPrefix[64] = {};   // prefix of an unexpected-error line
+  char lastError[kMsgBufSize] = {}; // text of the last error reported (printed or posted)
   int32_t depth = 0;                // routine nesting depth
   // The names of open routines take room in a save area of kTraceSaveSize
   // bytes, one after the other: only their offsets are kept.
@@ -70,6 +71,10 @@ void ReportWarning(const char* text, const char* routine);
 void ReportError(const char* text, const char* routine);
 // Reports an unexpected error ("*** Unexpected Error in dbprobe.<routine>. ").
 void ReportUnexpected(const char* text, const char* routine);
+
+// The text of the last error (or unexpected error) reported, exactly as
+// given to ReportError; "" before the first.
+const char* LastReportedError();
 
 // printf-style reporters: format into the message buffer (checked for
 // overflow and cut to fit), then report as above.
@@ -134,8 +139,9 @@ void rtnentry1(int level, const char* routine, const char* args);
 // Records the exit of `routine` with its result.
 void rtnexit1(int level, const char* routine, int32_t result);
 
-// Reports "*** Error encountered (code)" and returns `code`; the caller ends
-// its run with that status. It never ends the process.
+// Reports the closing error of a source that fails the run with reader status
+// `code`: "*** Error encountered (N)", N the status the call then returns
+// (RunStatusOfSourceFailure). Returns `code`. It never ends the process.
 int TerminalError(int code);
 
 // Entry/exit pair of the routine trace for one routine activation:

@@ -45,6 +45,18 @@ bool ExceptionCleared() {
   return true;
 }
 
+}  // namespace
+
+void ClearStrayJavaException(JNIEnv* env, const char* routine) {
+  if (env->ExceptionCheck() == JNI_FALSE) return;
+  env->ExceptionClear();
+  ReportUnexpected("a Java exception was pending at the end of the call; cleared", routine);
+  // Posting may have called into Java again.
+  if (env->ExceptionCheck() != JNI_FALSE) env->ExceptionClear();
+}
+
+namespace {
+
 // Replaces the global reference `*cached` with one to `cls` unless it is
 // already that class; true when it changed (the ids of the old class go).
 bool AdoptClass(jclass* cached, jclass cls) {

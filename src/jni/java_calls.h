@@ -37,6 +37,12 @@ void SetJavaLong(const char* name, int64_t value);
 void SetJavaInt(const char* name, int32_t value);
 void SetJavaShort(const char* name, int16_t value);
 
+// At the end of a JNI call: an exception still pending in `env` (the library
+// throws none into Java; one the JVM raised and nothing cleared) is reported
+// as an unexpected error of `routine` and cleared, so the host's Java code
+// never sees one it did not cause.
+void ClearStrayJavaException(JNIEnv* env, const char* routine);
+
 // Hands one error text to the host's setError (to the error file when the host has none).
 void PostJavaError(const char* text);
 

@@ -73,19 +73,22 @@ int16_t mainline(int count, char** args, RecordSink* sink) {
   return mainline(count, args, sinks);
 }
 
-int16_t mainline(int count, char** args, const RunSinks& sinks) {
+namespace {
+
+// The run of mainline, in the call's statuses.
+RunStatus RunMain(int count, char** args, const RunSinks& sinks) {
   RecordSink* const sink = sinks.replacing;
   if (sinks.alongsideCount > kMaxAlongsideSinks) {
     ReportErrorF("mainline", "%zu sinks alongside the output file; at most %zu are taken",
                  sinks.alongsideCount, kMaxAlongsideSinks);
-    return kRunOutputFailed;
+    return RunStatus::kOutputFailed;
   }
   // The call's state, fresh for every call; on the heap, for the line buffer
   // it holds is too large for the stack of every host's thread.
   const std::unique_ptr<RunContext> owned(new (std::nothrow) RunContext(TheSession()));
   if (owned == nullptr) {
     ReportErrorF("mainline", "malloc(%zu) failed", sizeof(RunContext));
-    return kStatusNoMemory;
+    return RunStatus::kNoMemory;
   }
   RunContext& context = *owned;
   // The host's outputs, and room for the output file after them.
@@ -107,10 +110,10 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
   context.session.postErrors = p->postErrors;  // reports print until the parse is done
   p->status[kOptO] = kParmAccepted;
   ForgetPostedErrors();
-  int16_t rc = parms(count, args, p);
-  if (rc != 0) {
+  const ParseCode parsed = static_cast<ParseCode>(parms(count, args, p));
+  if (parsed != kParseOk) {
     ReportError(p->aboutText, "mainline");
-    return rc;
+    return RunStatusOfParse(parsed);
   }
   ForceOutputSettings(p);
   context.session.postErrors = p->postErrors;  // and are posted from here on
@@ -122,22 +125,33 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
     const Db2Client& client = TheDb2Client();
     if (!client.ok()) {
       ReportError(client.error().c_str(), "mainline");
-      return kRunNoDb2Client;
+      return RunStatus::kNoDb2Client;
     }
     TraceF(1, "mainline", "DB2 client library: %s", client.Describe().c_str());
   }
 
   // The output must be open before a source is read: a record read and not
   // written would be lost. A sink takes the place of the file.
-  if (sink == nullptr && openOutFile(context.outputOptions) != 0) return kRunOutputFailed;
+  if (sink == nullptr && openOutFile(context.outputOptions) != 0) return RunStatus::kOutputFailed;
+  // A call left by an exception (caught at its entry) still closes the
+  // output: its lines written, its lock released for the next call.
+  struct CloseOnUnwind {
+    const OutputOptions* options;
+    ~CloseOnUnwind() {
+      if (options != nullptr) closeOutFile(*options);
+      SessionMonInfo().outFile = nullptr;
+    }
+  } closeOnUnwind{sink == nullptr ? &context.outputOptions : nullptr};
   SessionMonInfo().outFile = sink == nullptr ? context.output.stream : nullptr;
 
-  rc = ValidateRequest(p, &SessionMonInfo());
-  if (rc != 0) {
+  // The request check answers in the call's statuses already.
+  const RunStatus checked = static_cast<RunStatus>(ValidateRequest(p, &SessionMonInfo()));
+  if (checked != RunStatus::kOk) {
+    closeOnUnwind.options = nullptr;
     if (sink == nullptr) closeOutFile(context.outputOptions);
     SessionMonInfo().outFile = nullptr;
     AboutToStderr();
-    return rc;
+    return checked;
   }
   BuildSourceOptions(*p);
   // A sink's host runs for a long time and asks again and again: saving every
@@ -167,14 +181,21 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
       order[used++] = sinks.alongside[i];
     }
   }
-  int16_t status = RunRecords(source, SessionMonInfo(), SinkList{order, used});
+  RunStatus status = RunRecords(source, SessionMonInfo(), SinkList{order, used});
 
-  if (sink == nullptr && closeOutFile(context.outputOptions) != 0 && status == 0) {
-    status = kRunOutputFailed;
+  closeOnUnwind.options = nullptr;
+  if (sink == nullptr && closeOutFile(context.outputOptions) != 0 && status == RunStatus::kOk) {
+    status = RunStatus::kOutputFailed;
   }
   SessionMonInfo().outFile = nullptr;
   session.firstCall = 0;
   return status;
+}
+
+}  // namespace
+
+int16_t mainline(int count, char** args, const RunSinks& sinks) {
+  return static_cast<int16_t>(HostStatus(RunMain(count, args, sinks)));
 }
 
 void UseCommandLineHost() {

@@ -35,7 +35,7 @@ void UseCommandLineHost();
 extern const char* const kAboutText;
 
 // Runs one request given as a command-line argument vector; returns the
-// run's status (0, 1, 9 to 15 or the parser's 1 to 6).
+// run's status (0, 1, 2 to 6 from the parser, 8 to 15, or 17 when memory ran out).
 int16_t mainline(int count, char** args);
 
 // The same run with its records handed to `sink` instead of the output file:

@@ -1,4 +1,5 @@
-// The walker's process-wide state and its resets.
+// The stream walker's cursor (the call's, bound by the run context) and its
+// resets.
 #include <cstdio>
 
 #include "base/hex_dump.h"

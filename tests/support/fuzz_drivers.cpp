@@ -255,7 +255,7 @@ bool RunSource(FILE* out, uint32_t caseNo, size_t cap, long* records, int* statu
     ++*records;
     step = dispatch.Next();
   }
-  *status = step.status == SourceStatus::kFailed ? step.failStatus : 0;
+  *status = step.status == SourceStatus::kFailed ? ReadCode(step.failStatus) : 0;
   SetDebugLevel(0);
   return true;
 }

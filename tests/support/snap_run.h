@@ -56,7 +56,7 @@ inline SourceRun RunSnapSource(int32_t kind) {
     step = dispatch.Next();
   }
   run.out = testing::internal::GetCapturedStdout();
-  run.status = step.status == SourceStatus::kFailed ? step.failStatus : dispatch.DeferredStatus();
+  run.status = ReadCode(step.status == SourceStatus::kFailed ? step.failStatus : dispatch.Deferred().status);
   std::fclose(out);
   SessionMonInfo().outFile = nullptr;
   run.lines = SplitLines(testsupport::ReadFile("dxcsv.del"));

@@ -165,8 +165,9 @@ int SourceDispatch::Settle(const SourceStep& step, const char* routine) {
       return kStatusEnd;
     case SourceStatus::kFailed:
       // A failure always carries a failure status, never "record" or "end".
-      return step.failStatus != 0 && step.failStatus != kStatusEnd ? step.failStatus
-                                                                   : kStatusPlatform;
+      return step.failStatus != ReadStatus::kOk && step.failStatus != ReadStatus::kEnd
+                 ? ReadCode(step.failStatus)
+                 : kStatusPlatform;
     case SourceStatus::kRecord:
       break;
   }
@@ -190,7 +191,7 @@ int SourceDispatch::ReadOne() {
 
 SourceStep SourceDispatch::Open() {
   RoutineTrace rt("OpenMon");
-  info_->deferredStatus = 0;
+  info_->deferred = DeferredFailure();
   info_->runStartCount = info_->recordCount;
   open_ = false;
   source_.reset();
@@ -214,7 +215,7 @@ SourceStep SourceDispatch::Open() {
     rt.Exit(kStatusEnd);
     return SourceStep::End();
   }
-  if (status != 0) return SourceStep::Failed(rt.Exit(status));
+  if (status != 0) return SourceStep::Failed(ReadStatusOf(rt.Exit(status)));
   open_ = true;
   rt.Exit(0);
   return SourceStep::Record(Current());
@@ -225,7 +226,7 @@ SourceStep SourceDispatch::Next() {
   if (!open_ || source_ == nullptr || !info_->recordBuffer) {  // ended, failed or never opened
     ReportErrorF("ReadMon", "no %s source is open; nothing was read",
                  SourceKindName(info_->sourceKind));
-    return SourceStep::Failed(rt.Exit(kStatusPlatform));
+    return SourceStep::Failed(ReadStatusOf(rt.Exit(kStatusPlatform)));
   }
   int stalled = 0;
   for (;;) {
@@ -245,14 +246,14 @@ SourceStep SourceDispatch::Next() {
                    "%s source failed with status %d %d times without moving on; run ended",
                    SourceKindName(info_->sourceKind), status, stalled);
       open_ = false;
-      return SourceStep::Failed(rt.Exit(status));
+      return SourceStep::Failed(ReadStatusOf(rt.Exit(status)));
     }
     TraceF(2, "ReadMon", "record not produced (status %d); reading on", status);
   }
   const int status = KeepHeader(info_, ReadHeader(info_->recordBuffer.get()).type);
   if (status != 0) {
     open_ = false;
-    return SourceStep::Failed(rt.Exit(status));
+    return SourceStep::Failed(ReadStatusOf(rt.Exit(status)));
   }
   rt.Exit(0);
   return SourceStep::Record(Current());

@@ -93,8 +93,8 @@ class SourceDispatch : public RecordFeed {
   SourceStep Next() override;
   // A failure that did not stop the source (a snapshot that could not be
   // saved, damaged event data): the run delivers every record, then ends
-  // with a failure. 0 when there was none.
-  int DeferredStatus() const override { return info_->deferredStatus; }
+  // with a failure.
+  const DeferredFailure& Deferred() const override { return info_->deferred; }
 
  private:
   // The output record buffer as the source's room.

@@ -53,8 +53,8 @@ int ReadSome(EvtReader* run, uint8_t* dest, size_t room, size_t* got) {
     return -1;
   }
   const int err = errno != 0 ? errno : EIO;
-  NoteEvtDamage(run);
   FileError(run->fileName, "reading", err);
+  NoteEvtDamage(run);
   return -1;
 }
 
@@ -68,9 +68,9 @@ int LogRead(EvtReader* run, void* dest, size_t length) {
     if (length > LONG_MAX) return -1;
     const long n = PipeRead(dest, static_cast<long>(length), &run->pipe);
     if (n < 0) {
-      NoteEvtDamage(run);
       errno = run->pipe.lastErrno;
       FileError1(run->pipe.name.c_str(), "reading", 0, "pipe");
+      NoteEvtDamage(run);
       return -1;
     }
     run->offset += static_cast<uint64_t>(n);
@@ -150,8 +150,8 @@ int LogSkip(EvtReader* run, uint64_t length) {
   const int fd = run->file != nullptr ? ::fileno(run->file) : -1;
   if (length > fromWindow &&
       ::lseek(fd, static_cast<off_t>(length - fromWindow), SEEK_CUR) == static_cast<off_t>(-1)) {
-    NoteEvtDamage(run);
     FileError(run->fileName, "seeking", errno != 0 ? errno : EIO);
+    NoteEvtDamage(run);
     return -1;
   }
   run->offset += length;

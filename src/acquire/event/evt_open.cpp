@@ -1,4 +1,5 @@
-// OpenEvtFile and CloseEvtSource: event files and the named pipe.
+// OpenEvtFile, OpenNextEvtFile and CloseEvtSource: event files and the
+// named pipe.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,13 +98,6 @@ NumberedOpen OpenNumberedFile(EvtReader* run) {
   return NumberedOpen::kOpen;
 }
 
-// The end of the event data: a run whose data was damaged says so once more,
-// as the closing error of the run.
-int EndOfEvents(const EvtReader* run) {
-  if (run->info->deferredStatus != 0) TerminalError(run->info->deferredStatus);
-  return kStatusEnd;
-}
-
 int OpenPipe(EvtReader* run) {
   const char* name = run->sourceName;
   ReportNoteF("OpenEvtFile", "Begin listening to named pipe: %s", name);
@@ -165,58 +159,16 @@ void CloseEvtSource(EvtReader* run) {
   run->file = nullptr;
 }
 
-namespace {
-
-// The next record: 0, -1 at the end of the data, or a failure status.
-int ReadEvtSource(EvtReader* run, RecordSpan record) {
-  RoutineTrace rt("ReadEvtSource");
-  for (;;) {
-    const int status = EvtRecRead(run, record);
-    if (status != kStatusEnd) return rt.Exit(status);
-    CloseEvtSource(run);
-    if (IsPipeSource(run)) {
-      ReportNoteF("MonRecRead", "Stop listening to named pipe %s.", run->sourceName);
-      return rt.Exit(EndOfEvents(run));
-    }
-    // Only a missing file ends the sequence. A file that is there but cannot
-    // be read loses its records: that is reported, the run is marked as
-    // damaged, and the next numbered file is read.
-    NumberedOpen opened;
-    do {
-      run->fileNumber += 1;
-      opened = OpenNumberedFile(run);
-      if (opened == NumberedOpen::kFailed) NoteEvtDamage(run);
-      // A number whose name cannot be built ends the sequence (reported).
-    } while (opened == NumberedOpen::kFailed && run->fileName[0] != '\0');
-    if (opened != NumberedOpen::kOpen) return rt.Exit(EndOfEvents(run));
-    ReportNoteF("MonRecRead", "Process log: %s", run->fileName);
-  }
-}
-
-// The source opened and its log header record: 0 or a failure status.
-int OpenEvtSource(EvtReader* run, RecordSpan record) {
-  RoutineTrace rt("OpenEvtSource");
-  int status = OpenEvtFile(run);
-  if (status == 0) status = LogHdrRead(run, record);
-  if (status != 0) CloseEvtSource(run);
-  return rt.Exit(status);
-}
-
-}  // namespace
-
-EventSource::EventSource(MonInfo* info) : run_(info) { run_.sourceName = info->sourceName; }
-
-EventSource::~EventSource() {
-  // Closed quietly: a run that ended normally closed them already.
-  if (run_.file != nullptr) std::fclose(run_.file);
-  run_.file = nullptr;
-  if (run_.pipe.fd >= 0 || run_.pipe.created) PipeCloseNew(&run_.pipe);
-}
-
-SourceStep EventSource::Open(RecordSpan room) { return ReaderStep(OpenEvtSource(&run_, room), room); }
-
-SourceStep EventSource::Next(RecordSpan room) { return ReaderStep(ReadEvtSource(&run_, room), room); }
-
-std::unique_ptr<RecordSource> MakeEventSource(MonInfo* info) {
-  return NewSource<EventSource>(info);
+bool OpenNextEvtFile(EvtReader* run) {
+  // Only a missing file ends the sequence. A file that is there but cannot be
+  // read loses its records: that is reported, the run is marked as damaged,
+  // and the next numbered file is tried.
+  NumberedOpen opened;
+  do {
+    run->fileNumber += 1;
+    opened = OpenNumberedFile(run);
+    if (opened == NumberedOpen::kFailed) NoteEvtDamage(run, EvtLoss::kFile);
+    // A number whose name cannot be built ends the sequence (reported).
+  } while (opened == NumberedOpen::kFailed && run->fileName[0] != '\0');
+  return opened == NumberedOpen::kOpen;
 }

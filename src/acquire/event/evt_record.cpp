@@ -23,9 +23,9 @@ constexpr uint32_t kFirstStreamVersion = 5;
 // Reports a record the source ended inside: the partial record is dropped
 // and the run is marked as damaged.
 void ReportCut(EvtReader* run, uint32_t number) {
-  NoteEvtDamage(run);
   ReportErrorF("EvtRecRead", "Unexpected EOF reading record %u detail from Event File %s", number,
                run->fileName);
+  NoteEvtDamage(run);
 }
 
 // Converts the element header at `p` to this machine's byte order.
@@ -46,12 +46,12 @@ int ConvertFixed(EvtReader* run, RecordSpan record, uint8_t* buf, uint32_t kept,
   }
   const int16_t status = convertV5Rec(record, buf, kept, run->info->dataVersion);
   if (status == kV5Short) {
-    NoteEvtDamage(run);
     ReportErrorF("EvtRecRead",
                  "record %u of Event File %s: %u bytes, shorter than its layout (%u); not converted",
                  number, run->fileName, kept,
                  layout != nullptr ? static_cast<unsigned>(RawLayoutLength(*layout, run->info->dataVersion))
                                    : 0u);
+    NoteEvtDamage(run);
   } else if (status == kV5TextOutside) {
     ReportWarningF("EvtRecRead",
                    "record %u of Event File %s: statement text outside the record; left empty",
@@ -68,6 +68,7 @@ int EvtRecRead(EvtReader* run, RecordSpan record) {
   uint8_t* buf = SessionEvt().buffer.get();
   if (buf == nullptr) return rt.Exit(kStatusEnd);
   const uint32_t number = run->recordsRead + 1;
+  run->recordLossNoted = false;
   // From an event file the record is converted where it lies in the file
   // window; from the pipe it is read into the event buffer.
   const bool windowed = LogWindowed(run);
@@ -95,12 +96,12 @@ int EvtRecRead(EvtReader* run, RecordSpan record) {
   // where the file's usable data ends, reported once, not a record to skip.
   static constexpr uint8_t kZeroHeader[kEvtRecHeaderSize] = {};
   if (std::memcmp(buf, kZeroHeader, kEvtRecHeaderSize) == 0) {
-    NoteEvtDamage(run);
     ReportErrorF("EvtRecRead",
                  "record %u of Event File %s: zero bytes where it should start (offset %llu); "
                  "no usable data follows in this %s",
                  number, run->fileName, static_cast<unsigned long long>(run->offset - kEvtRecHeaderSize),
                  IsPipeSource(run) ? "pipe" : "file");
+    NoteEvtDamage(run);
     return rt.Exit(kStatusEnd);
   }
   run->recordsRead = number;
@@ -121,11 +122,11 @@ int EvtRecRead(EvtReader* run, RecordSpan record) {
     declared = word;
   } else {
     if (word < kEvtRecHeaderSize) {
-      NoteEvtDamage(run);
       ReportErrorF("EvtRecRead",
                    "record %u of Event File %s has length %u, shorter than its header; "
                    "the rest of the %s is skipped",
                    number, run->fileName, word, IsPipeSource(run) ? "pipe" : "file");
+      NoteEvtDamage(run);
       return rt.Exit(kStatusEnd);
     }
     declared = word - kEvtRecHeaderSize;
@@ -153,9 +154,9 @@ int EvtRecRead(EvtReader* run, RecordSpan record) {
     if (run->endOfData) {
       ReportCut(run, number);
     } else {
-      NoteEvtDamage(run);
       ReportErrorF("EvtRecRead", "Error Reading record %u detail from Event File %s", number,
                    run->fileName);
+      NoteEvtDamage(run);
     }
     return rt.Exit(kStatusEnd);
   }
@@ -179,19 +180,19 @@ int EvtRecRead(EvtReader* run, RecordSpan record) {
     // record after it is read in step.
     uint16_t element;
     std::memcpy(&element, buf + 6, sizeof element);
-    NoteEvtDamage(run);
     ReportErrorF("EvtRecRead",
                  "record %u of Event File %s: element %hu of data type %hu is not a logical "
                  "data group; skipped",
                  number, run->fileName, element, topType);
+    NoteEvtDamage(run);
     return rt.Exit(kStatusNotConverted);
   }
   uint16_t groupId;
   std::memcpy(&groupId, buf + 6, sizeof groupId);
   if (!V6HasConverter(groupId)) {
-    NoteEvtDamage(run);
     ReportErrorF("EvtRecRead", "record %u of Event File %s: group %hu is no known record type; skipped",
                  number, run->fileName, groupId);
+    NoteEvtDamage(run);
     return rt.Exit(kStatusNotConverted);
   }
   if (run->swapBytes != 0) SwapStream(buf + kEvtRecHeaderSize, kept);

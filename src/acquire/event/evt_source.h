@@ -15,6 +15,11 @@
 // connected (0, or 8 after the pipe error for "creating" or "opening").
 int OpenEvtFile(EvtReader* run);
 
+// Opens the numbered file after run->fileNumber into run->file, going on past
+// files that are there but cannot be read (each reported and noted as lost
+// data); false when no further file exists (the end of the sequence).
+bool OpenNextEvtFile(EvtReader* run);
+
 // Closes the file or the pipe (removing a FIFO this run made).
 void CloseEvtSource(EvtReader* run);
 

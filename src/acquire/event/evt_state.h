@@ -57,15 +57,28 @@ struct EvtReader {
   bool invalidLog = false;            // the log had no valid byte-order word: a bare stream
   bool endOfData = false;             // the last failed LogRead met the end of the data
   long partialBytes = 0;              // bytes a failed pipe read delivered before the end
+  bool recordLossNoted = false;       // the record being read was counted as lost
   NamedPipe pipe;                     // the named pipe (pipe source)
 };
 
 // True for the pipe source kind.
 inline bool IsPipeSource(const EvtReader* run) { return run->info->sourceKind == SRC_EVENT_PIPE; }
 
+// What an event run lost: a record, or a whole numbered file.
+enum class EvtLoss : uint8_t { kRecord, kFile };
+
 // Marks the run's event data as damaged: a record lost to a read error, a cut
-// or a bad length, or a numbered file that could not be read. Reading goes on
-// as far as the framing allows; the run then ends with the source failure.
-inline void NoteEvtDamage(EvtReader* run) {
-  if (run->info->deferredStatus == 0) run->info->deferredStatus = kStatusSourceError;
+// or a bad length, or a numbered file that could not be read. Called right
+// after the loss is reported (that report is the cause the run's closing
+// summary names when it is the first). A record is counted once however many
+// reports it takes. Reading goes on as far as the framing allows; the run then
+// ends with the source failure.
+inline void NoteEvtDamage(EvtReader* run, EvtLoss loss = EvtLoss::kRecord) {
+  if (loss == EvtLoss::kRecord) {
+    if (run->recordLossNoted) return;
+    run->recordLossNoted = true;
+  }
+  NoteDeferredFailure(&run->info->deferred,
+                      loss == EvtLoss::kRecord ? LossKind::kEventRecord : LossKind::kEventFile,
+                      ReadStatus::kSourceError);
 }

@@ -260,7 +260,7 @@ int SaveSnapshot(const unsigned char* buffer, uint32_t capacity) {
   if (rc != 0) {
     // The save file is a copy; the snapshot's records are still delivered,
     // and the run ends with a failure once they are.
-    SessionMonInfo().deferredStatus = TerminalError(rc);
+    NoteDeferredFailure(&SessionMonInfo().deferred, LossKind::kSnapshotSave, ReadStatusOf(rc));
     return rt.Exit(0);
   }
   SessionSnap().file.snapshotsWritten += 1;

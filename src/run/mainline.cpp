@@ -95,7 +95,7 @@ RunStatus RunMain(int count, char** args, const RunSinks& sinks) {
   if (sinks.hostOutputCount >= CallOutputs::kMax) {
     ReportErrorF("mainline", "%zu outputs beside the output file; at most %zu are taken",
                  sinks.hostOutputCount, CallOutputs::kMax - 1);
-    return kRunOutputFailed;
+    return RunStatus::kOutputFailed;
   }
   for (size_t i = 0; i < sinks.hostOutputCount; ++i) {
     AddCallOutput(sinks.hostOutputs[i].fd, sinks.hostOutputs[i].name);

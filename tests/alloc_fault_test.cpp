@@ -317,9 +317,8 @@ TEST(AllocationFaults, ThrowingAllocationsEndTheCallCleanly) {
       {"health", Driver::kDbprobem, "-HEALTH db2", {}},
       {"configuration", Driver::kDbprobem, "-CONFIGURATION dbm", {}},
       {"alert settings", Driver::kDbprobem, "-ALERT dbm", {}},
-      // Not the counters: their layer takes some failed allocations as a
-      // counter it cannot find or sample (reported), and the run ends with
-      // that counter's value missing and status 0.
+      {"counters", Driver::kDbprobem, "-PERFMON",
+       {"DBPROBE_PDH_ROOT=" + std::string(DBPROBE_TEST_DATA) + "/perf/cpu2/s1", "COMPUTERNAME=TESTBOX"}},
       {"event files", Driver::kDbprobem, "-PATH ev", {}},
       {"JSON lines of a snapshot", Driver::kJsonl, "-SNAPSHOT applications", {}},
       {"JSON lines of event files", Driver::kJsonl, "-PATH ev", {}},

@@ -33,7 +33,10 @@ int AddCountersWild(const char* path) {
       SessionPerf().expandBuffer.reset();
       continue;
     }
-    if (status != PDH_OK) return rt.Exit(pdhError("PdhExpandCounterPath", status, path));
+    if (status != PDH_OK) {
+      const int rc = pdhError("PdhExpandCounterPath", status, path);
+      return rt.Exit(status == PDH_MEMORY_ALLOCATION_FAILURE ? kStatusNoMemory : rc);
+    }
     break;
   }
   // The answer: NUL-terminated paths, then an empty one; read within the buffer.

@@ -41,7 +41,10 @@ void ReadValues() {
 int CollectPerfData() {
   RoutineTrace rt("CollectPerfData");
   const PDH_STATUS status = PdhCollectQueryData(SessionPerf().query);
-  if (status != PDH_OK) return rt.Exit(pdhError("PdhCollectQueryData", status, ""));
+  if (status != PDH_OK) {
+    const int rc = pdhError("PdhCollectQueryData", status, "");
+    return rt.Exit(status == PDH_MEMORY_ALLOCATION_FAILURE ? kStatusNoMemory : rc);
+  }
   return rt.Exit(0);
 }
 

@@ -35,6 +35,8 @@ PDH_STATUS PdhExpandCounterPathA(const char* wildPath, char* expanded, uint32_t*
   if (p.hasInstance && object.instances != PdhInstances::kTotalOnly) {
     if (!PdhTakeSample(Bit(object.table), &g_pdh.instances)) return PDH_NO_DATA;
     table = &g_pdh.instances.tables[object.table];
+    // An instance lost for lack of memory is not "no such instance".
+    if (table->rowLost) return PDH_MEMORY_ALLOCATION_FAILURE;
     if (!table->ok) return PDH_NO_DATA;
   }
   char wanted[kPdhInstanceMax + 1];

@@ -79,6 +79,14 @@ PDH_STATUS PdhCollectQueryData(PDH_HQUERY query) {
     std::swap(q->cur, q->prev);
     return PDH_NO_DATA;
   }
+  // A row lost for lack of memory would show as a counter with no data: the
+  // sample fails instead, and the one before stays.
+  for (const PdhTable& t : q->cur->tables) {
+    if (t.rowLost) {
+      std::swap(q->cur, q->prev);
+      return PDH_MEMORY_ALLOCATION_FAILURE;
+    }
+  }
   for (auto& c : q->counters) std::swap(c->hint, c->prevHint);
   return PDH_OK;
 }

@@ -13,6 +13,7 @@ PdhRawRow* PdhTable::add(const char* name, size_t length) {
     try {
       rows.emplace_back();
     } catch (const std::bad_alloc&) {
+      rowLost = true;
       return nullptr;
     }
   }

@@ -26,14 +26,16 @@ struct PdhTable {
   std::vector<PdhRawRow> rows;  // rows[0 .. count) are this sample's
   size_t count = 0;
   bool ok = false;  // the table was read in this sample
+  bool rowLost = false;  // a row could not be added for lack of memory
 
   // Starts a new sample of the table.
   void clear() {
     count = 0;
     ok = false;
+    rowLost = false;
   }
   // A fresh zeroed row named `name` (cut to kPdhInstanceMax), or nullptr when
-  // no memory is left.
+  // no memory is left (rowLost is then set: the sample is incomplete).
   PdhRawRow* add(const char* name, size_t length);
   // The row named `name`, looked for at `hint` first; nullptr when none.
   const PdhRawRow* find(const char* name, size_t* hint) const;

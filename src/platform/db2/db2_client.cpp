@@ -55,10 +55,6 @@ SQL_API_RC StubMessage(char* buffer, short room, short, const char*, struct sqlc
 
 SQL_API_RC StubState(char*, short, short, char*) { return -3; }
 
-}  // namespace
-
-namespace {
-
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -184,10 +180,8 @@ Db2Client::Db2Client(Db2Client&& o) noexcept
   o.control_ = nullptr;
 }
 
-Db2Client::~Db2Client() {
-  // A client library is never unloaded: DB2's keeps threads and handlers.
-  (void)handle_;
-}
+// A loaded client library is never unloaded: DB2's keeps threads and handlers.
+Db2Client::~Db2Client() = default;
 
 Db2Client Db2Client::Load(const Db2ClientChoice& choice) {
   Db2Client c;

@@ -2,6 +2,7 @@
 # Checks the include graph against the layering the README states. Rooms of
 # src/ and their ranks, lowest first:
 #   base < io < stream < output, platform/db2, platform/pdh, platform/pipe
+#   (acquire ranks above output but never includes it)
 #   < acquire < acquire/server < acquire/{snapshot,event,config,counters}
 #   < acquire/dispatch < jni < run
 # A file may include its own room and any room of a lower rank; rooms of the
@@ -78,7 +79,12 @@ while IFS= read -r file; do
     to=$(dirname "$inc")
     [ "$to" = "$from" ] && continue
     to_rank=$(rank "$to")
-    if [ "$to_rank" -ge "$from_rank" ]; then
+    # Acquisition hands records up and is handed what it calls back into
+    # the output side (hooks in its options); it never includes output.
+    if [ "${from%%/*}" = acquire ] && [ "$to" = output ]; then
+      echo "layers: src/$file includes $inc (acquire may not include output)"
+      bad=1
+    elif [ "$to_rank" -ge "$from_rank" ]; then
       echo "layers: src/$file includes $inc ($from may not include $to)"
       bad=1
     fi

@@ -8,7 +8,7 @@
 
 #include "base/context_slot.h"
 #include "output/line_printer.h"
-#include "output/snap_save_file.h"
+#include "io/snap_save_file.h"
 #include "platform/pdh/pdh_state.h"
 #include "run/parms.h"
 #include "run/session.h"

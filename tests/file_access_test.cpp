@@ -14,7 +14,7 @@
 #include "output/line_printer.h"
 #include "output/out_file.h"
 #include "output/out_line.h"
-#include "output/snap_save_file.h"
+#include "io/snap_save_file.h"
 #include "run/parms.h"
 #include "run/run_options.h"
 #include "support/test_support.h"

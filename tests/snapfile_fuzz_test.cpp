@@ -18,7 +18,7 @@
 #include "acquire/dispatch/source_dispatch.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"
-#include "output/snap_save_file.h"
+#include "io/snap_save_file.h"
 #include "platform/db2/db2api.h"
 #include "sim/db2sim.h"
 #include "base/diag.h"

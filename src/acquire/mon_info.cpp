@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/diag.h"
-#include "output/record_stats.h"
 #include "acquire/source_options.h"
 #include "stream/record.h"
 #include "stream/record_init.h"
@@ -77,8 +76,8 @@ static dxm_time ReadTimeNow() {
 }
 
 void CountRecord(MonInfo* info, const void* record) {
-  static_assert(kTypeSlots == kStatSlots, "the statistics read every per-type counter");
-  if (CurrentSourceOptions().statsByHour) RecStats(record, info->recordCount, info->typeCount, ReadTimeNow());
+  const SourceOptions& options = CurrentSourceOptions();
+  if (options.statsByHour && options.recordStats != nullptr) options.recordStats(record, info, ReadTimeNow());
   dxm_header header;
   std::memcpy(&header, record, sizeof header);
   ++info->recordCount;

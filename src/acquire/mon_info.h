@@ -18,7 +18,7 @@
 
 #include "base/diag.h"
 #include "base/status.h"
-#include "output/line_printer.h"
+#include "stream/record_sink.h"
 #include "platform/db2/db2api.h"
 
 

@@ -6,6 +6,10 @@
 #include "base/context_slot.h"
 #include <cstdint>
 
+#include "stream/record.h"
+
+struct MonInfo;
+
 // Settings of the sources.
 struct SourceOptions {
   int16_t snapType = 0;         // snapshot request code (0: none)
@@ -25,6 +29,12 @@ struct SourceOptions {
   bool verbose = false;         // -V
   bool statsByHour = false;     // -S
   bool saveSnapshots = true;    // live snapshots are saved to the snapshot file
+  // What the run control gives the sources to call (they never reach the
+  // output layer themselves): the lines already made are written out before
+  // a source waits for its writer (a pipe), and with statsByHour each record
+  // is handed to the record statistics before it is counted.
+  void (*beforeWait)() = nullptr;
+  void (*recordStats)(const void* record, MonInfo* info, const dxm_time& readTime) = nullptr;
 };
 
 // The options of the call in progress.

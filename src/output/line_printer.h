@@ -14,14 +14,9 @@
 #include "output/out_line.h"
 #include "io/time_text.h"
 #include "stream/record_desc.h"
+#include "stream/record_sink.h"
 #include "stream/record_span.h"
 
-// Where a record stands in its run, as the line printer numbers its line and
-// decides its heading.
-struct PrintPosition {
-  int32_t recordNumber = 0;  // the run's record counter
-  int32_t countOfType = 0;   // records of its type produced so far, itself included
-};
 
 // Output settings of the line being written, taken from the output options.
 struct LineModes {

@@ -24,7 +24,11 @@
 
 class RunContext {
  public:
-  explicit RunContext(Session& session) : session(session) {}
+  // The sources get from here what they call back into the output side.
+  explicit RunContext(Session& session) : session(session) {
+    sourceOptions.beforeWait = FlushPendingLines;
+    sourceOptions.recordStats = StatsOfRecord;
+  }
   // The source options point into `parms`: they are emptied before it goes.
   ~RunContext() { ForgetSourceTexts(); }
   RunContext(const RunContext&) = delete;

@@ -6,6 +6,7 @@
 #include "acquire/server/snap_buffer.h"
 #include "acquire/source_options.h"
 #include "output/output_options.h"
+#include "output/record_stats.h"
 #include "run/parms.h"
 #include "stream/stream_options.h"
 
@@ -52,4 +53,9 @@ void ForgetSourceTexts() {
 void ApplyRunOptions(const Parms& parms) {
   BuildOutputOptions(parms);
   BuildSourceOptions(parms);
+}
+
+void StatsOfRecord(const void* record, MonInfo* info, const dxm_time& readTime) {
+  static_assert(kTypeSlots == kStatSlots, "the statistics read every per-type counter");
+  RecStats(record, info->recordCount, info->typeCount, readTime);
 }

@@ -1,6 +1,9 @@
 // Hands each layer its part of the run options, once per run.
 #pragma once
 
+#include "stream/record.h"
+
+struct MonInfo;
 struct OutputOptions;
 struct Parms;
 
@@ -16,3 +19,7 @@ void ApplyRunOptions(const Parms& parms);
 // texts. They point into the run options of a call, which end with it; the
 // call state does this as it ends, so nothing can read a finished call's texts.
 void ForgetSourceTexts();
+
+// Hands a record to the record statistics before the source counts it (the
+// sources' recordStats hook).
+void StatsOfRecord(const void* record, MonInfo* info, const dxm_time& readTime);

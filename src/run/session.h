@@ -33,7 +33,7 @@
 #include "io/time_text.h"
 #include "output/heading.h"
 #include "output/record_stats.h"
-#include "output/snap_save_file.h"
+#include "io/snap_save_file.h"
 #include "run/run_state.h"
 
 class Session {

@@ -9,6 +9,13 @@
 #include "stream/record_span.h"
 
 // Where a record stands in its run.
+// Where a record stands in its run, as the line printer numbers its line and
+// decides its heading.
+struct PrintPosition {
+  int32_t recordNumber = 0;  // the run's record counter
+  int32_t countOfType = 0;   // records of its type produced so far, itself included
+};
+
 struct RecordPlace {
   int32_t number = 0;  // record counter of the run (1 for the first record)
   uint32_t type = 0;   // record type id

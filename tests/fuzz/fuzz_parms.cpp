@@ -20,7 +20,7 @@
 #include "acquire/dispatch/source_dispatch.h"
 #include "base/diag.h"
 #include "fuzz/fuzz_harness.h"
-#include "output/snap_save_file.h"
+#include "io/snap_save_file.h"
 #include "platform/db2/db2_client.h"
 #include "run/parm_split.h"
 #include "run/parms.h"

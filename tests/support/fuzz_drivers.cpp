@@ -13,7 +13,7 @@
 #include "base/diag.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"
-#include "output/snap_save_file.h"
+#include "io/snap_save_file.h"
 #include "sim/db2_exports.h"
 #include "run/parms.h"
 #include "run/run_options.h"

@@ -14,7 +14,7 @@
 #include "acquire/source_options.h"
 #include "acquire/mon_info.h"
 #include "acquire/server/snap_state.h"
-#include "output/snap_save_file.h"
+#include "io/snap_save_file.h"
 #include "base/diag.h"
 #include "run/parms.h"
 #include "run/run_options.h"

@@ -10,13 +10,13 @@
 #include <new>
 
 #include "acquire/event/evt_log_read.h"
+#include "acquire/source_options.h"
 #include "acquire/event/evt_source.h"
 #include "acquire/event/evt_state.h"
 #include "base/diag.h"
 #include "base/status.h"
 #include "io/file_access.h"
 #include "io/file_errors.h"
-#include "output/out_file.h"
 
 
 namespace {
@@ -109,7 +109,7 @@ int OpenPipe(EvtReader* run) {
   ReportNote("Event Monitor can now be started.", "OpenEvtFile");
   // Lines already made reach the output file before the read waits for the
   // event monitor, so a reader following the file is not kept waiting.
-  run->pipe.beforeWait = FlushPendingLines;
+  run->pipe.beforeWait = CurrentSourceOptions().beforeWait;
   if (!PipeOpenNew(&run->pipe)) {
     errno = run->pipe.lastErrno;
     FileError1(name, "opening", 0, "pipe");

@@ -17,8 +17,7 @@
 #include "acquire/server/snap_state.h"
 #include "io/file_access.h"
 #include "io/file_errors.h"
-#include "output/out_file.h"
-#include "output/snap_save_file.h"
+#include "io/snap_save_file.h"
 #include "base/diag.h"
 #include "base/status.h"
 #include "acquire/source_options.h"
@@ -278,7 +277,8 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
   }
   // Reading a pipe (standard input) may wait for its writer: the lines
   // already made go to the output file first.
-  if (BytesLeft(in) < 0) FlushPendingLines();
+  void (*const beforeWait)() = CurrentSourceOptions().beforeWait;
+  if (BytesLeft(in) < 0 && beforeWait != nullptr) beforeWait();
   if (f.headerPending) {
     unsigned char word[4];
     // The first byte alone tells a clean end of file from a file cut inside

@@ -1,4 +1,4 @@
-#include "output/snap_save_file.h"
+#include "io/snap_save_file.h"
 
 #include <sys/stat.h>
 

@@ -18,28 +18,38 @@ constexpr const char* kRecordTimeFields[] = {
     "hi_time_stamp",
 };
 
-// Index of the record time field of `desc` (-1: none), looked up once per type.
+// The time field of every record structure, found once (thread-safely: a
+// function-local static) from the record tables.
+struct TimeFields {
+  int16_t field[kRecordStructCount];
+  TimeFields() {
+    int count = 0;
+    const RecordDesc* all = AllRecordDescs(&count);
+    for (int slot = 0; slot < kRecordStructCount; ++slot) {
+      field[slot] = -1;
+      if (slot >= count) continue;
+      const RecordDesc& desc = all[slot];
+      for (const char* name : kRecordTimeFields) {
+        for (uint16_t i = 0; i < desc.fieldCount && field[slot] < 0; ++i) {
+          const FieldDesc& f = desc.fields[i];
+          if (f.storage == StorageKind::TIME && std::strcmp(f.name, name) == 0) {
+            field[slot] = static_cast<int16_t>(i);
+          }
+        }
+        if (field[slot] >= 0) break;
+      }
+    }
+  }
+};
+
+// Index of the record time field of `desc` (-1: none).
 int TimeFieldOf(const RecordDesc* desc) {
-  static int16_t cache[kRecordStructCount];
-  static bool filled[kRecordStructCount] = {};
+  static const TimeFields fields;
   int count = 0;
   const RecordDesc* all = AllRecordDescs(&count);
   const ptrdiff_t slot = desc - all;
   if (slot < 0 || slot >= count || slot >= kRecordStructCount) return -1;
-  if (!filled[slot]) {
-    cache[slot] = -1;
-    for (const char* name : kRecordTimeFields) {
-      for (uint16_t i = 0; i < desc->fieldCount && cache[slot] < 0; ++i) {
-        const FieldDesc& f = desc->fields[i];
-        if (f.storage == StorageKind::TIME && std::strcmp(f.name, name) == 0) {
-          cache[slot] = static_cast<int16_t>(i);
-        }
-      }
-      if (cache[slot] >= 0) break;
-    }
-    filled[slot] = true;
-  }
-  return cache[slot];
+  return fields.field[slot];
 }
 
 }  // namespace

@@ -10,12 +10,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "exporter/collector.h"
-#include "sim/db2sim.h"
+#include "platform/db2/db2_client.h"
 #include "run/mainline.h"
 
 extern "C" int dbprobe(int count, char** args);
@@ -24,18 +25,23 @@ namespace {
 
 constexpr int kExtraApplications = 10000;
 
-void UseManyApplications() {
-  Db2SimUseDefault();
-  SimGroup* sample = &g_db2sim.inst.top[1];
-  const SimGroup appl = sample->children[1];  // the first application of SAMPLE
-  for (int i = 0; i < kExtraApplications; ++i) {
-    sample->children.push_back(appl);
-    // Each its own application id and activity, as on a real server.
-    for (SimGroup& g : sample->children.back().children) {
-      if (g.element == kGrpApplInfo) SimSetText(&g, "appl_id", "*LOCAL.DB2." + std::to_string(100000 + i));
-    }
-    SimSetNum(&sample->children.back(), "rows_read", static_cast<uint64_t>(i) * 37 % 100003);
+// Runs a command of the stand-in the loader loaded (the instance every
+// request of this process reaches).
+void StandIn(const std::string& command) {
+  const Db2StandInControlFn control = TheDb2Client().standInControl();
+  char answer[256] = "";
+  if (control == nullptr || control(command.c_str(), answer, sizeof answer) != 0) {
+    std::fprintf(stderr, "exporter_bench: stand-in: %s: %s\n", command.c_str(),
+                 control == nullptr ? TheDb2Client().Describe().c_str() : answer);
+    std::exit(1);
   }
+}
+
+// The built-in instance with 10,000 more applications in SAMPLE, each its
+// own application id and activity, as on a real server.
+void UseManyApplications() {
+  StandIn("default");
+  StandIn("add-applications " + std::to_string(kExtraApplications));
 }
 
 // The requests of one collection, as command lines.
@@ -61,7 +67,7 @@ void BM_ExporterScrape(benchmark::State& state) {
   }
   state.counters["exposition_bytes"] = static_cast<double>(bytes);
   state.counters["samples"] = static_cast<double>(samples);
-  Db2SimUseDefault();
+  StandIn("default");
 }
 BENCHMARK(BM_ExporterScrape)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
@@ -88,7 +94,7 @@ void BM_SameRequestsToFile(benchmark::State& state) {
   std::remove("dxcsv.del");
   std::remove("seterror.txt");
   if (chdir("/") == 0) rmdir(dir);
-  Db2SimUseDefault();
+  StandIn("default");
 }
 BENCHMARK(BM_SameRequestsToFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

@@ -294,6 +294,8 @@ int Main(int argc, char** argv) {
   int status = 0;
   if (options.interval == 0) {
     status = RunRequestWithSinks(count, args.data(), run) & 0xff;
+    // A request that writes no records says what it did.
+    if (status == 0 && !check.done.empty()) std::fprintf(stderr, "dbprobe: %s\n", check.done.c_str());
   } else {
     status = RunRounds(count, args.data(), run, options.interval, options.count, options.sqlite,
                        [&counter] { return counter.records; });

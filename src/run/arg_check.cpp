@@ -51,6 +51,33 @@ std::string ParseMistakeText(const ParseReport& r) {
   }
 }
 
+// The monitor switches code `code` turns on, by name ("all": every one).
+std::string SwitchNames(int16_t code) {
+  const int16_t kAll = LookupMonitorType("all");
+  if (code != kAll) return MonitorKeywordText(code);
+  std::string names;
+  for (int16_t c = 1; c < kAll; ++c) names += std::string(names.empty() ? "" : ", ") + MonitorKeywordText(c);
+  return names;
+}
+
+// What a completed call of `p` did when its request writes no records:
+// monitor switches turned on (-MONITOR alone or before a reset) and counters
+// reset (-SNAPSHOT reset); "" otherwise.
+std::string DoneText(const Parms& p, const RequestKeywords& k) {
+  const bool reset = k.deciding == kOptSNAPSHOT && p.cfgFile[0] == '\0' &&
+                     LookupSnapshotType(p.snapshot) == LookupSnapshotType("reset");
+  if (k.deciding != kOptMONITOR && !reset) return "";
+  std::string done;
+  const int16_t switches = LookupMonitorType(p.monitor);
+  if (switches != 0) done = "monitor switches turned on: " + SwitchNames(switches);
+  if (reset) {
+    if (!done.empty()) done += "; ";
+    done += "monitor counters reset for ";
+    done += p.dbName[0] != '\0' ? "database " + Escaped(p.dbName) : std::string("all databases");
+  }
+  return done;
+}
+
 }  // namespace
 
 ArgCheck CheckArguments(int count, char** args) {
@@ -73,6 +100,8 @@ ArgCheck CheckArguments(int count, char** args) {
     if (const char* near = NearestKeyword(k.badOption, k.badText)) {
       check.message += " (did you mean '" + std::string(near) + "'?)";
     }
+    return check;
   }
+  check.done = DoneText(p, k);
   return check;
 }

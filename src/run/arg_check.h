@@ -7,6 +7,10 @@
 struct ArgCheck {
   int status = 0;       // the status the call would return; 0 when it would go on
   std::string message;  // "-DB: value too long (9 characters, at most 8)"
+  // What a completed call has done when its request writes no records (it
+  // sets monitor switches or resets counters), said in one line:
+  // "monitor switches turned on: uow"; "" for every other request.
+  std::string done;
 };
 
 // Checks args[1..count-1] as a call parses them and looks up their request

@@ -146,6 +146,9 @@ int16_t LookupConfigType(const char* text);
 int16_t LookupHealthType(const char* text);
 // Alert configuration keyword (ALERT).
 int16_t LookupAlertType(const char* text);
+// The keyword of monitor switch code `code` (1 "uow" ... 8 "all"); "" when
+// the code is none of them.
+const char* MonitorKeywordText(int16_t code);
 // The keyword of request option `opt` (SNAPSHOT, MONITOR, CONFIGURATION,
 // HEALTH, ALERT) within two edits of `text`, the nearest first; nullptr when
 // none is that near.

@@ -253,12 +253,25 @@ TEST_F(ParmsTest, CommandLineHostSaysParameterErrorsOnStandardError) {
       {{"-V", "\x1b]0;title\x07"}, 5, "dbprobe: '\\x1b]0;title\\x07': not an option"},
       {{"-DB", "A\x1b", "-SNAPSHOT", "databse\x07"}, 10,
        "dbprobe: -SNAPSHOT: unknown keyword 'databse\\x07' (did you mean 'database'?)\n"},
+      // A request option given twice is refused; one of each kind, or any
+      // other option given twice, is not.
+      {{"-SNAPSHOT", "database", "/snapshot", "tables"}, 2,
+       "dbprobe: /snapshot: given twice ('database', then 'tables'); one request per run\n"},
+      {{"-MONITOR", "lock", "-SNAPSHOT", "reset", "-MONITOR", "lock"}, 2,
+       "dbprobe: -MONITOR: given twice ('lock', then 'lock'); one request per run\n"},
+      {{"-MONITOR", "lock", "-SNAPSHOT", "reset", "-DB", "NOSUCH", "-DB", "SAMPLE"}, 0,
+       "dbprobe: monitor switches turned on: lock; monitor counters reset for database SAMPLE\n"},
   };
   testsupport::TempDir dir;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.args[0]);
+    testsupport::WriteFile(dir.file("dxcsv.del"), "the last run's\n");
     const testsupport::RunResult run = testsupport::RunProgram(DBPROBE_CLI, r.args, dir.path());
     EXPECT_EQ(run.status, r.status) << run.err;
+    // A refused call leaves the output of the last run as it was.
+    if (r.status != 0) {
+      EXPECT_EQ(testsupport::ReadFile(dir.file("dxcsv.del")), "the last run's\n");
+    }
     EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
     for (const std::string* text : {&run.out, &run.err}) {
       EXPECT_EQ(text->find('\x1b'), std::string::npos) << *text;

@@ -29,6 +29,10 @@ std::string ParseMistakeText(const ParseReport& r) {
   const std::string option = Escaped(r.option);
   switch (r.code) {
     case kParseIllegalOpt:
+      if (r.repeated) {
+        return option + ": given twice (" + Quoted(r.earlier) + ", then " + Quoted(r.value) +
+               "); one request per run";
+      }
       return option + ": unknown option";
     case kParseBadValue:
       if (r.value[0] == '\0' && (r.option[1] == 'D' || r.option[1] == 'd')) {

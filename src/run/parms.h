@@ -128,6 +128,10 @@ struct ParseReport {
   size_t length = 0;
   size_t limit = 0;
   bool exact = false;  // the option takes exactly `limit` characters
+  // A request option given a second time (with code kParseIllegalOpt): the
+  // value it was given first (the second would replace it).
+  bool repeated = false;
+  char earlier[80] = {};
 };
 
 // The same parse without any effect beyond the record (no message printed or

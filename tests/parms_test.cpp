@@ -261,6 +261,12 @@ TEST_F(ParmsTest, CommandLineHostSaysParameterErrorsOnStandardError) {
        "dbprobe: -MONITOR: given twice ('lock', then 'lock'); one request per run\n"},
       {{"-MONITOR", "lock", "-SNAPSHOT", "reset", "-DB", "NOSUCH", "-DB", "SAMPLE"}, 0,
        "dbprobe: monitor switches turned on: lock; monitor counters reset for database SAMPLE\n"},
+      // A request about one database needs its name before the library runs.
+      {{"-ALERT", "Databases"}, 1, "dbprobe: -ALERT Databases: needs a database name (-DB NAME)\n"},
+      {{"/configuration", "database", "-NODE", "N"}, 1,
+       "dbprobe: -CONFIGURATION database: needs a database name (-DB NAME)\n"},
+      {{"-ALERT", "database", "-DB", "SAMPLE"}, 0, ""},
+      {{"-ALERT", "tablespace"}, 0, ""},
   };
   testsupport::TempDir dir;
   for (const Row& r : rows) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "acquire/config/cfg_state.h"
 #include "base/diag.h"
 #include "base/status.h"
 #include "run/parms.h"
@@ -82,6 +83,24 @@ std::string DoneText(const Parms& p, const RequestKeywords& k) {
   return done;
 }
 
+// A request that asks DB2 about one database needs its name: the request
+// as typed and what it needs, or "" when nothing is missing.
+std::string MissingDatabase(const Parms& p, const RequestKeywords& k) {
+  if (p.dbName[0] != '\0' || p.cfgFile[0] != '\0') return "";
+  const char* keyword = nullptr;
+  int16_t code = 0;
+  if (k.deciding == kOptCONFIGURATION) {
+    keyword = p.configuration;
+    code = LookupConfigType(keyword);
+  } else if (k.deciding == kOptALERT) {
+    keyword = p.alert;
+    code = LookupAlertType(keyword);
+  }
+  if (keyword == nullptr || !CfgRequestNeedsDatabase(code)) return "";
+  return std::string(RequestOptionName(k.deciding)) + " " + Escaped(keyword) +
+         ": needs a database name (-DB NAME)";
+}
+
 }  // namespace
 
 ArgCheck CheckArguments(int count, char** args) {
@@ -104,6 +123,13 @@ ArgCheck CheckArguments(int count, char** args) {
     if (const char* near = NearestKeyword(k.badOption, k.badText)) {
       check.message += " (did you mean '" + std::string(near) + "'?)";
     }
+    return check;
+  }
+  // What the call would find missing only once it asks DB2: it would fail
+  // with its status after emptying the output of the last run.
+  check.message = MissingDatabase(p, k);
+  if (!check.message.empty()) {
+    check.status = kRunFailed;
     return check;
   }
   check.done = DoneText(p, k);

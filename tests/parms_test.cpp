@@ -236,12 +236,15 @@ TEST_F(ParmsTest, VerboseEchoAndPrintParms) {
 }
 
 // The command-line host says every parameter error on standard error, -P or
-// not, with control characters from the values escaped.
+// not, with control characters from the values escaped, and what a call
+// without a request does.
 TEST_F(ParmsTest, CommandLineHostSaysParameterErrorsOnStandardError) {
   struct Row {
     std::vector<std::string> args;
     int status;
-    const char* message;  // on standard error
+    const char* message;        // on standard error
+    const char* absent = "\1";  // not on standard error
+    bool ran = false;           // the library ran (and emptied dxcsv.del)
   };
   const Row rows[] = {
       {{"-SNAP", "x"}, 2, "dbprobe: -SNAP: unknown option\n"},
@@ -267,6 +270,15 @@ TEST_F(ParmsTest, CommandLineHostSaysParameterErrorsOnStandardError) {
        "dbprobe: -CONFIGURATION database: needs a database name (-DB NAME)\n"},
       {{"-ALERT", "database", "-DB", "SAMPLE"}, 0, ""},
       {{"-ALERT", "tablespace"}, 0, ""},
+      // Without a request the host says it reads event files, and which one
+      // it looked for when there are none; not when -PATH names them.
+      {{"-DB", "SAMPLE"}, 1,
+       "dbprobe: no request option (-SNAPSHOT, -MONITOR, -CONFIGURATION, -HEALTH, -ALERT, -PERFMON): "
+       "reading event monitor files in the current directory (-PATH DIR for another)\n",
+       "\1", true},
+      {{"-NODE", "N"}, 1, ": looked for 00000000.evt\n", "\1", true},
+      {{"-PATH", "."}, 1, "dbprobe: Error opening file: ./00000000.evt", "no request option", true},
+      {{"-PATH", "nodir"}, 1, "nodir/00000000.evt", "looked for", true},
   };
   testsupport::TempDir dir;
   for (const Row& r : rows) {
@@ -275,7 +287,8 @@ TEST_F(ParmsTest, CommandLineHostSaysParameterErrorsOnStandardError) {
     const testsupport::RunResult run = testsupport::RunProgram(DBPROBE_CLI, r.args, dir.path());
     EXPECT_EQ(run.status, r.status) << run.err;
     // A refused call leaves the output of the last run as it was.
-    if (r.status != 0) {
+    EXPECT_EQ(run.err.find(r.absent), std::string::npos) << run.err;
+    if (r.status != 0 && !r.ran) {
       EXPECT_EQ(testsupport::ReadFile(dir.file("dxcsv.del")), "the last run's\n");
     }
     EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "acquire/config/cfg_state.h"
+#include "acquire/event/evt_log_read.h"
 #include "base/diag.h"
 #include "base/status.h"
 #include "run/parms.h"
@@ -133,5 +134,10 @@ ArgCheck CheckArguments(int count, char** args) {
     return check;
   }
   check.done = DoneText(p, k);
+  char first[sizeof p.path + 16];
+  if (k.deciding == kOptCount && p.systemPerf == 0 && p.status[kOptPATH] != kParmGiven &&
+      p.type == 1 && BuildEvmFileName(p.path, 0, first, sizeof first)) {
+    check.eventFile = first;
+  }
   return check;
 }

@@ -11,6 +11,10 @@ struct ArgCheck {
   // sets monitor switches or resets counters), said in one line:
   // "monitor switches turned on: uow"; "" for every other request.
   std::string done;
+  // Without a request option, -PERFMON or -PATH a call reads event monitor
+  // files in the current directory: the first one it opens ("./00000000.evt");
+  // "" for every other call.
+  std::string eventFile;
 };
 
 // Checks args[1..count-1] as a call parses them and looks up their request

@@ -279,6 +279,9 @@ TEST_F(ParmsTest, CommandLineHostSaysParameterErrorsOnStandardError) {
       {{"-NODE", "N"}, 1, ": looked for 00000000.evt\n", "\1", true},
       {{"-PATH", "."}, 1, "dbprobe: Error opening file: ./00000000.evt", "no request option", true},
       {{"-PATH", "nodir"}, 1, "nodir/00000000.evt", "looked for", true},
+      // An error and its system reason are one line.
+      {{"-SNAPSHOT", "database", "-CFG", "/nonexistent.snp"}, 1,
+       "dbprobe: Error opening file /nonexistent.snp: No such file or directory\n", ": : ", true},
   };
   testsupport::TempDir dir;
   for (const Row& r : rows) {

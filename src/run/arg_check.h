@@ -1,6 +1,8 @@
 // A host's own check of its argument list before it calls the library: what
-// the call would stop at before reading any source, said in one line that
-// names the option and the mistake. Nothing is printed, posted or changed.
+// the call would stop at before reading any source (and a request about one
+// database without its name, which the call finds only when it asks DB2),
+// said in one line that names the option and the mistake. Nothing is
+// printed, posted or changed.
 #pragma once
 #include <string>
 

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "acquire/mon_info.h"
+#include "base/diag.h"
 #include "io/file_access.h"
 #include "io/file_errors.h"
 #include "output/line_printer.h"
@@ -125,22 +127,46 @@ TEST(FileClose, NullAndStandardStreams) {
   EXPECT_GE(std::fputs("", stdout), 0);
 }
 
+// The system's reason follows a report on a line of its own, or, with
+// reasons joined (the command-line host), ends the report; a failure without
+// a system reason gets none when joined.
 TEST(FileErrors, IoErrorAndFileErrorTexts) {
-  testsupport::TestContext context;  // a fresh session: reports print directly
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  errno = ENOENT;
-  IoError("a.del", "open");
-  FileError("b.snp", "opening (w)", 0);
-  FileError("c.snp", "writing", EACCES);
-  std::string out = testing::internal::GetCapturedStdout();
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(out.find("Error open using a.del"), std::string::npos) << out;
-  EXPECT_NE(out.find("Error opening (w) file b.snp"), std::string::npos) << out;
-  EXPECT_NE(out.find("Error writing file c.snp"), std::string::npos) << out;
-  EXPECT_NE(out.find(std::string(": ") + std::strerror(EACCES)), std::string::npos) << out;
-  EXPECT_NE(err.find(std::string(" : ") + std::strerror(ENOENT)), std::string::npos) << err;
-  EXPECT_NE(err.find(std::string(": : ") + std::strerror(ENOENT)), std::string::npos) << err;
+  struct Row {
+    bool joined;
+    std::vector<std::string> out;  // in the reports
+    std::string err;               // on standard error apart from the reports
+  };
+  const std::string enoent = std::strerror(ENOENT);
+  const Row rows[] = {
+      {false,
+       {"Error open using a.del\n", "Error opening (w) file b.snp\n",
+        std::string("Error writing file c.snp: ") + std::strerror(EACCES), "Error Insufficient memory. Use /m. file d.snp\n"},
+       {" : " + enoent + "\n: : " + enoent + "\n: : " + enoent + "\n"}},
+      {true,
+       {"Error open using a.del: " + enoent + "\n", "Error opening (w) file b.snp: " + enoent + "\n",
+        std::string("Error writing file c.snp: ") + std::strerror(EACCES),
+        "Error Insufficient memory. Use /m. file d.snp\n"},
+       {""}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.joined);
+    testsupport::TestContext context;  // a fresh session: reports print directly
+    JoinSystemReasons(r.joined);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    errno = ENOENT;
+    IoError("a.del", "open");
+    errno = ENOENT;
+    FileError("b.snp", "opening (w)", 0);
+    FileError("c.snp", "writing", EACCES);
+    errno = ENOENT;
+    FileNoteError("d.snp", "Insufficient memory. Use /m.");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    JoinSystemReasons(false);
+    for (const std::string& text : r.out) EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+    EXPECT_EQ(err, r.err);
+  }
 }
 
 TEST(FileErrors, FileError1WithAndWithoutSystemText) {

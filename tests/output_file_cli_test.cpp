@@ -39,9 +39,10 @@ TEST(OutputFileCli, UnopenableOutputFailsTheRunBeforeTheSource) {
   ASSERT_EQ(mkdir(dir.file("dxcsv.del").c_str(), 0700), 0);  // a directory cannot be opened for writing
   RunResult r = RunCli({"-SNAPSHOT", "applications"}, dir.path());
   EXPECT_EQ(r.status, kRunOutputFailed) << r.out << r.err;
-  EXPECT_NE(r.err.find(" : Is a directory"), std::string::npos) << r.err;
+  // The error and its system reason are one line.
+  EXPECT_NE(r.err.find("dbprobe: Error open using dxcsv.del: Is a directory\n"), std::string::npos) << r.err;
   // The error went to the error file (errors are posted once the parameters are parsed).
-  EXPECT_EQ(ReadFile(dir.file("seterror.txt")), "Error open using dxcsv.del");
+  EXPECT_EQ(ReadFile(dir.file("seterror.txt")), "Error open using dxcsv.del: Is a directory");
   // No snapshot was taken: no snapshot file or anything else was written.
   std::vector<std::string> names;
   if (DIR* d = opendir(dir.path().c_str())) {

@@ -236,12 +236,15 @@ TEST_F(ParmsTest, VerboseEchoAndPrintParms) {
 }
 
 // The command-line host says every parameter error on standard error, -P or
-// not, with control characters from the values escaped.
+// not, with control characters from the values escaped, and what a call
+// without a request does.
 TEST_F(ParmsTest, CommandLineHostSaysParameterErrorsOnStandardError) {
   struct Row {
     std::vector<std::string> args;
     int status;
-    const char* message;  // on standard error
+    const char* message;        // on standard error
+    const char* absent = "\1";  // not on standard error
+    bool ran = false;           // the library ran (and emptied dxcsv.del)
   };
   const Row rows[] = {
       {{"-SNAP", "x"}, 2, "dbprobe: -SNAP: unknown option\n"},
@@ -253,12 +256,44 @@ TEST_F(ParmsTest, CommandLineHostSaysParameterErrorsOnStandardError) {
       {{"-V", "\x1b]0;title\x07"}, 5, "dbprobe: '\\x1b]0;title\\x07': not an option"},
       {{"-DB", "A\x1b", "-SNAPSHOT", "databse\x07"}, 10,
        "dbprobe: -SNAPSHOT: unknown keyword 'databse\\x07' (did you mean 'database'?)\n"},
+      // A request option given twice is refused; one of each kind, or any
+      // other option given twice, is not.
+      {{"-SNAPSHOT", "database", "/snapshot", "tables"}, 2,
+       "dbprobe: /snapshot: given twice ('database', then 'tables'); one request per run\n"},
+      {{"-MONITOR", "lock", "-SNAPSHOT", "reset", "-MONITOR", "lock"}, 2,
+       "dbprobe: -MONITOR: given twice ('lock', then 'lock'); one request per run\n"},
+      {{"-MONITOR", "lock", "-SNAPSHOT", "reset", "-DB", "NOSUCH", "-DB", "SAMPLE"}, 0,
+       "dbprobe: monitor switches turned on: lock; monitor counters reset for database SAMPLE\n"},
+      // A request about one database needs its name before the library runs.
+      {{"-ALERT", "Databases"}, 1, "dbprobe: -ALERT Databases: needs a database name (-DB NAME)\n"},
+      {{"/configuration", "database", "-NODE", "N"}, 1,
+       "dbprobe: -CONFIGURATION database: needs a database name (-DB NAME)\n"},
+      {{"-ALERT", "database", "-DB", "SAMPLE"}, 0, ""},
+      {{"-ALERT", "tablespace"}, 0, ""},
+      // Without a request the host says it reads event files, and which one
+      // it looked for when there are none; not when -PATH names them.
+      {{"-DB", "SAMPLE"}, 1,
+       "dbprobe: no request option (-SNAPSHOT, -MONITOR, -CONFIGURATION, -HEALTH, -ALERT, -PERFMON): "
+       "reading event monitor files in the current directory (-PATH DIR for another)\n",
+       "\1", true},
+      {{"-NODE", "N"}, 1, ": looked for 00000000.evt\n", "\1", true},
+      {{"-PATH", "."}, 1, "dbprobe: Error opening file: ./00000000.evt", "no request option", true},
+      {{"-PATH", "nodir"}, 1, "nodir/00000000.evt", "looked for", true},
+      // An error and its system reason are one line.
+      {{"-SNAPSHOT", "database", "-CFG", "/nonexistent.snp"}, 1,
+       "dbprobe: Error opening file /nonexistent.snp: No such file or directory\n", ": : ", true},
   };
   testsupport::TempDir dir;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.args[0]);
+    testsupport::WriteFile(dir.file("dxcsv.del"), "the last run's\n");
     const testsupport::RunResult run = testsupport::RunProgram(DBPROBE_CLI, r.args, dir.path());
     EXPECT_EQ(run.status, r.status) << run.err;
+    // A refused call leaves the output of the last run as it was.
+    EXPECT_EQ(run.err.find(r.absent), std::string::npos) << run.err;
+    if (r.status != 0 && !r.ran) {
+      EXPECT_EQ(testsupport::ReadFile(dir.file("dxcsv.del")), "the last run's\n");
+    }
     EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
     for (const std::string* text : {&run.out, &run.err}) {
       EXPECT_EQ(text->find('\x1b'), std::string::npos) << *text;

@@ -150,17 +150,29 @@ TEST(SnapCli, SnapshotWithMonitorSwitchesTurnsThemOnFirst) {
   }
 }
 
+// Requests that write no records say in one line what they did.
 TEST(SnapCli, CommandsWithoutRecords) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"-SNAPSHOT", "reset"}, {"-SNAPSHOT", "reset", "-DB", "SAMPLE"},
-      {"-MONITOR", "lock"},   {"-MONITOR", "all"},
+  struct Row {
+    std::vector<std::string> args;
+    const char* said;  // the one line on standard error
   };
-  for (const auto& args : cases) {
+  const Row rows[] = {
+      {{"-SNAPSHOT", "reset"}, "dbprobe: monitor counters reset for all databases\n"},
+      {{"-SNAPSHOT", "reset", "-DB", "SAMPLE"}, "dbprobe: monitor counters reset for database SAMPLE\n"},
+      {{"-SNAPSHOT", "reset", "-MONITOR", "sort"},
+       "dbprobe: monitor switches turned on: sort; monitor counters reset for all databases\n"},
+      {{"-MONITOR", "lock"}, "dbprobe: monitor switches turned on: lock\n"},
+      {{"-MONITOR", "ALL"},
+       "dbprobe: monitor switches turned on: uow, statement, table, bufferpool, lock, sort, timestamp\n"},
+  };
+  for (const Row& row : rows) {
+    const std::string& what = row.args[1];
     TempDir dir;
-    RunResult r = RunCli(args, dir.path());
-    EXPECT_EQ(r.status, 0) << args[1] << r.out << r.err;
-    EXPECT_EQ(ReadFile(dir.file("dxcsv.del")), "") << args[1];
-    EXPECT_EQ(ReadFile(dir.file("dx.DB2.snp")), "") << args[1];  // nothing saved
+    RunResult r = RunCli(row.args, dir.path());
+    EXPECT_EQ(r.status, 0) << what << r.out << r.err;
+    EXPECT_EQ(r.err, row.said) << what;
+    EXPECT_EQ(ReadFile(dir.file("dxcsv.del")), "") << what;
+    EXPECT_EQ(ReadFile(dir.file("dx.DB2.snp")), "") << what;  // nothing saved
   }
 }
 

@@ -81,8 +81,9 @@ const char* const kUsage =
     "Exit status:\n"
     "  0   the run completed\n"
     "  1   the source could not be opened or failed while being read\n"
-    "  2-6 parameter error (unknown option, invalid value, missing value, bare\n"
-    "      parameter, value too long), said in one line on standard error\n"
+    "  2-6 parameter error (unknown option or a request option given twice,\n"
+    "      invalid value, missing value, bare parameter, value too long), said in\n"
+    "      one line on standard error\n"
     "  9   no request given\n"
     "  10-14 unknown keyword for -SNAPSHOT, -MONITOR, -CONFIGURATION, -HEALTH, -ALERT\n"
     "  15  an output (dxcsv.del, --jsonl) could not be opened or written, or a\n"
@@ -291,12 +292,34 @@ int Main(int argc, char** argv) {
   run.hostOutputs = hostOutputs.data();
   run.hostOutputCount = hostOutputs.size();
 
+  // Without a request the call reads event monitor files, which a user who
+  // forgot the request would not expect: say so first.
+  if (!check.eventFile.empty()) {
+    std::fprintf(stderr,
+                 "dbprobe: no request option (-SNAPSHOT, -MONITOR, -CONFIGURATION, -HEALTH, "
+                 "-ALERT, -PERFMON): reading event monitor files in the current directory "
+                 "(-PATH DIR for another)\n");
+    std::fflush(stderr);
+  }
   int status = 0;
   if (options.interval == 0) {
     status = RunRequestWithSinks(count, args.data(), run) & 0xff;
+    // A request that writes no records says what it did.
+    if (status == 0 && !check.done.empty()) std::fprintf(stderr, "dbprobe: %s\n", check.done.c_str());
   } else {
     status = RunRounds(count, args.data(), run, options.interval, options.count, options.sqlite,
                        [&counter] { return counter.records; });
+  }
+  if (status != 0 && !check.eventFile.empty() && ::access(check.eventFile.c_str(), F_OK) != 0) {
+    std::string dir = ".";
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+      dir = cwd;
+      std::free(cwd);
+    }
+    const std::string line = "dbprobe: no event monitor files in " + dir + ": looked for " +
+                             check.eventFile.substr(check.eventFile.rfind('/') + 1);
+    WriteShown(stderr, line.c_str());
+    std::fputc('\n', stderr);
   }
   if (jsonl != nullptr && std::fclose(jsonl) != 0 && status == 0) {
     std::fprintf(stderr, "dbprobe: --jsonl: writing %s failed: %s\n", options.jsonl.c_str(),

@@ -67,6 +67,10 @@ void WriteShown(FILE* out, const char* text) {
 // Whether reports go through PostError (once the parameters are parsed).
 static bool Posting() { return g_diag.postErrors != nullptr && *g_diag.postErrors != 0; }
 
+void JoinSystemReasons(bool on) { g_diag.reasonsJoined = on; }
+
+bool SystemReasonsJoined() { return g_diag.reasonsJoined; }
+
 void SetDiagDest(const char* name) {
   std::snprintf(g_diag.destName, sizeof g_diag.destName, "%s", name);
   g_diag.resolved = 0;

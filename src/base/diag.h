@@ -22,6 +22,7 @@ struct DiagState {
   const int16_t* postErrors = nullptr;  // run option: reports go through PostError
   ErrorSink errorSink = nullptr;        // where PostError hands errors
   ErrorSink errorObserver = nullptr;    // also sees every error PostError takes
+  bool reasonsJoined = false;           // a system reason goes into its error's report
   int16_t debugLevel = 0;           // 0..9, set by the debug option
   char destName[256] = "stdout";    // diagnostics destination name
   FILE* dest = nullptr;             // the stream it resolved to
@@ -115,6 +116,12 @@ void InstallErrorObserver(ErrorSink observer);
 // the print option) to the observer installed with InstallErrorObserver, so a
 // host watching errors still sees it; nothing else happens.
 void ObserveError(const char* text);
+
+// Whether the system's reason for a failed file operation is part of the
+// error's one report (the command-line host, which shows each report as one
+// line) rather than a line of its own on standard error after it.
+void JoinSystemReasons(bool on);
+bool SystemReasonsJoined();
 
 // Copies `text` into `out` (`size` bytes, always terminated, cut to fit) with
 // every control character (below 32, and 127) written as \xNN: a value a

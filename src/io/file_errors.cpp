@@ -25,14 +25,30 @@ void FileError(const char* name, const char* action, int errnum) {
     // last error alone still says which file failed.
     ReportErrorF("FileError", "Error %s file %s: %s", action ? action : "", name ? name : "",
                  std::strerror(errnum));
+  } else if (SystemReasonsJoined() && current != 0) {
+    ReportErrorF("FileError", "Error %s file %s: %s", action ? action : "", name ? name : "",
+                 std::strerror(current));
   } else {
     ReportErrorF("FileError", "Error %s file %s", action ? action : "", name ? name : "");
-    std::fprintf(stderr, ": : %s\n", std::strerror(current));
+    if (!SystemReasonsJoined()) std::fprintf(stderr, ": : %s\n", std::strerror(current));
   }
+}
+
+void FileNoteError(const char* name, const char* action) {
+  if (!SystemReasonsJoined()) {
+    FileError(name, action, 0);
+    return;
+  }
+  ReportErrorF("FileError", "Error %s file %s", action ? action : "", name ? name : "");
 }
 
 void IoError(const char* name, const char* action) {
   const int current = errno;
+  if (SystemReasonsJoined()) {
+    ReportErrorF("IoError", "Error %s using %s: %s", action ? action : "", name ? name : "",
+                 std::strerror(current));
+    return;
+  }
   ReportErrorF("IoError", "Error %s using %s", action ? action : "", name ? name : "");
   std::fprintf(stderr, " : %s\n", std::strerror(current));
 }

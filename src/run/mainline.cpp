@@ -201,4 +201,6 @@ int16_t mainline(int count, char** args, const RunSinks& sinks) {
 void UseCommandLineHost() {
   TheSession().run.commandLineHost = true;
   SetDiagDest("stderr");
+  // It shows each error report as one line: the system's reason belongs in it.
+  JoinSystemReasons(true);
 }

@@ -128,6 +128,10 @@ struct ParseReport {
   size_t length = 0;
   size_t limit = 0;
   bool exact = false;  // the option takes exactly `limit` characters
+  // A request option given a second time (with code kParseIllegalOpt): the
+  // value it was given first (the second would replace it).
+  bool repeated = false;
+  char earlier[80] = {};
 };
 
 // The same parse without any effect beyond the record (no message printed or
@@ -146,6 +150,9 @@ int16_t LookupConfigType(const char* text);
 int16_t LookupHealthType(const char* text);
 // Alert configuration keyword (ALERT).
 int16_t LookupAlertType(const char* text);
+// The keyword of monitor switch code `code` (1 "uow" ... 8 "all"); "" when
+// the code is none of them.
+const char* MonitorKeywordText(int16_t code);
 // The keyword of request option `opt` (SNAPSHOT, MONITOR, CONFIGURATION,
 // HEALTH, ALERT) within two edits of `text`, the nearest first; nullptr when
 // none is that near.

@@ -7,6 +7,7 @@
 #include "base/diag.h"
 #include "base/status.h"
 #include "run/parms.h"
+#include "run/request_check.h"
 
 namespace {
 
@@ -381,6 +382,14 @@ int16_t ApplyOption(Parser& ps, const OptionDef& def) {
     case ValueKind::kTextExact: {
       const char* value = TakeTextValue(ps, def, &code);
       if (value == nullptr) return code;
+      // A host's own check refuses a request option given twice: the call
+      // would silently take the second in place of the first.
+      if (ps.report != nullptr && ps.p->status[def.opt] == kParmGiven &&
+          RequestOptionName(def.opt)[0] != '\0') {
+        ps.report->repeated = true;
+        std::snprintf(ps.report->earlier, sizeof ps.report->earlier, "%.79s", def.text(ps.p).data);
+        return kParseIllegalOpt;
+      }
       StoreText(def.text(ps.p), value);
       break;
     }

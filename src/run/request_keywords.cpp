@@ -105,6 +105,13 @@ const char* NearestKeyword(ParmOpt opt, const char* text) {
   }
 }
 
+const char* MonitorKeywordText(int16_t code) {
+  for (const Keyword& k : kMonitorKeywords) {
+    if (k.code == code) return k.text;
+  }
+  return "";
+}
+
 int16_t LookupSnapshotType(const char* text) { return Lookup(kSnapshotKeywords, text); }
 
 int16_t LookupMonitorType(const char* text) { return Lookup(kMonitorKeywords, text); }

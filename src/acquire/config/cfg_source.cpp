@@ -24,6 +24,7 @@ int Convert(RecordSpan record) { return ConvertRawCfg(record, CfgRaw(), kCfgSlot
 
 // True when the database getters have a database to ask for (reported otherwise).
 bool HaveDatabase(const SourceOptions& request) {
+  if (!CfgRequestNeedsDatabase(request.cfgType)) return true;
   if (request.dbName != nullptr && request.dbName[0] != '\0') return true;
   ReportErrorF("initConfiguration", "Configuration request (%d) needs a database name (-DB)",
                static_cast<int>(request.cfgType));

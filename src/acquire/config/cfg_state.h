@@ -26,6 +26,10 @@ enum CfgRequestCode : int16_t {
   kAlertDbm = 4, kAlertDb = 5, kAlertTsp = 6, kAlertCont = 7,
 };
 
+// Whether request `code` asks DB2 about one database, so it needs a database
+// name (-DB) when it is not read back from a Configuration File.
+constexpr bool CfgRequestNeedsDatabase(int code) { return code == kCfgDb || code == kAlertDb; }
+
 // The database directory scan between getDBDirFirst and its close.
 struct CfgDirScan {
   bool open = false;

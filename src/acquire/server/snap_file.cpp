@@ -194,7 +194,7 @@ int ReadRegularSnapshot(const char* name, unsigned char* buffer, uint32_t capaci
     if (rc != 0) return rc;
   }
   if (f.total > capacity) {
-    FileError(name, "Insufficient memory. Use /m.", 0);
+    FileNoteError(name, "Insufficient memory. Use /m.");
     return kStatusFileBufferSmall;
   }
   std::memcpy(buffer, &f.sizeWord, sizeof f.sizeWord);
@@ -308,7 +308,7 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
   // Checked on every call, so a buffer that is still too small after one
   // doubling is grown again before anything is read into it.
   if (f.total > capacity) {
-    FileError(name, "Insufficient memory. Use /m.", 0);
+    FileNoteError(name, "Insufficient memory. Use /m.");
     return rt.Exit(kStatusFileBufferSmall);
   }
   int rc = 0;

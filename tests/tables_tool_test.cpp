@@ -218,6 +218,9 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
       // CSV, so readers that trim unquoted fields keep the blanks; unquoted
       // input values lose theirs.
       {"blanks", blanks, 1, "", "", ",\"DB\"\"SRV01\",\"DB2     \",0,3600,8,,"},
+      // ... and so is one starting with a blank.
+      {"leading blank", heading + replaced(line, "\"SQL09012\"", "\" SQL09012\""), 1, "", "",
+       ",\" SQL09012\","},
       {"notours", "a,b,c\n1,2,3\n", 0, "notours:1: not dbprobe output"},
       {"binary", std::string("\x01\"\0\x03\n", 5) + good, 0, "binary:1: not dbprobe output"},
       // A column too few and a column too many, among good lines.

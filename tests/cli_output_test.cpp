@@ -106,6 +106,12 @@ TEST(CliOutput, TextAndJsonLinesForEveryRecordKind) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = snaptest::SplitLines(ReadFile(dir.file("dxcsv.del")));
     const std::vector<std::string> json = snaptest::SplitLines(ReadFile(dir.file("out.jsonl")));
+    // A repeated column name is numbered as the tables tool numbers it: the
+    // Collected Summary's switch-block node number is "node_number_2".
+    if (args[1] == "db2") {
+      EXPECT_NE(ReadFile(dir.file("out.jsonl")).find(",\"node_number\":0,"), std::string::npos);
+      EXPECT_NE(ReadFile(dir.file("out.jsonl")).find(",\"node_number_2\":"), std::string::npos);
+    }
     // Per data line, the columns its heading names after rec num, size and
     // type (-1 for a type without a heading line: only parsed).
     std::vector<int> columns;

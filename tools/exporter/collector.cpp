@@ -164,13 +164,8 @@ struct Collector::Outcome {
 };
 
 Collector::Collector(ExporterConfig config) : config_(std::move(config)) {
-  TargetConfig def;
-  def.databases = config_.databases;
-  def.node = config_.node;
-  def.user = config_.user;
-  def.password = config_.password;
-  def.maxApplications = config_.maxApplications;
-  def.minInterval = config_.minInterval;
+  TargetConfig def = config_;  // the default target: the config's target part
+  def.name.clear();
   targets_.emplace("", std::make_unique<Target>(def));
   for (const TargetConfig& t : config_.targets) {
     if (!t.name.empty()) targets_.emplace(t.name, std::make_unique<Target>(t));

@@ -35,15 +35,10 @@ struct TargetConfig {
   std::string scenario;  // with the stand-in client: the scenario file of `node`
 };
 
-struct ExporterConfig {
+// The exporter: its own settings, and (as its TargetConfig part, unnamed) the
+// default target served on /metrics.
+struct ExporterConfig : TargetConfig {
   std::string listen = "127.0.0.1:9464";
-  // The default target (served on /metrics).
-  std::vector<std::string> databases;  // empty: every database the instance lists
-  std::string node;
-  std::string user;
-  std::string password;
-  size_t maxApplications = 100;
-  std::chrono::milliseconds minInterval{5000};
   // The targets of /probe?target=NAME (--targets FILE).
   std::vector<TargetConfig> targets;
   std::string clientPath;     // the DB2 client library loaded (its check at start)

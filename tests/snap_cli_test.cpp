@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,6 +84,47 @@ TEST(SnapCli, SavedFileReadBackGivesTheSameDataLines) {
   RunResult back = RunCli({"-SNAPSHOT", "applications", "-CFG", "dx.DB2.snp"}, dir.path());
   ASSERT_EQ(back.status, 0) << back.out;
   EXPECT_EQ(ReadFile(dir.file("dxcsv.del")), first);
+}
+
+// Size of the first record-starting group inside the file's first snapshot.
+uint32_t FirstGroupWhole(const std::string& snap) {
+  for (size_t at = 8; at + 8 <= snap.size();) {
+    uint32_t size = 0;
+    uint16_t element = 0;
+    std::memcpy(&size, snap.data() + at, 4);
+    std::memcpy(&element, snap.data() + at + 6, 2);
+    if (element < 200) return size + 8;
+    at += size + 8;
+  }
+  return 0;
+}
+
+TEST(SnapCli, SnapshotReadInPiecesGivesTheSameBytes) {
+  TempDir dir;
+  ASSERT_EQ(RunCli({"-SNAPSHOT", "applications"}, dir.path()).status, 0);
+  const std::string one = ReadFile(dir.file("dx.DB2.snp"));
+  const uint32_t group = FirstGroupWhole(one);
+  ASSERT_GT(group, 0u);
+  testsupport::WriteFile(dir.file("two.snp"), one + one);
+  // Both snapshots whole (the window is larger than either) ...
+  ASSERT_EQ(RunCli({"-SNAPSHOT", "applications", "-CFG", "two.snp"}, dir.path()).status, 0);
+  const std::string whole = ReadFile(dir.file("dxcsv.del"));
+  // ... then in pieces of whole groups: windows around one group's size and
+  // the snapshot's (a snapshot no larger than the window is read whole).
+  const uint64_t windows[] = {1, group - 1, group, group + 1, 2 * group + 1, one.size() - 1, one.size()};
+  for (uint64_t w : windows) {
+    RunResult r = RunCli({"-SNAPSHOT", "applications", "-CFG", "two.snp", "-M", "1024"}, dir.path(),
+                         {"DBPROBE_SNAPSHOT_WINDOW=" + std::to_string(w)});
+    EXPECT_EQ(r.status, 0) << w << r.out;
+    EXPECT_EQ(ReadFile(dir.file("dxcsv.del")), whole) << "window " << w;
+  }
+  // A file cut inside the second snapshot's groups: the first whole, the
+  // cut reported, the run failed.
+  testsupport::WriteFile(dir.file("cut.snp"), one + one.substr(0, one.size() - group / 2));
+  RunResult r = RunCli({"-SNAPSHOT", "applications", "-CFG", "cut.snp", "-M", "1024"}, dir.path(),
+                       {"DBPROBE_SNAPSHOT_WINDOW=" + std::to_string(group)});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("ends inside snapshot 2"), std::string::npos) << r.err;
 }
 
 TEST(SnapCli, NodeNameFileAndTwoSnapshotsReadBackInOneRun) {

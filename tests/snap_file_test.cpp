@@ -139,7 +139,7 @@ class SnapFileRead : public SnapFixture {
       int rc = InputSnap(CurrentSourceOptions().cfgFile, SessionSnap().buffer.get(), SessionSnap().bufferSize);
       results.push_back(rc);
       if (rc == 2) {
-        if (GrowSnapBufferFor(SessionSnap().file.total) != 0) break;
+        if (GrowSnapBufferFor(SessionSnap().file.need) != 0) break;
         continue;
       }
       if (rc != 0) break;

@@ -1,4 +1,6 @@
 // Splitting a collected stream into records, in stream order.
+#include <functional>
+
 #include "stream_fixture.h"
 
 namespace {
@@ -36,6 +38,55 @@ TEST_F(StreamTest, SixRecordsInStreamOrder) {
   for (size_t i = 0; i < h.size(); ++i) {
     EXPECT_EQ(h[i].rc, 0) << i;
     EXPECT_EQ(h[i].nextType, nexts[i]) << i;
+  }
+}
+
+// The same stream handed out in pieces, as a snapshot file too large for the
+// buffer is: the collected group's own elements, then runs of whole groups,
+// each wrapped in a collected header. Records and next-type words are those of
+// the whole stream, for every way of cutting it.
+TEST_F(StreamTest, StreamInPiecesHandsOutTheSameRecords) {
+  auto own = [] { StreamEncoder e; e.BeginGroup(20).U32(303, 77).Char(305, "host1").EndGroup(); return e.Take(); };
+  auto g1 = [](StreamEncoder& e) { e.BeginGroup(1).U32(380, 11).EndGroup(); };
+  auto g13 = [](StreamEncoder& e) { e.BeginGroup(13).Char(321, "SAMPLE").EndGroup(); };
+  auto g5 = [](StreamEncoder& e) {
+    e.BeginGroup(5).U32(419, 3).BeginGroup(4).U32(302, 42).Char(313, "db2bp").EndGroup();
+    e.U64(420, 9).BeginGroup(11).U32(552, 5).EndGroup().EndGroup();
+  };
+  using Adder = std::function<void(StreamEncoder&)>;
+  struct Piece { std::vector<Adder> groups; uint16_t nextElement; };
+  const std::vector<std::vector<Piece>> cuts = {
+      {{{g1, g13, g5}, 0}},
+      {{{g1}, 13}, {{g13, g5}, 0}},
+      {{{g1, g13}, 5}, {{g5}, 0}},
+      {{{g1}, 13}, {{g13}, 5}, {{g5}, 0}},
+  };
+  for (size_t c = 0; c < cuts.size(); ++c) {
+    std::vector<Handed> h;
+    std::vector<std::vector<uint8_t>> buffers = {own()};
+    std::vector<std::pair<bool, uint16_t>> marks = {{false, 1}};
+    for (const Piece& p : cuts[c]) {
+      StreamEncoder e;
+      e.BeginGroup(20);
+      for (const Adder& add : p.groups) add(e);
+      e.EndGroup();
+      buffers.push_back(e.Take());
+      marks.push_back({true, p.nextElement});
+    }
+    for (size_t i = 0; i < buffers.size(); ++i) {
+      data_ = buffers[i];
+      ResetStream();
+      ContinueStream(marks[i].first, marks[i].second);
+      for (int guard = 0; guard < 100; ++guard) {
+        const int16_t rc = ReadStream(record_.span(), data_.data(), data_.size());
+        if (rc == 2) break;
+        h.push_back({rc, Header()->type, Header()->next_type});
+      }
+    }
+    EXPECT_EQ(Types(h), (std::vector<uint32_t>{20, 1, 13, 5, 4, 11})) << "cut " << c;
+    std::vector<uint32_t> nexts;
+    for (const Handed& x : h) nexts.push_back(x.nextType);
+    EXPECT_EQ(nexts, (std::vector<uint32_t>{1, 13, 5, 4, 11, 0})) << "cut " << c;
   }
 }
 

@@ -12,6 +12,13 @@ void ResetStream() {
   CurrentStream().collected = false;
   CurrentStream().position = nullptr;
   CurrentStream().faults = 0;
+  CurrentStream().continued = false;
+  CurrentStream().continuesWith = 0;
+}
+
+void ContinueStream(bool continued, uint16_t nextElement) {
+  CurrentStream().continued = continued;
+  CurrentStream().continuesWith = nextElement;
 }
 
 void SetStreamBuffer(const void* buffer, size_t length) {

@@ -46,6 +46,12 @@ uint32_t WholeLength(uint32_t size) {
   return size > UINT32_MAX - kElemHeaderSize ? UINT32_MAX : size + kElemHeaderSize;
 }
 
+// The element of the group after the current one: `next`'s, or, past the end
+// of a piece of a larger stream, the first group of the next piece.
+uint16_t NextElement(const uint8_t* next) {
+  return next != nullptr ? ReadElemHeader(next).element : CurrentStream().continuesWith;
+}
+
 // The record type a group header names (health groups renumbered in health runs).
 uint32_t GroupRecordType(const ElemHeader& h) {
   return CurrentStreamOptions().healthSource ? HealthRecordType(h.element) : h.element;
@@ -126,6 +132,13 @@ int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
       len = getLenToNextSnapHdr(buf, whole);
       remaining = whole - std::min<uint32_t>(static_cast<uint32_t>(len), whole);
       if (remaining != 0) next = Advance(buf, len);
+      if (cursor.continued) {
+        // A later piece: its header's stretch was handed out with the first
+        // piece; the hand-out starts at its first group.
+        cursor.next = next;
+        cursor.remaining = remaining;
+        return rt.Exit(ReadStream(record, buffer, length));
+      }
     }
   } else {
     group = cursor.next;
@@ -151,7 +164,7 @@ int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
       len = ConvertInOneWalk(type, record, group, cursor.remaining);
       remaining = cursor.remaining - std::min<uint32_t>(static_cast<uint32_t>(len), cursor.remaining);
       next = remaining != 0 ? Advance(group, len) : nullptr;
-      SetNextType(record, next != nullptr ? ReadElemHeader(next).element : 0);
+      SetNextType(record, NextElement(next));
       cursor.next = next;
       cursor.remaining = remaining;
       return rt.Exit<int16_t>(0);
@@ -167,7 +180,7 @@ int16_t ReadStream(RecordSpan record, const void* buffer, size_t length) {
   }
 
   const ElemHeader h = ReadElemHeader(group);
-  const uint16_t nextType = next != nullptr ? ReadElemHeader(next).element : 0;
+  const uint16_t nextType = NextElement(next);
   if (next != nullptr) {
     if (g_diag.debugLevel >= 4) TraceF(4, "ReadStream", "Type:%hu, length:%lu, %ld, next-Type: %hu", h.element,
            static_cast<unsigned long>(h.size), static_cast<long>(len), nextType);

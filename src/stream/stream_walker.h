@@ -30,6 +30,10 @@ struct StreamCursor {
   // Damage reports of the walk since ResetStream: a group or element that
   // does not lie within its group or the buffer.
   uint32_t faults = 0;
+  // A collected stream too large for one buffer is handed out in pieces, each
+  // wrapped in a header like the stream's own (see ContinueStream).
+  bool continued = false;         // the piece's wrapper header is not a record of its own
+  uint16_t continuesWith = 0;     // element of the group after this piece, 0 at the end
 };
 // The walker state of the call in progress (a standby instance outside a
 // call, see base/context_slot.h).
@@ -41,6 +45,14 @@ constexpr uint32_t kMaxChildSize = 0x2000B0;
 // Clears the collected-stream state and the fault count; called before a
 // fresh buffer is walked.
 void ResetStream();
+
+// Says that the buffer walked next (after ResetStream) is a piece of a
+// collected stream: `continued` when an earlier piece already handed out the
+// stream's own record (the piece's header only wraps whole groups), and
+// `nextElement` the element of the group the next piece starts with (0 for
+// the last piece), so that every record's next-type word says what the whole
+// stream holds after it.
+void ContinueStream(bool continued, uint16_t nextElement);
 
 // Registers the buffer that ElemFirst/ElemNext may read (ReadStream does this
 // itself; other callers of the cursor register their buffer first).

@@ -21,6 +21,8 @@
 #include "base/diag.h"
 #include "base/status.h"
 #include "acquire/source_options.h"
+#include "stream/stream_element.h"
+#include "stream/stream_walker.h"
 
 namespace {
 
@@ -161,6 +163,166 @@ int64_t FileSizeNow(int fd) {
   return static_cast<int64_t>(st.st_size);
 }
 
+// Counts the pending snapshot as read: 0.
+int SnapshotRead() {
+  SnapFileState& f = SessionSnap().file;
+  SessionMonInfo().sourceProgress += f.total;
+  f.offset += f.total;
+  f.headerPending = true;
+  f.snapshotsRead += 1;
+  f.lastLength = static_cast<uint32_t>(f.total);
+  f.pieceContinued = false;
+  f.pieceNextElement = 0;
+  return 0;
+}
+
+// True when an element of the collected group starts records of its own, by
+// the rule the stream splitter cuts records at; its other elements (values,
+// and groups such as the time stamp or the switch settings) belong to the
+// stream's own record.
+bool StartsRecords(const ElemHeader& h) { return h.element < kElemFirstData && IsRecordGroup(h.element); }
+
+// Reads the element header at file offset `at` of the pending snapshot,
+// checking that the element lies within the snapshot: 0, or the bad-file
+// status after reporting.
+int ReadChildHeader(const char* name, int fd, uint64_t at, ElemHeader* h) {
+  const SnapFileState& f = SessionSnap().file;
+  unsigned char bytes[kSnapHeaderSize];
+  uint64_t got = 0;
+  if (f.end - at >= kSnapHeaderSize) {
+    const int rc = ReadAt(fd, bytes, sizeof bytes, at, &got);
+    if (rc != 0) return SnapshotReadFailed(name, f, rc);
+    *h = ReadElemHeader(bytes);
+    if (uint64_t{h->size} + kSnapHeaderSize <= f.end - at) return 0;
+  }
+  ReportErrorF("ReadSnapFile",
+               "Bad snapshot file %s: the element at offset %" PRIu64 " overruns snapshot %u (which ends at %" PRIu64 ")",
+               name, at, f.snapshotsRead + 1, f.end);
+  return kStatusSourceError;
+}
+
+// Moves the piece position to the next record-starting group of the pending
+// snapshot (its other elements went out with the first piece) and notes its element; at the
+// snapshot's end the snapshot is counted as read. 0, or the bad-file status.
+int FindNextGroup(const char* name, int fd) {
+  SnapFileState& f = SessionSnap().file;
+  while (f.pieceAt < f.end) {
+    ElemHeader h;
+    const int rc = ReadChildHeader(name, fd, f.pieceAt, &h);
+    if (rc != 0) return rc;
+    if (StartsRecords(h)) {
+      f.pieceNextElement = h.element;
+      return 0;
+    }
+    f.pieceAt += uint64_t{h.size} + kSnapHeaderSize;
+  }
+  // The last piece: the snapshot is read; the piece is what the buffer holds.
+  const uint32_t pieceLength = f.lastLength;
+  const bool continued = f.pieceContinued;
+  SnapshotRead();
+  f.pieced = false;
+  f.firstPieceGiven = false;
+  f.pieceContinued = continued;
+  f.lastLength = pieceLength;
+  return 0;
+}
+
+// Puts a piece's header (its children's length, the snapshot's own type and
+// element) at the start of the buffer.
+void PutPieceHeader(unsigned char* buffer, uint64_t childBytes) {
+  const uint32_t size = static_cast<uint32_t>(childBytes);
+  std::memcpy(buffer, &size, sizeof size);
+  std::memcpy(buffer + 4, SessionSnap().file.pieceHead, sizeof SessionSnap().file.pieceHead);
+}
+
+// The buffer cannot hold the next piece: it is to grow to `need` bytes.
+int PieceNeedsRoom(const char* name, uint64_t need) {
+  SessionSnap().file.need = need;
+  FileNoteError(name, "Insufficient memory. Use /m.");
+  return kStatusFileBufferSmall;
+}
+
+// The first piece of a pieced snapshot: its header and every element of the
+// collected group that starts no record (the stream's own record), wherever in
+// the group it stands. 0, 2 (the buffer is too small), or the bad-file status.
+int ReadFirstPiece(const char* name, unsigned char* buffer, uint32_t capacity, int fd) {
+  SnapFileState& f = SessionSnap().file;
+  const uint64_t start = f.offset + kSnapHeaderSize;
+  uint64_t own = 0;         // bytes of the elements that start no record
+  uint64_t leadEnd = start;  // end of the run of them the group starts with
+  bool scattered = false;    // some stand after a group
+  bool anyGroup = false;
+  uint64_t firstGroup = f.end;
+  for (uint64_t at = start; at < f.end;) {
+    ElemHeader h;
+    const int rc = ReadChildHeader(name, fd, at, &h);
+    if (rc != 0) return rc;
+    const uint64_t whole = uint64_t{h.size} + kSnapHeaderSize;
+    if (!StartsRecords(h)) {
+      own += whole;
+      if (anyGroup) scattered = true;
+      else leadEnd = at + whole;
+    } else if (!anyGroup) {
+      anyGroup = true;
+      firstGroup = at;
+    }
+    at += whole;
+  }
+  if (kSnapHeaderSize + own > capacity) return PieceNeedsRoom(name, kSnapHeaderSize + own);
+  PutPieceHeader(buffer, own);
+  uint64_t got = 0;
+  uint64_t pos = leadEnd - start;
+  int rc = ReadAt(fd, buffer + kSnapHeaderSize, pos, start, &got);
+  for (uint64_t at = leadEnd; rc == 0 && scattered && at < f.end;) {
+    ElemHeader h;
+    const int hrc = ReadChildHeader(name, fd, at, &h);
+    if (hrc != 0) return hrc;
+    const uint64_t whole = uint64_t{h.size} + kSnapHeaderSize;
+    if (!StartsRecords(h)) {
+      rc = ReadAt(fd, buffer + kSnapHeaderSize + pos, whole, at, &got);
+      pos += whole;
+    }
+    at += whole;
+  }
+  if (rc != 0) return SnapshotReadFailed(name, f, rc);
+  f.firstPieceGiven = true;
+  f.lastLength = static_cast<uint32_t>(kSnapHeaderSize + own);
+  f.pieceContinued = false;
+  f.pieceAt = firstGroup;
+  return FindNextGroup(name, fd);
+}
+
+// The next piece of a pieced snapshot: the groups from the piece position on
+// that fit the read window together (at least one, however large). 0, 2 (the
+// buffer is too small), or the bad-file status.
+int ReadNextPiece(const char* name, unsigned char* buffer, uint32_t capacity, int fd) {
+  SnapFileState& f = SessionSnap().file;
+  ElemHeader h;
+  int rc = ReadChildHeader(name, fd, f.pieceAt, &h);
+  if (rc != 0) return rc;
+  const uint64_t first = uint64_t{h.size} + kSnapHeaderSize;
+  const uint64_t want = std::max(first, std::min(f.end - f.pieceAt, SnapFileWindow()));
+  if (kSnapHeaderSize + want > capacity) return PieceNeedsRoom(name, kSnapHeaderSize + want);
+  uint64_t got = 0;
+  rc = ReadAt(fd, buffer + kSnapHeaderSize, want, f.pieceAt, &got);
+  if (rc != 0) return SnapshotReadFailed(name, f, rc);
+  // Whole groups only: a piece ends before an element it does not hold
+  // entirely, and before one that starts no record.
+  uint64_t used = 0;
+  while (want - used >= kSnapHeaderSize) {
+    const ElemHeader child = ReadElemHeader(buffer + kSnapHeaderSize + used);
+    const uint64_t whole = uint64_t{child.size} + kSnapHeaderSize;
+    if (!StartsRecords(child) || whole > want - used) break;
+    used += whole;
+  }
+  if (used < first) used = first;  // the first group was checked against the snapshot
+  PutPieceHeader(buffer, used);
+  f.lastLength = static_cast<uint32_t>(kSnapHeaderSize + used);
+  f.pieceContinued = true;
+  f.pieceAt += used;
+  return FindNextGroup(name, fd);
+}
+
 // ReadSnapFile for a regular file: each snapshot read at its offset with
 // pread into the buffer. A file cut short meanwhile, by this process or
 // another, is a reported short read.
@@ -192,26 +354,35 @@ int ReadRegularSnapshot(const char* name, unsigned char* buffer, uint32_t capaci
     const int64_t left = size < 0 ? -1 : std::max<int64_t>(size - static_cast<int64_t>(f.offset) - 4, 0);
     rc = CheckSizeWord(name, capacity, left, true);
     if (rc != 0) return rc;
+    // A collected stream larger than the buffer and the read window is handed
+    // out in pieces rather than read whole: memory stays bounded by the
+    // window, whatever the file holds.
+    if (f.total > capacity && f.total > SnapFileWindow()) {
+      unsigned char head[kSnapHeaderSize];
+      rc = ReadAt(fd, head, sizeof head, f.offset, &got);
+      if (rc != 0) return SnapshotReadFailed(name, f, rc);
+      const ElemHeader h = ReadElemHeader(head);
+      if (h.type == kTypeGroup && h.element == kElemCollected) {
+        f.pieced = true;
+        f.firstPieceGiven = false;
+        f.end = f.offset + f.total;
+        std::memcpy(f.pieceHead, head + 4, sizeof f.pieceHead);
+      }
+    }
+  }
+  if (f.pieced) {
+    return f.firstPieceGiven ? ReadNextPiece(name, buffer, capacity, fd)
+                             : ReadFirstPiece(name, buffer, capacity, fd);
   }
   if (f.total > capacity) {
+    f.need = f.total;
     FileNoteError(name, "Insufficient memory. Use /m.");
     return kStatusFileBufferSmall;
   }
   std::memcpy(buffer, &f.sizeWord, sizeof f.sizeWord);
   const int rc = ReadAt(fd, buffer + 4, f.total - 4, f.offset + 4, &got);
   if (rc != 0) return SnapshotReadFailed(name, f, rc);
-  return 0;
-}
-
-// Counts the pending snapshot as read: 0.
-int SnapshotRead() {
-  SnapFileState& f = SessionSnap().file;
-  SessionMonInfo().sourceProgress += f.total;
-  f.offset += f.total;
-  f.headerPending = true;
-  f.snapshotsRead += 1;
-  f.lastLength = static_cast<uint32_t>(f.total);
-  return 0;
+  return SnapshotRead();
 }
 
 }  // namespace
@@ -271,9 +442,7 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
   SnapFileState& f = SessionSnap().file;
   FILE* in = SnapFileStream();
   if (f.regular && in != nullptr) {
-    const int rc = ReadRegularSnapshot(name, buffer, capacity, fileno(in));
-    if (rc != 0) return rt.Exit(rc);
-    return rt.Exit(SnapshotRead());
+    return rt.Exit(ReadRegularSnapshot(name, buffer, capacity, fileno(in)));
   }
   // Reading a pipe (standard input) may wait for its writer: the lines
   // already made go to the output file first.
@@ -308,6 +477,7 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
   // Checked on every call, so a buffer that is still too small after one
   // doubling is grown again before anything is read into it.
   if (f.total > capacity) {
+    f.need = f.total;
     FileNoteError(name, "Insufficient memory. Use /m.");
     return rt.Exit(kStatusFileBufferSmall);
   }
@@ -333,6 +503,10 @@ void CloseSnapInput(const char* name) {
   f.sizeWord = 0;
   f.total = 0;
   f.offset = 0;
+  f.pieced = false;
+  f.firstPieceGiven = false;
+  f.pieceContinued = false;
+  f.pieceNextElement = 0;
   std::vector<unsigned char>().swap(f.staged);
 }
 
@@ -343,6 +517,16 @@ uint64_t SnapFileLimit() {
   errno = 0;
   const unsigned long long bytes = std::strtoull(text, &end, 10);
   if (errno != 0 || *end != '\0' || text[0] == '-') return kSnapFileLimitDefault;
+  return bytes;
+}
+
+uint64_t SnapFileWindow() {
+  const char* text = std::getenv(kSnapFileWindowEnv);
+  if (text == nullptr || text[0] == '\0') return kSnapFileWindowDefault;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long bytes = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || text[0] == '-' || bytes == 0) return kSnapFileWindowDefault;
   return bytes;
 }
 

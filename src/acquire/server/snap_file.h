@@ -23,7 +23,7 @@ int SaveSnapshot(const unsigned char* buffer, uint32_t capacity);
 // Reads the next snapshot (or saved block) of file `name` into `buffer`
 // (`capacity` bytes), opening the file on first use: 0 it is in the buffer
 // (its length in SessionSnap().file.lastLength); -1 the file has ended (it is
-// closed); 2 the buffer is too small (grow it to SessionSnap().file.total and
+// closed); 2 the buffer is too small (grow it to SessionSnap().file.need and
 // call again); any other value a failure that ends the run (reported). A
 // regular file is read snapshot by snapshot at its offset (pread), so a file
 // cut short meanwhile, even by another process, is a reported short read; it
@@ -39,6 +39,15 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity);
 constexpr uint64_t kSnapFileLimitDefault = uint64_t{4} << 30;
 constexpr const char* kSnapFileLimitEnv = "DBPROBE_SNAPSHOT_FILE_LIMIT";
 uint64_t SnapFileLimit();
+
+// Bytes of a saved file read at a time for a snapshot too large for the
+// snapshot buffer: such a snapshot is handed out in pieces of whole groups of
+// about this size (one group larger than it makes a piece of its own), so
+// reading it takes memory independent of its size. The environment variable
+// DBPROBE_SNAPSHOT_WINDOW (bytes), else 16 MiB.
+constexpr uint64_t kSnapFileWindowDefault = uint64_t{16} << 20;
+constexpr const char* kSnapFileWindowEnv = "DBPROBE_SNAPSHOT_WINDOW";
+uint64_t SnapFileWindow();
 
 // Closes a snapshot input file left open (by a run that ended early) so that
 // the next run reads its file from the start.

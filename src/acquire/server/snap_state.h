@@ -22,7 +22,18 @@ struct SnapFileState {
   // The input is a regular file: its snapshots are read at their offsets
   // (pread), not through `in`'s stream.
   bool regular = false;
-  uint32_t lastLength = 0;        // length of the snapshot read last
+  // A snapshot larger than both the buffer and the read window is handed out
+  // in pieces (the collected group's own elements first, then runs of whole
+  // groups), so memory does not grow with the file.
+  bool pieced = false;            // the pending snapshot is handed out in pieces
+  bool firstPieceGiven = false;   // its first piece (the collected group's own elements) is out
+  uint64_t end = 0;               // file offset where the pending snapshot ends
+  uint64_t pieceAt = 0;           // file offset of the next group to hand out
+  unsigned char pieceHead[4] = {};  // type and element of the snapshot's header
+  bool pieceContinued = false;    // the piece read last continues the stream
+  uint16_t pieceNextElement = 0;  // element of the group after it (0: the last piece)
+  uint64_t need = 0;              // bytes the buffer must hold for the pending read
+  uint32_t lastLength = 0;        // length of the snapshot (or piece) read last
   int failed = 0;                 // status of a failure that ended reading the file (0: none)
   uint32_t snapshotsRead = 0;     // snapshots read from files by this process
   uint32_t snapshotsWritten = 0;  // snapshots saved by this process

@@ -162,7 +162,7 @@ static int NextRecord(MonInfo* info, RecordSpan record, bool exhausted) {
     } else {
       int in = GetSnapshotLocal();
       while (in == kStatusFileBufferSmall) {
-        if (GrowSnapBufferFor(SessionSnap().file.total) != 0) return kStatusNoMemory;
+        if (GrowSnapBufferFor(SessionSnap().file.need) != 0) return kStatusNoMemory;
         in = GetSnapshotLocal();
       }
       if (in == -1) return -1;
@@ -172,6 +172,7 @@ static int NextRecord(MonInfo* info, RecordSpan record, bool exhausted) {
         continue;
       }
       ResetStream();
+      ContinueStream(SessionSnap().file.pieceContinued, SessionSnap().file.pieceNextElement);
       rc = ReadGroups(info, record);
     }
     if (rc < 1) return rc;
@@ -183,7 +184,7 @@ int SnapHdrRead(MonInfo* info, RecordSpan record) {
   RoutineTrace rt("SnapHdrRead");
   int rc = GetSnapshotLocal();
   while (rc == kStatusDb2BufferSmall || (rc == kStatusFileBufferSmall && FileInput())) {
-    const int grown = rc == kStatusFileBufferSmall ? GrowSnapBufferFor(SessionSnap().file.total)
+    const int grown = rc == kStatusFileBufferSmall ? GrowSnapBufferFor(SessionSnap().file.need)
                                                    : GrowSnapBuffer();
     if (grown != 0) return rt.Exit(kStatusNoMemory);
     rc = GetSnapshotLocal();
@@ -196,6 +197,7 @@ int SnapHdrRead(MonInfo* info, RecordSpan record) {
     rc = NextRecord(info, record, true);
   } else {
     ResetStream();
+    ContinueStream(SessionSnap().file.pieceContinued, SessionSnap().file.pieceNextElement);
     rc = ReadGroups(info, record);
     // A snapshot whose first group gives no record goes on to the next record
     // (or the next snapshot of a file) rather than handing out an unusable one.

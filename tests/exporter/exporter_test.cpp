@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <future>
 #include <string>
 #include <thread>
@@ -580,6 +581,33 @@ TEST(Exporter, ScrapeTimeoutAnswersInTimeWithUpZero) {
 }
 
 // TLS with a certificate made now, and basic authentication by bcrypt hash.
+// The Authorization header: credentials whose base64 text ends with no, one
+// and two padding characters, and headers that must be refused.
+TEST(Exporter, BasicAuthHeaderIsDecodedExactly) {
+  crypt_data data{};
+  const std::map<std::string, std::string> users = {
+      {"al", crypt_r("pw", "$6$saltsalt$", &data)},    // "al:pw": 5 bytes, one '='
+      {"al2", crypt_r("pw", "$6$saltsalt$", &data)},   // "al2:pw": 6 bytes, none
+      {"al23", crypt_r("pw", "$6$saltsalt$", &data)},  // "al23:pw": 7 bytes, "=="
+  };
+  struct Row {
+    const char* header;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {"Basic YWw6cHc=", true},      // al:pw
+      {"Basic YWwyOnB3", true},      // al2:pw
+      {"Basic YWwyMzpwdw==", true},  // al23:pw
+      {"Basic YWwyMzpwdw=", false},  // padding cut
+      {"Basic YWwyMzpwdA==", false},  // al23:pt
+      {"Basic YWw6cHc", false},      // not a multiple of four
+      {"Basic YW=6cHc=", false},     // padding inside
+      {"Bearer YWw6cHc=", false},
+      {"Basic YWw6cHc=x", false},
+  };
+  for (const Row& r : rows) EXPECT_EQ(exporter::BasicAuthAccepted(users, r.header), r.accepted) << r.header;
+}
+
 TEST(Exporter, TlsAndBasicAuthentication) {
   testsupport::TempDir dir;
   const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "

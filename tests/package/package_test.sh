@@ -8,16 +8,20 @@
 # package's library; and checks the exporter's systemd unit with
 # systemd-analyze verify where that command exists.
 # Usage: package_test.sh BUILD_DIR CPACK SANITIZED(1|0) TOOL,TOOL,... (the
-# tools this build made). Exit 77 (skipped) without dpkg-deb.
+# tools this build made). Exit 77 (skipped) without dpkg-deb, dpkg-shlibdeps
+# or file.
 set -euo pipefail
 build=$1 cpack=$2 sanitized=$3
 IFS=, read -r -a tools <<<"$4"
 toollist=$4
 has() { [[ ",$toollist," == *",$1,"* ]]; }
-if ! command -v dpkg-deb >/dev/null; then
-  echo "package test skipped: dpkg-deb is not installed"
-  exit 77
-fi
+# cpack needs dpkg-shlibdeps and file for the package's dependencies.
+for command in dpkg-deb dpkg-shlibdeps file; do
+  if ! command -v "$command" >/dev/null; then
+    echo "package test skipped: $command is not installed"
+    exit 77
+  fi
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {

@@ -405,6 +405,7 @@ TEST(TablesTool, OptionsAndUsageMistakes) {
       {{"out", "-x"}, 2, "", "unknown option '-x'"},
       {{"--sqlite", "a.db"}, 2, "", "--sqlite needs a database and at least one file"},
       {{"out"}, 2, "", "give an output directory and at least one file"},
+      {{"--replace", "--sqlite", "a.db", "x.del"}, 2, "", "--replace is for a CSV directory"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.args[0]);

@@ -76,7 +76,7 @@ void LoadEveryIteration(benchmark::State& state, OpenSink open) {
 }
 
 void BM_TablesToCsv(benchmark::State& state) {
-  LoadEveryIteration(state, [](const Input& in) { return OpenCsvSink(in.dir + "/csv"); });
+  LoadEveryIteration(state, [](const Input& in) { return OpenCsvSink(in.dir + "/csv", false); });
 }
 BENCHMARK(BM_TablesToCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TablesToCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Name("BM_TablesToCsv/wall");

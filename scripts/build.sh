@@ -4,5 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 shift || true
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# With the tests and benchmarks, even in a directory scripts/run.sh configured
+# without them; later arguments override.
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBPROBE_TESTS=ON -DDBPROBE_BENCH=ON "$@" >/dev/null
 cmake --build "$dir" -j"$(nproc)"

@@ -11,7 +11,7 @@ phase() {
   echo "== test.sh: $1 done in $((SECONDS - phase_start)) s" >&2
   phase_start=$SECONDS
 }
-bash scripts/deps.sh
+bash scripts/deps.sh test
 bash scripts/check_layers.sh
 phase "dependencies and layer check"
 bash scripts/build.sh build

@@ -5,6 +5,7 @@
 #ifdef DBPROBE_TABLES
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -271,12 +272,117 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
 TEST(TablesTool, AFailedCsvFlushIsReported) {
   TempDir dir;
   const std::string del = Output(dir, "db", {"-SNAPSHOT", "database"});
-  RunProgram("/bin/mkdir", {"-p", dir.file("tables")}, dir.path());
-  ASSERT_EQ(symlink("/dev/full", dir.file("tables/20-Col.csv").c_str()), 0);
-  RunResult r = RunProgram(DBPROBE_TABLES, {"tables", del}, dir.path());
+  // Room for the manifest (and the messages), not for the database table's header line.
+  RunResult r = testsupport::RunProgramLimited(DBPROBE_TABLES, {"tables", del}, dir.path(), 400);
   EXPECT_NE(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("tables/20-Col.csv: writing failed: No space left on device"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tables/13-DB.csv: writing failed: File too large"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("0 rows (file not loaded)"), std::string::npos) << r.err;
+}
+
+// Every name in `dir` with its contents (a link as "-> TARGET").
+std::map<std::string, std::string> Listing(const std::string& dir) {
+  std::map<std::string, std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      char target[512];
+      const ssize_t n = readlink((dir + "/" + name).c_str(), target, sizeof target);
+      names[name] = n >= 0 ? "-> " + std::string(target, static_cast<size_t>(n)) : ReadFile(dir + "/" + name);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+// The tables directory holds the tables of one run: those of the last run
+// there (its manifest lists them) are replaced; tables the manifest does not
+// list, a link where a table was, or a manifest that is not ours are refused,
+// changing nothing, unless --replace, which removes them (a link, never its
+// target). A file that is not a table (notes.csv) is never touched.
+TEST(TablesTool, OutputDirectoryHoldsOneRun) {
+  TempDir dir;
+  const std::string apps = Output(dir, "apps", {"-SNAPSHOT", "applications"});
+  const std::string db = Output(dir, "db", {"-SNAPSHOT", "database"});
+  ASSERT_EQ(RunProgram(DBPROBE_TABLES, {dir.file("fresh"), db}, dir.path()).status, 0);
+  std::map<std::string, std::string> fresh = Listing(dir.file("fresh"));
+  const std::string manifestName = "dbprobe-tables.manifest";
+  const std::string heading = fresh[manifestName].substr(0, fresh[manifestName].find('\n') + 1);
+  ASSERT_EQ(heading.rfind("# dbprobe-tables manifest", 0), 0u) << fresh[manifestName];
+  constexpr size_t kManifestLimit = 1 << 16;
+  // A manifest of `size` bytes listing tables that do not exist.
+  auto manifestOf = [&](size_t size) {
+    std::string m = heading;
+    while (size - m.size() >= 200) m += "1-" + std::string(93, 'x') + ".csv\n";
+    return m + "1-" + std::string(size - m.size() - 7, 'x') + ".csv\n";
+  };
+  ASSERT_EQ(manifestOf(kManifestLimit).size(), kManifestLimit);
+  struct Case {
+    const char* what;
+    const char* before;  // "", "earlier", "foreign", "link", "manifest N" (bytes)
+    bool replace;
+    int status;
+    const char* report;
+  };
+  const std::string limit = std::to_string(kManifestLimit);
+  const std::string over = std::to_string(kManifestLimit + 1);
+  const Case cases[] = {
+      {"empty directory", "", false, 0, ""},
+      {"our manifest from an earlier run", "earlier", false, 0, ""},
+      {"tables of another run, no manifest", "foreign", false, 2,
+       "t: holds tables of another run (13-DB.csv, 5-App.csv), not listed in t/dbprobe-tables.manifest "
+       "(there is none); give --replace"},
+      {"tables of another run, --replace", "foreign", true, 0, ""},
+      {"a listed table is now a link", "link", false, 2,
+       "t/5-App.csv: a symbolic link; not followed (--replace removes the link)"},
+      {"a listed table is now a link, --replace", "link", true, 0, ""},
+      {"manifest one byte under the limit", "manifest 65535", false, 0, ""},
+      {"manifest at the limit", "manifest 65536", false, 0, ""},
+      {"manifest over the limit", "manifest 65537", false, 2,
+       "t/dbprobe-tables.manifest: longer than 65536 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir run;
+    const std::string t = run.file("t");
+    const std::string before = c.before;
+    RunProgram("/bin/mkdir", {"-p", t}, run.path());
+    WriteFile(run.file("precious"), "precious");
+    if (before == "earlier" || before == "link") {
+      ASSERT_EQ(RunProgram(DBPROBE_TABLES, {"t", apps}, run.path()).status, 0);
+      ASSERT_NE(ReadFile(t + "/" + manifestName).find("\n5-App.csv\n"), std::string::npos);
+    }
+    if (before == "link") {
+      ASSERT_EQ(unlink((t + "/5-App.csv").c_str()), 0);
+      ASSERT_EQ(symlink(run.file("precious").c_str(), (t + "/5-App.csv").c_str()), 0);
+    } else if (before == "foreign") {
+      WriteFile(t + "/5-App.csv", "yesterday");
+      WriteFile(t + "/13-DB.csv", "yesterday");
+    } else if (before.rfind("manifest ", 0) == 0) {
+      WriteFile(t + "/" + manifestName, manifestOf(std::stoul(before.substr(9))));
+    }
+    WriteFile(t + "/notes.csv", "mine");
+    const std::map<std::string, std::string> was = Listing(t);
+    std::vector<std::string> args = {"t", db};
+    if (c.replace) args.insert(args.begin(), "--replace");
+    const RunResult r = RunProgram(DBPROBE_TABLES, args, run.path());
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(run.file("precious")), "precious");
+    std::map<std::string, std::string> now = Listing(t);
+    if (c.status != 0) {
+      EXPECT_EQ(now, was) << "a refused run changes nothing";
+      continue;
+    }
+    EXPECT_EQ(now["notes.csv"], "mine");
+    now.erase("notes.csv");
+    // The same set as a run into a new directory: the tables of this run,
+    // each a new regular file, and the manifest listing exactly them.
+    EXPECT_EQ(now.size(), fresh.size());
+    for (const auto& [name, text] : fresh) {
+      EXPECT_EQ(now[name], text) << name;
+    }
+  }
 }
 
 }  // namespace
@@ -299,6 +405,7 @@ TEST(TablesTool, OptionsAndUsageMistakes) {
       {{"out", "-x"}, 2, "", "unknown option '-x'"},
       {{"--sqlite", "a.db"}, 2, "", "--sqlite needs a database and at least one file"},
       {{"out"}, 2, "", "give an output directory and at least one file"},
+      {{"--replace", "--sqlite", "a.db", "x.del"}, 2, "", "--replace is for a CSV directory"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.args[0]);
@@ -320,8 +427,9 @@ constexpr size_t kLineLimit = 1 << 20;
 // Every output and input of the table tool with something planted at its
 // name: another user's link (at a CSV file, in place of the tables
 // directory, at the database) is not followed and its target left as it
-// was, our own link is followed; a FIFO, socket or device is refused at
-// once, naming it; an input that never ends or holds nothing fails.
+// was, our own link is followed to the tables directory but never at a
+// table's name; a FIFO, socket or device is refused at once, naming it; an
+// input that never ends or holds nothing fails.
 TEST(TablesTool, PlantedLinksAndSpecialFiles) {
   TempDir dir;
   const std::string del = Output(dir, "apps", {"-SNAPSHOT", "applications"});
@@ -340,8 +448,9 @@ TEST(TablesTool, PlantedLinksAndSpecialFiles) {
        "tables: a symbolic link of another user"},
       {"database, another user's link", "foreign h.db", {"--sqlite", "h.db", del}, 2,
        "h.db: a symbolic link of another user"},
-      {"CSV file, our own link", "link tables/5-App.csv", {"tables", del}, 0, ""},
-      {"tables directory, our own link", "link tables", {"tables", del}, 0, ""},
+      {"CSV file, our own link", "link tables/5-App.csv", {"tables", del}, 2,
+       "tables/5-App.csv: a symbolic link; not followed"},
+      {"tables directory, our own link", "link tables", {"--replace", "tables", del}, 0, ""},
       {"CSV file, FIFO", "fifo tables/5-App.csv", {"tables", del}, 2, "tables/5-App.csv: not a regular file"},
       {"database, FIFO", "fifo h.db", {"--sqlite", "h.db", del}, 2, "h.db: not a regular file"},
       {"input, FIFO", "fifo in", {"tables", "in"}, 1, "in: not a regular file"},
@@ -376,7 +485,7 @@ TEST(TablesTool, PlantedLinksAndSpecialFiles) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
-    if (kind == "foreign") {
+    if (kind == "foreign" || (kind == "link" && c.status == 2)) {
       EXPECT_EQ(ReadFile(precious), "precious");
     } else if (kind == "link" && c.status == 0) {
       const std::string csv = ReadFile(precious);

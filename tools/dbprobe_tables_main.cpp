@@ -16,14 +16,17 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: dbprobe-tables DIR FILE...\n"
+    "Usage: dbprobe-tables [--replace] DIR FILE...\n"
     "       dbprobe-tables --sqlite DB FILE...\n"
     "       dbprobe-tables --help | --version\n"
     "\n"
     "Reads dbprobe output files (dxcsv.del; - for standard input) and writes one\n"
     "table per record type:\n"
     "  DIR        one CSV file per record type, named by number and abbreviation\n"
-    "             (5-App.csv), written anew\n"
+    "             (5-App.csv). DIR holds the tables of one run: those of the last\n"
+    "             run there (listed in DIR/dbprobe-tables.manifest) are replaced;\n"
+    "             other tables there are refused unless --replace\n"
+    "  --replace  remove every table file (N-Name.csv) in DIR first\n"
     "  --sqlite DB  one table per record type (App_5) in the SQLite database DB,\n"
     "             appended to under a new run_id (table dbprobe_runs)\n"
     "Every row starts with source_file, source_time (the time stamp of its\n"
@@ -60,11 +63,17 @@ int Main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  // --replace (CSV only) comes before the directory.
+  const bool replace = std::strcmp(argv[1], "--replace") == 0;
+  const int skip = replace ? 1 : 0;
   const bool sqlite = std::strcmp(argv[1], "--sqlite") == 0;
-  const int first = sqlite ? 3 : 2;
+  if (replace && argc > 2 && std::strcmp(argv[2], "--sqlite") == 0) {
+    return UsageError("--replace is for a CSV directory; --sqlite appends to its database");
+  }
+  const int first = (sqlite ? 3 : 2) + skip;
   // Every other word starting with '-' is an option this tool does not have
   // (a file of such a name can be given as ./-name).
-  for (int i = sqlite ? 2 : 1; i < argc; ++i) {
+  for (int i = (sqlite ? 2 : 1) + skip; i < argc; ++i) {
     if (argv[i][0] == '-' && (i < first || argv[i][1] != '\0')) return UsageError("unknown option '" + std::string(argv[i]) + "'");
   }
   if (argc <= first) {
@@ -77,7 +86,7 @@ int Main(int argc, char** argv) {
   const std::string target = argv[first - 1];
   const TableCatalog catalog;
   std::unique_ptr<TableSink> sink =
-      sqlite ? OpenSqliteSink(target, OutputLockWaitMs()) : OpenCsvSink(target);
+      sqlite ? OpenSqliteSink(target, OutputLockWaitMs()) : OpenCsvSink(target, replace);
   if (!sink) return 2;
   int status = 0;
   for (int i = first; i < argc; ++i) {

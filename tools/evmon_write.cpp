@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/call_guard.h"
+#include "run/mainline.h"
 #include "sim/db2sim.h"
 #include "sim/sim_evmon.h"
 
@@ -32,7 +33,7 @@ const char* const kUsage =
     "usage: dbprobe_evmon [-n COUNT] [--kinds K,...] [--version V] [--big-endian]\n"
     "                     [--max-file-size BYTES] [--scenario FILE] [--cut BYTES]\n"
     "                     [--fifo] TARGET\n"
-    "       dbprobe_evmon --help\n"
+    "       dbprobe_evmon --help | --version\n"
     "Writes what a DB2 event monitor writes (the log header, then COUNT events of\n"
     "the KINDS in turn) into numbered event files in the directory TARGET, or with\n"
     "--fifo into the FIFO TARGET a reader made. --version is the monitor data\n"
@@ -68,6 +69,10 @@ int Main(int argc, char** argv) {
     unsigned long long v = 0;
     if (a == "--help" && argc == 2) {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--version" && argc == 2) {  // alone: the program's version, not a data version
+      std::printf("dbprobe_evmon, part of %s\n", kBannerText);
       return 0;
     }
     if (a == "--fifo") {

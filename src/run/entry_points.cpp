@@ -3,6 +3,8 @@
 // Java classes that load the library.
 #include <jni.h>
 
+// The public C header: its declarations must match the definitions below.
+#include "run/dbprobe.h"
 #include "jni/java_calls.h"
 #include "jni/jni_state.h"
 #include "base/call_guard.h"

@@ -1,4 +1,5 @@
 // CSV files (RFC 4180) per record type.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <map>
 
 #include "io/file_access.h"
+#include "tables/csv_dir.h"
 #include "tables/table_sink.h"
 
 namespace {
@@ -45,7 +47,8 @@ constexpr size_t kCsvBatch = 1 << 16;
 
 class CsvSink : public TableSink {
  public:
-  CsvSink(std::string dir, int dirfd) : dir_(std::move(dir)), dirfd_(dirfd) {}
+  CsvSink(std::string dir, int dirfd, std::unique_ptr<CsvManifest> manifest)
+      : dir_(std::move(dir)), dirfd_(dirfd), manifest_(std::move(manifest)) {}
   ~CsvSink() override {
     Close();
     ::close(dirfd_);
@@ -86,12 +89,23 @@ class CsvSink : public TableSink {
     if (it != files_.end()) return &it->second;
     if (failed_) return nullptr;
     CsvFile& file = files_[t.type];
-    file.name = dir_ + "/" + t.fileStem + ".csv";
+    const std::string fileName = t.fileStem + ".csv";
+    file.name = dir_ + "/" + fileName;
+    // Listed in the manifest before it exists, so a run that stops early
+    // leaves no table the next run would not replace.
+    if (!manifest_->Add(fileName)) {
+      failed_ = true;
+      return nullptr;
+    }
     OpenRefusal refusal = OpenRefusal::kNone;
-    // Opened in the directory held since the start, through the library's
-    // one opening routine: another user's link is not followed, a FIFO is
-    // not waited on.
-    file.f.reset(FileOpenTruncatedAt(dirfd_, (t.fileStem + ".csv").c_str(), &refusal));
+    // Created new in the directory held since the start (the tables of the
+    // last run were removed), through the library's one opening routine:
+    // a name taken meanwhile, by a link or anything else, fails the creation.
+    const int fd = OpenForWritingAt(dirfd_, fileName.c_str(), O_EXCL, &refusal);
+    if (fd >= 0) {
+      file.f.reset(::fdopen(fd, "w"));
+      if (file.f == nullptr) ::close(fd);
+    }
     if (file.f == nullptr) {
       std::fprintf(stderr, "dbprobe-tables: %s: %s\n", file.name.c_str(),
                    refusal != OpenRefusal::kNone ? RefusalText(refusal) : std::strerror(errno));
@@ -157,6 +171,7 @@ class CsvSink : public TableSink {
 
   std::string dir_;
   int dirfd_;
+  std::unique_ptr<CsvManifest> manifest_;
   std::map<uint32_t, CsvFile> files_;
   std::string line_;
   bool failed_ = false;
@@ -164,7 +179,7 @@ class CsvSink : public TableSink {
 
 }  // namespace
 
-std::unique_ptr<TableSink> OpenCsvSink(const std::string& dir) {
+std::unique_ptr<TableSink> OpenCsvSink(const std::string& dir, bool replace) {
   OpenRefusal refusal = OpenRefusal::kNone;
   const int dirfd = OpenDirectoryForWriting(dir.c_str(), &refusal);
   if (dirfd < 0) {
@@ -172,5 +187,10 @@ std::unique_ptr<TableSink> OpenCsvSink(const std::string& dir) {
                  refusal != OpenRefusal::kNone ? RefusalText(refusal) : std::strerror(errno));
     return nullptr;
   }
-  return std::make_unique<CsvSink>(dir, dirfd);
+  std::unique_ptr<CsvManifest> manifest = PrepareTableDirectory(dirfd, dir, replace);
+  if (manifest == nullptr) {
+    ::close(dirfd);
+    return nullptr;
+  }
+  return std::make_unique<CsvSink>(dir, dirfd, std::move(manifest));
 }

@@ -31,8 +31,11 @@ class TableSink {
 };
 
 // CSV files in `dir` (created when missing), one per record type, each
-// written anew by this run. Null when `dir` cannot be used (reported).
-std::unique_ptr<TableSink> OpenCsvSink(const std::string& dir);
+// created new by this run after the tables of the last run there were
+// removed (tables/csv_dir.h: the directory's manifest lists them; other
+// tables there are refused unless `replace`). Null when `dir` cannot be
+// used (reported).
+std::unique_ptr<TableSink> OpenCsvSink(const std::string& dir, bool replace);
 
 // Tables in the SQLite database `path` (created when missing), appended to
 // under a new run id, each file in one transaction together with the run's

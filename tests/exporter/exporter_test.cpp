@@ -483,6 +483,26 @@ TEST(Exporter, TargetsFileEntriesAreRefusedWithFileAndLine) {
   EXPECT_EQ(targets[0].minInterval, std::chrono::milliseconds(2000));
 }
 
+// Durations (min_interval, the scrape timeout): units, and the one-day limit.
+TEST(Exporter, DurationsTakeUnitsUpToOneDay) {
+  struct Row {
+    const char* text;
+    long long ms;  // -1: refused
+  };
+  const Row rows[] = {
+      {"250ms", 250}, {"5s", 5000}, {"1.5m", 90000}, {"0", 0}, {"7", -1}, {"", -1}, {"-1s", -1},
+      {"5h", -1}, {"s", -1}, {"86399999ms", 86399999}, {"1440m", 86400000}, {"86400001ms", -1},
+  };
+  for (const Row& r : rows) {
+    std::chrono::milliseconds got{-7};
+    const bool ok = exporter::ParseDuration(r.text, &got);
+    EXPECT_EQ(ok, r.ms >= 0) << r.text;
+    if (ok) {
+      EXPECT_EQ(got.count(), r.ms) << r.text;
+    }
+  }
+}
+
 // Each target is collected from the instance its node names; an unknown
 // target is refused; no password reaches an answer or the log.
 TEST(Exporter, ProbeCollectsEachTargetFromItsOwnInstance) {

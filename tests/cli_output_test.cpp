@@ -221,13 +221,21 @@ TEST(CliOutput, IntervalRoundsAndStop) {
   EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
   EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
 
-  for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"-PERFMON", "--count", "2"}, {"-PERFMON", "--interval", "0"},
-        {"-PERFMON", "--format", "xml"}, {"-PERFMON", "--jsonl"}}) {
-    r = RunCli(bad, dir.path());
-    EXPECT_EQ(r.status, 2) << bad[1];
-    EXPECT_NE(r.err.find("dbprobe: " + bad[1] + ": "), std::string::npos) << r.err;
+  struct Bad {
+    std::vector<std::string> args;
+    const char* option;  // the option the message names
+  };
+  for (const Bad& bad : {Bad{{"-PERFMON", "--count", "2"}, "--count"}, Bad{{"-PERFMON", "--interval", "0"}, "--interval"},
+                         Bad{{"-PERFMON", "--interval", "86401"}, "--interval"},
+                         Bad{{"-PERFMON", "--interval", "1", "--count", "0"}, "--count"},
+                         Bad{{"-PERFMON", "--format", "xml"}, "--format"}, Bad{{"-PERFMON", "--jsonl"}, "--jsonl"}}) {
+    r = RunCli(bad.args, dir.path());
+    EXPECT_EQ(r.status, 2) << bad.option;
+    EXPECT_NE(r.err.find(std::string("dbprobe: ") + bad.option + ": "), std::string::npos) << r.err;
   }
+  // The longest interval (a day) and the fewest rounds (one) are taken.
+  r = RunCli({"-PERFMON", "--interval", "86400", "--count", "1"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace

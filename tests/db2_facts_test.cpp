@@ -1,6 +1,7 @@
 // The record and token tables against DB2's own numbering, copied into
 // tests/data from DB2's published headers (db2-elements.tsv: monitor element
-// ids; db2-config-tokens.tsv: configuration tokens and their value types), so
+// ids; db2-config-tokens.tsv: configuration tokens and their value types;
+// db2-enumerations.tsv: the documented codes of enumerated elements), so
 // that a wrong id or token fails here even where the simulated instance, which
 // shares our tables, would serve it back unnoticed.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "stream/cfg_tokens.h"
+#include "stream/enumerations.h"
 #include "stream/raw_layout.h"
 #include "stream/record_desc.h"
 
@@ -159,4 +161,48 @@ TEST(Db2Facts, ConfigurationTokensAreDb2sTokens) {
   }
   EXPECT_GT(checked, 200);
   EXPECT_EQ(differences, known);
+}
+
+// Every code the enumeration table shows by meaning is one DB2 documents, under
+// DB2's constant for it, and every documented code is in the table; every
+// column the table names is a column of some record.
+TEST(Db2Facts, EnumerationsHoldDb2sDocumentedCodes) {
+  std::map<std::string, std::string> documented;  // "LOCK_MODE 5" -> "SQLM_LOOX"
+  for (const auto& row : ReadTsv("db2-enumerations.tsv")) {
+    ASSERT_EQ(row.size(), 3u) << row[0];
+    documented[row[0] + " " + std::to_string(std::stoul(row[1], nullptr, 0))] = row[2];
+  }
+  ASSERT_GT(documented.size(), 150u);
+  size_t count = 0;
+  const Enumeration* all = AllEnumerations(&count);
+  std::map<std::string, std::string> ours;
+  for (size_t e = 0; e < count; ++e) {
+    // The health indicators are checked against their own list
+    // (db2-health-indicators.tsv, Db2Values.HealthIndicatorsAsDb2DocumentsThem).
+    if (std::string(all[e].name) == "HEALTH_INDICATOR") {
+      EXPECT_GT(all[e].count, 25u);
+      continue;
+    }
+    EXPECT_GT(all[e].count, 1u) << all[e].name;
+    for (size_t i = 0; i < all[e].count; ++i) {
+      ours[std::string(all[e].name) + " " + std::to_string(all[e].values[i].value)] = all[e].values[i].constant;
+    }
+  }
+  EXPECT_EQ(ours, documented);
+
+  std::map<std::string, bool> columns;
+  int descCount = 0;
+  const RecordDesc* descs = AllRecordDescs(&descCount);
+  for (int r = 0; r < descCount; ++r) {
+    for (int f = 0; f < descs[r].fieldCount; ++f) columns[descs[r].fields[f].name] = true;
+  }
+  const char* name = nullptr;
+  const Enumeration* e = nullptr;
+  size_t fields = 0;
+  for (; EnumFieldAt(fields, &name, &e); ++fields) {
+    EXPECT_TRUE(columns.count(name) != 0) << name << " is no record's column";
+    EXPECT_EQ(FindFieldEnumeration(name), e) << name;
+  }
+  EXPECT_GT(fields, 20u);
+  EXPECT_EQ(FindFieldEnumeration("lock_count"), nullptr);
 }

@@ -1,6 +1,8 @@
 // Data lines and heading lines over every column kind and output mode.
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +83,12 @@ std::vector<std::string> Split(const std::string& line, const std::string& sep) 
   }
 }
 
+// The name of the operating system ("Linux").
+std::string SystemName() {
+  struct utsname u {};
+  return ::uname(&u) == 0 ? u.sysname : "";
+}
+
 std::string Pad(const std::string& s, size_t width) {
   return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
@@ -141,12 +149,14 @@ class PrinterTest : public testing::Test {
   template <typename Sink>
   std::string Sunk(uint32_t type, const unsigned char* rec) {
     FILE* f = std::tmpfile();
-    Sink sink(f);
-    RecordPlace place;
-    place.number = 7;
-    place.type = type;
-    place.typeCount = 3;
-    EXPECT_TRUE(sink.Take(Desc(type), RecordView(rec, buffer_->capacity()), place));
+    {
+      Sink sink(f);  // gone (what it batched written) before the file is read
+      RecordPlace place;
+      place.number = 7;
+      place.type = type;
+      place.typeCount = 3;
+      EXPECT_TRUE(sink.Take(Desc(type), RecordView(rec, buffer_->capacity()), place));
+    }
     std::string s = Contents(f);
     std::fclose(f);
     return s;
@@ -394,7 +404,7 @@ TEST_F(PrinterTest, TextBlocksShowNoControlBytes) {
     Set(rec, kT, "hi_time_stamp", dxm_time{kHostileStamp, r.microsec, 0});
     const std::string block = Sunk<TextSink>(kT, rec);
     // A title line naming the type and the record's number, a blank line after.
-    EXPECT_EQ(block.find(std::string(FindRecordType(kT)->desc) + " (type 46), record 7\n"), 0u) << block;
+    EXPECT_EQ(block.find("Health indicator (type 46), record 7\n"), 0u) << block;
     ASSERT_GE(block.size(), 2u);
     EXPECT_EQ(block.substr(block.size() - 2), "\n\n");
     for (char ch : block) {
@@ -405,12 +415,88 @@ TEST_F(PrinterTest, TextBlocksShowNoControlBytes) {
     if (shown.empty()) {
       for (char c : r.text) shown += c >= 0x20 && c <= 0x7E ? c : '.';
     }
-    const std::string label = std::string("  Hi formula") + std::string(30, ' ') + " = ";
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();  // trailing blanks dropped
+    const std::string label = std::string("  Formula") + std::string(33, ' ') + " = ";
     EXPECT_NE(block.find(label + shown + "\n"), std::string::npos) << block;
-    const std::string stamp = std::string("  Hi time stamp") + std::string(27, ' ') + " = ";
+    const std::string stamp = std::string("  Evaluation timestamp") + std::string(20, ' ') + " = ";
     EXPECT_NE(block.find(stamp + r.textTime + "\n"), std::string::npos) << block;
   }
   FixTimeZone();
+}
+
+// The text format shows a code DB2 documents as an enumeration by its meaning
+// with the number (one row per enumeration table, a code at the end of a
+// table and one past it), labels in words with their units, texts without
+// DB2's trailing blanks, and titles in words.
+TEST_F(PrinterTest, TextFormatInWordsAndMeanings) {
+  struct Row {
+    uint32_t type;
+    const char* field;
+    char size;  // storage: '1', '2', '4', '8' bytes, 's' text
+    uint64_t value;
+    const char* text;
+    const char* line;  // label and value as the block shows them
+  };
+  const Row rows[] = {
+      {16, "lock_mode", '4', 5, "", "Lock mode = X (5)"},
+      {16, "lock_mode", '4', 12, "", "Lock mode = NW (12)"},
+      {16, "lock_mode", '4', 13, "", "Lock mode = 13"},
+      {16, "lock_object_type", '4', 2, "", "Lock object type = Row (2)"},
+      {16, "lock_status", '4', 2, "", "Lock status = Converting (2)"},
+      {11, "lock_mode_requested", '4', 3, "", "Lock mode requested = S (3)"},
+      {4, "appl_status", '4', 4, "", "Application status = UOW Waiting (4)"},
+      {4, "appl_status", '4', 30, "", "Application status = Anonymous Block Wait (30)"},
+      {4, "appl_status", '4', 31, "", "Application status = 31"},
+      {6, "dcs_appl_status", '4', 103, "", "DCS application status = Waiting for Request (103)"},
+      {13, "db_status", '4', 2, "", "Database status = Quiesced (2)"},
+      {1, "db2_status", '4', 1, "", "Database manager status = Quiesce pending (1)"},
+      {45, "tablespace_state", '4', 0, "", "Table space state = Normal (0x0)"},
+      {45, "tablespace_state", '4', 0x28, "", "Table space state = Load pending, Backup pending (0x28)"},
+      {45, "tablespace_state", '4', 0x20000008, "", "Table space state = Load pending, 0x20000000 (0x20000008)"},
+      {17, "tablespace_type", '1', 1, "", "Table space type = SMS (1)"},
+      {17, "tablespace_content_type", '1', 2, "", "Table space content type = System temporary data (2)"},
+      {46, "hi_alert_state", '4', 3, "", "Alert state = Warning (3)"},
+      {50001, "db2_rolled_up_alert_state", '4', 4, "", "Instance highest severity alert state = Alarm (4)"},
+      {46, "hi_number", '4', 1008, "", "Health indicator = db.locklist_util (1008)"},
+      {46, "hi_number", '4', 1021, "", "Health indicator = 1021"},
+      {33, "stmt_type", '4', 2, "", "Statement type = Dynamic (2)"},
+      {33, "stmt_operation", '4', 5, "", "Statement operation = Fetch (5)"},
+      {15, "table_type", '4', 4, "", "Table type = Catalog (4)"},
+      {5, "uow_comp_status", '4', 3, "", "UOW comp status = Rolled back (deadlock) (3)"},
+      {4, "client_platform", '2', 18, "", "Client platform = Linux (18)"},
+      {5, "lock_wait_time", '8', 415, "", "Lock wait time (ms) = 415"},
+      {18, "pool_data_l_reads", '8', 9, "", "Pool data logical reads = 9"},
+      {50020, "server_instance_name", 's', 0, "DB2     ", "Server instance name = DB2"},
+      {50020, "server_instance_name", 's', 0, " DB2 ", "Server instance name =  DB2"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    unsigned char* rec = Fresh(r.type);
+    switch (r.size) {
+      case '1': Set(rec, r.type, r.field, static_cast<uint8_t>(r.value)); break;
+      case '2': Set(rec, r.type, r.field, static_cast<uint16_t>(r.value)); break;
+      case '4': Set(rec, r.type, r.field, static_cast<uint32_t>(r.value)); break;
+      case '8': Set(rec, r.type, r.field, r.value); break;
+      default: SetText(rec, r.type, r.field, r.text); break;
+    }
+    const std::string block = Sunk<TextSink>(r.type, rec);
+    // "Label = value": the label padded to 40 characters, as DB2 aligns its "=".
+    const std::string line(r.line);
+    const size_t eq = line.find(" = ");
+    std::string label = line.substr(0, eq);
+    label.resize(std::max<size_t>(label.size(), 40), ' ');
+    EXPECT_NE(block.find("\n  " + label + line.substr(eq) + "\n"), std::string::npos) << block;
+  }
+  // Titles in words; the operating-system counters titled for their system.
+  const struct {
+    uint32_t type;
+    std::string title;
+  } titles[] = {{5, "Application"}, {50017, "Table space health"}, {16, "Lock"},
+                {81, std::string(SystemName()) + " server counters"}};
+  for (const auto& t : titles) {
+    const std::string block = Sunk<TextSink>(t.type, Fresh(t.type));
+    EXPECT_EQ(block.find(t.title + " (type " + std::to_string(t.type) + "), record 7\n"), 0u) << block;
+  }
 }
 
 TEST_F(PrinterTest, FcmLineOfEightNumbersInDelMode) {

@@ -307,9 +307,15 @@ int Main(int argc, char** argv) {
     // A request that writes no records says what it did.
     if (status == 0 && !check.done.empty()) std::fprintf(stderr, "dbprobe: %s\n", check.done.c_str());
   } else {
+    // A round's text blocks reach standard output before its round line.
     status = RunRounds(count, args.data(), run, options.interval, options.count, options.sqlite,
-                       [&counter] { return counter.records; });
+                       [&counter, &text] {
+                         text.Flush();
+                         return counter.records;
+                       });
   }
+  // The text blocks still waiting in their batch (a failure is reported).
+  if (!text.Flush() && status == 0) status = kRunOutputFailed;
   if (status != 0 && !check.eventFile.empty() && ::access(check.eventFile.c_str(), F_OK) != 0) {
     std::string dir = ".";
     if (char* cwd = ::getcwd(nullptr, 0)) {

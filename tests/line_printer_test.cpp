@@ -416,9 +416,9 @@ TEST_F(PrinterTest, TextBlocksShowNoControlBytes) {
       for (char c : r.text) shown += c >= 0x20 && c <= 0x7E ? c : '.';
     }
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();  // trailing blanks dropped
-    const std::string label = std::string("  Formula") + std::string(33, ' ') + " = ";
+    const std::string label = std::string("\nFormula") + std::string(33, ' ') + " = ";
     EXPECT_NE(block.find(label + shown + "\n"), std::string::npos) << block;
-    const std::string stamp = std::string("  Evaluation timestamp") + std::string(20, ' ') + " = ";
+    const std::string stamp = std::string("\nEvaluation timestamp") + std::string(20, ' ') + " = ";
     EXPECT_NE(block.find(stamp + r.textTime + "\n"), std::string::npos) << block;
   }
   FixTimeZone();
@@ -485,7 +485,7 @@ TEST_F(PrinterTest, TextFormatInWordsAndMeanings) {
     const size_t eq = line.find(" = ");
     std::string label = line.substr(0, eq);
     label.resize(std::max<size_t>(label.size(), 40), ' ');
-    EXPECT_NE(block.find("\n  " + label + line.substr(eq) + "\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("\n" + label + line.substr(eq) + "\n"), std::string::npos) << block;
   }
   // Titles in words; the operating-system counters titled for their system.
   const struct {

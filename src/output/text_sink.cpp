@@ -6,9 +6,11 @@
 
 #include <cctype>
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
+#include "base/decimal_text.h"
 #include "io/file_errors.h"
 #include "io/time_text.h"
 #include "output/out_file.h"
@@ -85,40 +87,151 @@ std::string SystemName() {
   return "Operating system";
 }
 
-template <typename T>
-void AppendNumber(std::string* out, T value) {
-  char text[24];
-  const auto r = std::to_chars(text, text + sizeof text, value);
-  out->append(text, r.ptr);
+// Where a block is made: the free room of the batch (a block that does not
+// fit sets `full` and is made again elsewhere) ...
+struct RoomOut {
+  char* at;
+  char* end;
+  bool full = false;
+  void Put(const char* text, size_t n) {
+    if (full || static_cast<size_t>(end - at) < n) {
+      full = true;
+      return;
+    }
+    std::memcpy(at, text, n);
+    at += n;
+  }
+  void Put(char c) {
+    if (full || at == end) {
+      full = true;
+      return;
+    }
+    *at++ = c;
+  }
+  // Room for `n` bytes to be written in place (nullptr when there is not),
+  // then the end of what was written there.
+  char* Reserve(size_t n) { return !full && static_cast<size_t>(end - at) >= n ? at : nullptr; }
+  void Commit(char* written) { at = written; }
+  // Puts the first `n` of the `kRoom` bytes at `text`: with room for all of
+  // them, a copy of fixed size (no call), the bytes past `n` overwritten next.
+  template <size_t kRoom>
+  void PutFrom(const char* text, size_t n) {
+    if (!full && static_cast<size_t>(end - at) >= kRoom) {
+      std::memcpy(at, text, kRoom);
+      at += n;
+    } else {
+      Put(text, n);
+    }
+  }
+};
+// ... or a string, which grows.
+struct StringOut {
+  std::string* text;
+  void Put(const char* t, size_t n) { text->append(t, n); }
+  void Put(char c) { text->push_back(c); }
+  char* Reserve(size_t n) {
+    const size_t at = text->size();
+    text->resize(at + n);
+    return &(*text)[at];
+  }
+  void Commit(char* written) { text->resize(static_cast<size_t>(written - text->data())); }
+  template <size_t kRoom>
+  void PutFrom(const char* t, size_t n) {
+    text->append(t, n);
+  }
+};
+
+template <typename Out>
+void PutText(Out& out, const char* text) {
+  out.Put(text, std::strlen(text));
 }
 
-void AppendHex(std::string* out, uint64_t value) {
-  char text[24];
-  const auto r = std::to_chars(text, text + sizeof text, value, 16);
-  out->append("0x");
-  out->append(text, r.ptr);
+// Numbers are written in place: digits stored one by one and read back as
+// a wide copy would stall the processor.
+template <typename Out, typename T>
+void PutNumber(Out& out, T value) {
+  if (char* at = out.Reserve(decimal_text::kRoom)) {
+    out.Commit(decimal_text::WriteDecimal(at, value));
+    return;
+  }
+  char text[decimal_text::kRoom];
+  out.Put(text, static_cast<size_t>(decimal_text::WriteDecimal(text, value) - text));
+}
+
+template <typename Out>
+void PutHex(Out& out, uint64_t value) {
+  char text[24] = {'0', 'x'};
+  const auto r = std::to_chars(text + 2, text + sizeof text, value, 16);
+  out.Put(text, static_cast<size_t>(r.ptr - text));
 }
 
 // A text as DB2's snapshot output shows it: its trailing blanks dropped, a
-// byte that is not printable shown as '.'.
-void AppendShown(std::string* out, const char* text) {
+// byte that is not printable ASCII shown as '.'.
+template <typename Out>
+void PutShown(Out& out, const char* text) {
   size_t n = std::strlen(text);
   while (n > 0 && text[n - 1] == ' ') --n;
-  const size_t at = out->size();
-  out->append(text, n);
-  for (size_t i = at; i < out->size(); ++i) {
-    char& c = (*out)[i];
-    if (!std::isprint(static_cast<unsigned char>(c))) c = '.';
+  size_t from = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) continue;
+    out.Put(text + from, i - from);
+    out.Put('.');
+    from = i + 1;
   }
+  out.Put(text + from, n - from);
 }
 
-void AppendSeconds(std::string* out, const dxm_time& t) {
-  AppendNumber(out, t.seconds);
-  char frac[8];
-  const int32_t us = t.microsec < 0 ? 0 : t.microsec % 1000000;
+template <typename Out>
+void PutSeconds(Out& out, const dxm_time& t) {
+  PutNumber(out, t.seconds);
+  char frac[7];
   frac[0] = '.';
-  for (int i = 6, v = us; i >= 1; --i, v /= 10) frac[i] = static_cast<char>('0' + v % 10);
-  out->append(frac, 7);
+  int32_t us = t.microsec < 0 ? 0 : t.microsec % 1000000;
+  for (int i = 6; i >= 1; --i, us /= 10) frac[i] = static_cast<char>('0' + us % 10);
+  out.Put(frac, sizeof frac);
+}
+
+template <typename Out>
+void PutEnumValue(Out& out, const Enumeration& e, uint64_t value) {
+  if (e.kind == EnumKind::VALUE) {
+    const EnumValue* v = FindEnumValue(e, value);
+    if (v == nullptr) {
+      PutNumber(out, value);
+      return;
+    }
+    PutText(out, v->meaning);
+    out.Put(" (", 2);
+    PutNumber(out, value);
+    out.Put(')');
+    return;
+  }
+  // A sum of bits: the meaning of each documented bit, then any bits DB2
+  // does not document as a number of their own.
+  uint64_t rest = value;
+  bool any = false;
+  if (value == 0) {
+    const EnumValue* zero = FindEnumValue(e, 0);
+    if (zero != nullptr) {
+      PutText(out, zero->meaning);
+      any = true;
+    }
+  }
+  for (size_t i = 0; i < e.count; ++i) {
+    const uint64_t bit = e.values[i].value;
+    if (bit == 0 || (value & bit) != bit) continue;
+    if (any) out.Put(", ", 2);
+    PutText(out, e.values[i].meaning);
+    rest &= ~bit;
+    any = true;
+  }
+  if (rest != 0 || !any) {
+    if (any) out.Put(", ", 2);
+    PutHex(out, rest);
+  }
+  out.Put(" (", 2);
+  PutHex(out, value);
+  out.Put(')');
 }
 
 // Writes the stdio streams' pending bytes first, so the blocks keep their
@@ -172,49 +285,11 @@ std::string RecordTitle(const char* structName, const char* fallback) {
 }
 
 void AppendEnumValue(std::string* out, const Enumeration& e, uint64_t value) {
-  if (e.kind == EnumKind::VALUE) {
-    const EnumValue* v = FindEnumValue(e, value);
-    if (v == nullptr) {
-      AppendNumber(out, value);
-      return;
-    }
-    out->append(v->meaning);
-    out->append(" (");
-    AppendNumber(out, value);
-    out->push_back(')');
-    return;
-  }
-  // A sum of bits: the meaning of each documented bit, then any bits DB2
-  // does not document as a number of their own.
-  uint64_t rest = value;
-  bool any = false;
-  if (value == 0) {
-    const EnumValue* zero = FindEnumValue(e, 0);
-    if (zero != nullptr) {
-      out->append(zero->meaning);
-      any = true;
-    }
-  }
-  for (size_t i = 0; i < e.count; ++i) {
-    const uint64_t bit = e.values[i].value;
-    if (bit == 0 || (value & bit) != bit) continue;
-    if (any) out->append(", ");
-    out->append(e.values[i].meaning);
-    rest &= ~bit;
-    any = true;
-  }
-  if (rest != 0) {
-    if (any) out->append(", ");
-    AppendHex(out, rest);
-    any = true;
-  }
-  if (!any) AppendHex(out, value);
-  out->append(" (");
-  AppendHex(out, value);
-  out->push_back(')');
+  StringOut o{out};
+  PutEnumValue(o, e, value);
 }
 
-const TextSink::Layout& TextSink::LayoutOf(const RecordDesc& desc, RecordView record, uint32_t type) {
+TextSink::Layout& TextSink::LayoutOf(const RecordDesc& desc, RecordView record, uint32_t type) {
   std::unique_ptr<Layout>& slot = layouts_[type];
   if (slot != nullptr) return *slot;
   slot.reset(new Layout);
@@ -227,63 +302,92 @@ const TextSink::Layout& TextSink::LayoutOf(const RecordDesc& desc, RecordView re
       if (desc.fields[i].name == name) kind = desc.fields[i].column;
     }
     Column c;
-    c.prefix = "  " + ColumnLabel(name, kind);
-    if (c.prefix.size() < kLabelWidth + 2) c.prefix.resize(kLabelWidth + 2, ' ');
-    c.prefix += " = ";
+    std::string prefix = ColumnLabel(name, kind);
+    if (prefix.size() < kLabelWidth) prefix.resize(kLabelWidth, ' ');
+    prefix += " = ";
+    c.length = prefix.size();
+    if (c.length <= sizeof c.fixed) {
+      std::memcpy(c.fixed, prefix.data(), c.length);
+    } else {
+      c.longer = std::move(prefix);
+    }
     c.enumeration = FindFieldEnumeration(name);
     slot->columns.push_back(std::move(c));
   });
   return *slot;
 }
 
-bool TextSink::Take(const RecordDesc& desc, RecordView record, const RecordPlace& place) {
-  if (failed_) return false;
-  const Layout& layout = LayoutOf(desc, record, place.type);
-  block_.clear();
-  block_ += layout.title;
-  AppendNumber(&block_, place.number);
-  block_ += '\n';
+template <typename Out>
+void TextSink::Block(Out& out, const Layout& layout, const RecordDesc& desc, RecordView record,
+                     const RecordPlace& place) {
+  out.Put(layout.title.data(), layout.title.size());
+  PutNumber(out, place.number);
+  out.Put('\n');
   char stamp[kTimeTextSize];
-  size_t column = 0;
-  ForEachColumn(desc, record, [&](const char*, const ColumnValue& v) {
-    const Column* c = column < layout.columns.size() ? &layout.columns[column] : nullptr;
-    ++column;
-    if (c == nullptr) return;
-    block_ += c->prefix;
+  const Column* next = layout.columns.data();
+  const Column* const last = next + layout.columns.size();
+  ForEachColumn(desc, record, [&](const char*, const ColumnValue& v) __attribute__((always_inline)) {
+    if (next == last) return;
+    const Column& c = *next++;
     using K = ColumnValue::Kind;
+    const bool fixed = c.length <= sizeof c.fixed;
+    // The most frequent line, a plain number, in one piece.
+    if (fixed && (v.kind == K::kInteger || v.kind == K::kUnsigned) && c.enumeration == nullptr) {
+      if (char* at = out.Reserve(sizeof c.fixed + decimal_text::kRoom + 1)) {
+        std::memcpy(at, c.fixed, sizeof c.fixed);
+        at += c.length;
+        at = v.kind == K::kInteger ? decimal_text::WriteDecimal(at, v.integer)
+                                   : decimal_text::WriteDecimal(at, v.natural);
+        *at++ = '\n';
+        out.Commit(at);
+        return;
+      }
+    }
+    if (fixed) {
+      out.template PutFrom<sizeof c.fixed>(c.fixed, c.length);
+    } else {
+      out.Put(c.longer.data(), c.longer.size());
+    }
     switch (v.kind) {
       case K::kMissing: break;
       case K::kInteger:
-        if (c->enumeration != nullptr && v.integer >= 0) {
-          AppendEnumValue(&block_, *c->enumeration, static_cast<uint64_t>(v.integer));
+        if (c.enumeration != nullptr && v.integer >= 0) {
+          PutEnumValue(out, *c.enumeration, static_cast<uint64_t>(v.integer));
         } else {
-          AppendNumber(&block_, v.integer);
+          PutNumber(out, v.integer);
         }
         break;
       case K::kUnsigned:
-        if (c->enumeration != nullptr) {
-          AppendEnumValue(&block_, *c->enumeration, v.natural);
+        if (c.enumeration != nullptr) {
+          PutEnumValue(out, *c.enumeration, v.natural);
         } else {
-          AppendNumber(&block_, v.natural);
+          PutNumber(out, v.natural);
         }
         break;
       case K::kReal: {
         char value[64];
-        std::snprintf(value, sizeof value, "%g", v.real);
-        block_ += value;
+        const int n = std::snprintf(value, sizeof value, "%g", v.real);
+        if (n > 0) out.Put(value, std::min(static_cast<size_t>(n), sizeof value - 1));
         break;
       }
-      case K::kText: AppendShown(&block_, v.text); break;
-      case K::kTime: block_ += FmtTimestamp(stamp, v.time.seconds, v.time.microsec); break;
-      case K::kElapsed: AppendSeconds(&block_, v.time); break;
+      case K::kText: PutShown(out, v.text); break;
+      case K::kTime:
+        if (char* at = out.Reserve(kTimeTextSize)) {
+          out.Commit(WriteTimestamp(at, v.time.seconds, v.time.microsec));
+        } else {
+          PutText(out, FmtTimestamp(stamp, v.time.seconds, v.time.microsec));
+        }
+        break;
+      case K::kElapsed: PutSeconds(out, v.time); break;
     }
-    block_ += '\n';
+    out.Put('\n');
   });
-  block_ += '\n';
-  return Write(block_);
+  out.Put('\n');
 }
 
-bool TextSink::Write(const std::string& block) {
+bool TextSink::Take(const RecordDesc& desc, RecordView record, const RecordPlace& place) {
+  if (failed_) return false;
+  Layout& layout = LayoutOf(desc, record, place.type);
   if (!started_) {
     started_ = true;
     // The stream's own buffer goes out first; from here on the batch writes
@@ -293,11 +397,30 @@ bool TextSink::Write(const std::string& block) {
     if (fd >= 0) batch_.Start(fd, LineFlushWanted(), WriteAfterStdio);
   }
   if (batch_.Active()) {
-    if (batch_.Add(block.data(), block.size())) return true;
-    return Failed(batch_.Error());
+    // Made in the batch's free room; a batch with too little room for a
+    // block of this type's last size goes out first.
+    if (batch_.Pending() > 0 && batch_.Room() < layout.lastSize + layout.lastSize / 4) {
+      if (!batch_.Flush()) return Failed(batch_.Error());
+    }
+    for (;;) {
+      RoomOut out{batch_.Tail(), batch_.Tail() + batch_.Room()};
+      char* const begin = out.at;
+      Block(out, layout, desc, record, place);
+      if (!out.full) {
+        layout.lastSize = static_cast<size_t>(out.at - begin);
+        return batch_.CommitTail(begin, layout.lastSize) || Failed(batch_.Error());
+      }
+      if (batch_.Pending() == 0) break;  // larger than a whole batch
+      if (!batch_.Flush()) return Failed(batch_.Error());
+    }
   }
+  // A block larger than a batch (written alone, in one write), or no batch.
+  block_.clear();
+  StringOut out{&block_};
+  Block(out, layout, desc, record, place);
+  if (batch_.Active()) return batch_.Add(block_.data(), block_.size()) || Failed(batch_.Error());
   errno = 0;
-  if (std::fwrite(block.data(), 1, block.size(), out_) == block.size()) return true;
+  if (std::fwrite(block_.data(), 1, block_.size(), out_) == block_.size()) return true;
   return Failed(errno);
 }
 

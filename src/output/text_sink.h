@@ -34,17 +34,26 @@ class TextSink : public RecordSink {
 
  private:
   // A record type's block, made once: its title and per column the text
-  // before the value ("  Lock mode" padded, " = ") and its enumeration.
+  // before the value ("Lock mode" padded, " = ") and its enumeration. The
+  // text is kept in a fixed room (copied whole, a copy of fixed size, when
+  // the batch has room for it) unless it is longer.
+  static constexpr size_t kPrefixRoom = 64;
   struct Column {
-    std::string prefix;
+    char fixed[kPrefixRoom] = {};
+    size_t length = 0;        // of the text
+    std::string longer;       // the text when it does not fit `fixed`
     const Enumeration* enumeration = nullptr;
   };
   struct Layout {
     std::string title;  // "Lock (type 16), record "
     std::vector<Column> columns;
+    size_t lastSize = 0;  // bytes of the type's last block
   };
-  const Layout& LayoutOf(const RecordDesc& desc, RecordView record, uint32_t type);
-  bool Write(const std::string& block);
+  Layout& LayoutOf(const RecordDesc& desc, RecordView record, uint32_t type);
+  // Makes the block of one record at `out`.
+  template <typename Out>
+  void Block(Out& out, const Layout& layout, const RecordDesc& desc, RecordView record,
+             const RecordPlace& place);
   bool Failed(int err);
 
   FILE* out_;
@@ -52,7 +61,7 @@ class TextSink : public RecordSink {
   LineBatch batch_;
   bool started_ = false;  // batch_ set up (or found impossible: direct writes)
   bool failed_ = false;   // a write failed (reported)
-  std::string block_;
+  std::string block_;  // a block too large for a batch
   std::unordered_map<uint32_t, std::unique_ptr<Layout>> layouts_;
 };
 

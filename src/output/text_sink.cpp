@@ -399,7 +399,7 @@ bool TextSink::Take(const RecordDesc& desc, RecordView record, const RecordPlace
   if (batch_.Active()) {
     // Made in the batch's free room; a batch with too little room for a
     // block of this type's last size goes out first.
-    if (batch_.Pending() > 0 && batch_.Room() < layout.lastSize + layout.lastSize / 4) {
+    if (batch_.Pending() > 0 && batch_.Room() < layout.lastSize + 256) {
       if (!batch_.Flush()) return Failed(batch_.Error());
     }
     for (;;) {

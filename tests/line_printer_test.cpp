@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "io/time_text.h"
 #include "run/parms.h"
 #include "run/run_options.h"
+#include "stream/enumerations.h"
 #include "stream/record_catalog.h"
 #include "stream/record_init.h"
 #include "stream/record_strings.h"
@@ -469,8 +471,10 @@ TEST_F(PrinterTest, TextFormatInWordsAndMeanings) {
       {50020, "server_instance_name", 's', 0, "DB2     ", "Server instance name = DB2"},
       {50020, "server_instance_name", 's', 0, " DB2 ", "Server instance name =  DB2"},
   };
+  std::map<std::string, int> covered;  // every enumeration has a row
   for (const Row& r : rows) {
     SCOPED_TRACE(r.line);
+    if (const Enumeration* e = FindFieldEnumeration(r.field)) ++covered[e->name];
     unsigned char* rec = Fresh(r.type);
     switch (r.size) {
       case '1': Set(rec, r.type, r.field, static_cast<uint8_t>(r.value)); break;
@@ -487,6 +491,9 @@ TEST_F(PrinterTest, TextFormatInWordsAndMeanings) {
     label.resize(std::max<size_t>(label.size(), 40), ' ');
     EXPECT_NE(block.find("\n" + label + line.substr(eq) + "\n"), std::string::npos) << block;
   }
+  size_t enumerations = 0;
+  AllEnumerations(&enumerations);
+  EXPECT_EQ(covered.size(), enumerations);
   // Titles in words; the operating-system counters titled for their system.
   const struct {
     uint32_t type;

@@ -192,6 +192,9 @@ void PutSeconds(Out& out, const dxm_time& t) {
   out.Put(frac, sizeof frac);
 }
 
+// A code of enumeration `e` as the text format shows it: "X (5)", "Load
+// pending, Backup pending (0x28)", the bare number for a code DB2 does not
+// document.
 template <typename Out>
 void PutEnumValue(Out& out, const Enumeration& e, uint64_t value) {
   if (e.kind == EnumKind::VALUE) {
@@ -282,11 +285,6 @@ std::string RecordTitle(const char* structName, const char* fallback) {
     return t.system ? SystemName() + " " + t.title : std::string(t.title);
   }
   return fallback;
-}
-
-void AppendEnumValue(std::string* out, const Enumeration& e, uint64_t value) {
-  StringOut o{out};
-  PutEnumValue(o, e, value);
 }
 
 TextSink::Layout& TextSink::LayoutOf(const RecordDesc& desc, RecordView record, uint32_t type) {

@@ -74,8 +74,3 @@ std::string ColumnLabel(const char* name, ColumnKind column = ColumnKind::NONE);
 // The title of a record type's block ("Table space health", "Linux server
 // counters"); `fallback` when the text table has none.
 std::string RecordTitle(const char* structName, const char* fallback);
-
-// Appends `value` as the text format shows a code of enumeration `e`:
-// "X (5)", "Load pending, Backup pending (0x28)", the bare number for a code
-// DB2 does not document.
-void AppendEnumValue(std::string* out, const Enumeration& e, uint64_t value);

@@ -16,6 +16,7 @@
 #include "output/field_format.h"
 #include "output/heading.h"
 #include "output/jsonl_sink.h"
+#include "output/line_batch.h"
 #include "output/line_printer.h"
 #include "output/out_file.h"
 #include "output/text_sink.h"
@@ -504,6 +505,46 @@ TEST_F(PrinterTest, TextFormatInWordsAndMeanings) {
     const std::string block = Sunk<TextSink>(t.type, Fresh(t.type));
     EXPECT_EQ(block.find(t.title + " (type " + std::to_string(t.type) + "), record 7\n"), 0u) << block;
   }
+}
+
+// Blocks go out in batches: many blocks through one sink, some of them
+// statements whose text nearly fills a batch, come out each whole and in
+// order, the same bytes as each block made alone (a block that did not fit
+// the batch's room is made again after the batch went out, never cut or
+// repeated).
+TEST_F(PrinterTest, TextBlocksWholeAcrossBatches) {
+  const uint32_t kT = 33;
+  // Statement texts around the batch's size: a block that fits a batch with
+  // little room to spare, and ones that fill most of it.
+  const size_t texts[] = {10, 40 * 1024, LineBatch::kBytes - 4096, 1000, LineBatch::kBytes - 3000, 7};
+  std::string expected;
+  FILE* f = std::tmpfile();
+  {
+    TextSink sink(f);
+    for (int i = 0; i < 120; ++i) {
+      const size_t length = texts[i % (sizeof texts / sizeof texts[0])] + static_cast<size_t>(i);
+      unsigned char* rec = Fresh(kT);
+      SetText(rec, kT, "stmt_text", std::string(length, static_cast<char>('a' + i % 26)));
+      Set(rec, kT, "stmt_operation", static_cast<uint32_t>(i % 30));
+      RecordPlace place;
+      place.number = i + 1;
+      place.type = kT;
+      place.typeCount = i + 1;
+      const RecordView view(rec, buffer_->capacity());
+      ASSERT_TRUE(sink.Take(Desc(kT), view, place));
+      FILE* alone = std::tmpfile();
+      {
+        TextSink one(alone);
+        ASSERT_TRUE(one.Take(Desc(kT), view, place));
+      }
+      expected += Contents(alone);
+      std::fclose(alone);
+    }
+  }
+  const std::string got = Contents(f);
+  std::fclose(f);
+  EXPECT_GT(got.size(), 10 * LineBatch::kBytes);
+  EXPECT_TRUE(got == expected) << got.size() << " bytes, expected " << expected.size();
 }
 
 TEST_F(PrinterTest, FcmLineOfEightNumbersInDelMode) {

@@ -495,6 +495,7 @@ TEST_F(PrinterTest, TextFormatInWordsAndMeanings) {
   size_t enumerations = 0;
   AllEnumerations(&enumerations);
   EXPECT_EQ(covered.size(), enumerations);
+  EXPECT_EQ(UnusedTextTableRows(), std::vector<std::string>{});
   // Titles in words; the operating-system counters titled for their system.
   const struct {
     uint32_t type;

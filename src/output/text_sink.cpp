@@ -279,6 +279,33 @@ std::string ColumnLabel(const char* name, ColumnKind column) {
   return label;
 }
 
+std::vector<std::string> UnusedTextTableRows() {
+  int count = 0;
+  const RecordDesc* descs = AllRecordDescs(&count);
+  const auto hasStruct = [&](const char* name) {
+    for (int r = 0; r < count; ++r) {
+      if (std::strcmp(descs[r].structName, name) == 0) return true;
+    }
+    return false;
+  };
+  const auto hasColumn = [&](const char* name) {
+    for (int r = 0; r < count; ++r) {
+      for (int f = 0; f < descs[r].fieldCount; ++f) {
+        if (std::strcmp(descs[r].fields[f].name, name) == 0) return true;
+      }
+    }
+    return false;
+  };
+  std::vector<std::string> unused;
+  for (const TitleRow& t : kTitles) {
+    if (!hasStruct(t.structName)) unused.push_back(t.structName);
+  }
+  for (const LabelRow& l : kLabels) {
+    if (!hasColumn(l.column)) unused.push_back(l.column);
+  }
+  return unused;
+}
+
 std::string RecordTitle(const char* structName, const char* fallback) {
   for (const TitleRow& t : kTitles) {
     if (std::strcmp(t.structName, structName) != 0) continue;

@@ -71,6 +71,10 @@ class TextSink : public RecordSink {
 // tables name it, NONE for a switch block column.
 std::string ColumnLabel(const char* name, ColumnKind column = ColumnKind::NONE);
 
+// The rows of the text table (text_labels.def) naming a structure or column
+// no record has: such a row (a misspelt name) would never apply.
+std::vector<std::string> UnusedTextTableRows();
+
 // The title of a record type's block ("Table space health", "Linux server
 // counters"); `fallback` when the text table has none.
 std::string RecordTitle(const char* structName, const char* fallback);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/decimal_text.h"
+#include "base/diag.h"
 #include "io/file_errors.h"
 #include "io/time_text.h"
 #include "output/out_file.h"
@@ -419,7 +420,9 @@ bool TextSink::Take(const RecordDesc& desc, RecordView record, const RecordPlace
     // the stream's file descriptor (without a batch buffer, the stream does).
     std::fflush(out_);
     const int fd = ::fileno(out_);
-    if (fd >= 0) batch_.Start(fd, LineFlushWanted(), WriteAfterStdio);
+    // With trace lines on (-D), which go to standard output too, each block
+    // goes out at once, so the two keep their order.
+    if (fd >= 0) batch_.Start(fd, LineFlushWanted() || DebugLevel() > 0, WriteAfterStdio);
   }
   if (batch_.Active()) {
     // Made in the batch's free room; a batch with too little room for a

@@ -6,8 +6,9 @@
 // blanks; labels, units and titles come from text_labels.def.
 //
 // Blocks go out in whole-line batches of up to 64 KiB (LineBatch), each one
-// write call, after whatever the process's stdio streams hold; Flush writes
-// what waits (the end of a run or round; the destructor too). A failed write
+// write call, after whatever the process's stdio streams hold (each block at
+// once with DBPROBE_LINE_FLUSH=1 or trace lines on); Flush writes what waits
+// (the end of a run or round; the destructor too). A failed write
 // is reported once, naming the output, and stops the run.
 #pragma once
 #include <cstdio>

@@ -166,6 +166,15 @@ void PutHex(Out& out, uint64_t value) {
   out.Put(text, static_cast<size_t>(r.ptr - text));
 }
 
+// The `n` bytes at `text` with each byte that is not printable ASCII
+// replaced by '.'.
+void ShowPrintable(char* text, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c >= 0x7F) text[i] = '.';
+  }
+}
+
 // A text as DB2's snapshot output shows it: its trailing blanks dropped, a
 // byte that is not printable ASCII shown as '.'.
 template <typename Out>
@@ -364,6 +373,21 @@ void TextSink::Block(Out& out, const Layout& layout, const RecordDesc& desc, Rec
         at += c.length;
         at = v.kind == K::kInteger ? decimal_text::WriteDecimal(at, v.integer)
                                    : decimal_text::WriteDecimal(at, v.natural);
+        *at++ = '\n';
+        out.Commit(at);
+        return;
+      }
+    }
+    // A text line, likewise.
+    if (fixed && v.kind == K::kText) {
+      size_t n = std::strlen(v.text);
+      while (n > 0 && v.text[n - 1] == ' ') --n;
+      if (char* at = out.Reserve(sizeof c.fixed + n + 1)) {
+        std::memcpy(at, c.fixed, sizeof c.fixed);
+        at += c.length;
+        std::memcpy(at, v.text, n);
+        ShowPrintable(at, n);
+        at += n;
         *at++ = '\n';
         out.Commit(at);
         return;

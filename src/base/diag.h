@@ -154,29 +154,40 @@ int TerminalError(int code);
 // Entry/exit pair of the routine trace for one routine activation:
 //   RoutineTrace rt("OpenMon"); ... return rt.Exit(rc);
 // The destructor records an exit with result 0 when Exit was not called.
+// A pair is recorded only when the debug level is above 0 at its entry: at
+// level 0 no entry or exit line can print, so the entry and the exit are one
+// test of the level each and the depth is left alone. The level changes only
+// when the parameters are parsed, which happens outside every routine, so
+// each open routine was recorded exactly when the level it prints under says.
 class RoutineTrace {
  public:
-  explicit RoutineTrace(const char* routine, const char* args = "");
-  ~RoutineTrace();
+  explicit RoutineTrace(const char* routine, const char* args = "")
+      : routine_(routine), on_(g_diag.debugLevel != 0) {
+    if (__builtin_expect(on_, false)) rtnentry1(g_diag.debugLevel, routine, args);
+  }
+  ~RoutineTrace() {
+    if (__builtin_expect(on_, false)) Done(0);
+  }
   RoutineTrace(const RoutineTrace&) = delete;
   RoutineTrace& operator=(const RoutineTrace&) = delete;
 
   // Records the exit with `result` and hands it back.
   template <typename T>
   T Exit(T result) {
-    Done(static_cast<int32_t>(result));
+    if (__builtin_expect(on_, false)) Done(static_cast<int32_t>(result));
     return result;
   }
   // Records the exit with `traced` as result and hands back `value` (for
   // routines that return a pointer).
   template <typename T>
   T* ExitPtr(T* value, int32_t traced) {
-    Done(traced);
+    if (__builtin_expect(on_, false)) Done(traced);
     return value;
   }
 
  private:
+  // Records the exit of a recorded entry (once).
   void Done(int32_t result);
   const char* routine_;
-  bool exited_ = false;
+  bool on_;  // the entry was recorded and its exit is not yet
 };

@@ -91,16 +91,7 @@ void rtnexit1(int level, const char* routine, int32_t result) {
   if (depth > 0) g_diag.depth = depth - 1;
 }
 
-RoutineTrace::RoutineTrace(const char* routine, const char* args) : routine_(routine) {
-  rtnentry1(DebugLevel(), routine, args);
-}
-
-RoutineTrace::~RoutineTrace() {
-  if (!exited_) Done(0);
-}
-
 void RoutineTrace::Done(int32_t result) {
-  if (exited_) return;
-  exited_ = true;
+  on_ = false;
   rtnexit1(DebugLevel(), routine_, result);
 }

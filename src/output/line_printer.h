@@ -56,5 +56,12 @@ int16_t xdprtln(uint32_t type, RecordView record, int unused);
 // Reads the output options into the line settings (called at the start of each line).
 LineModes CurrentLineModes();
 
-// Writes the columns of one record described by `desc` (header columns first).
+// Writes the columns of one record described by `desc` (header columns first):
+// a type of the record tables through its column plan, made once per type
+// (its columns' kinds resolved and its runs of number columns grouped), any
+// other descriptor through PrtColumnsByField.
 void PrtColumns(const RecordDesc& desc, const unsigned char* record);
+
+// The same columns field by field, each field's column kind looked at for
+// every record: the reference the plans are held to.
+void PrtColumnsByField(const RecordDesc& desc, const unsigned char* record);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # CPU time of whole dbprobe processes against the I/O floor (io_floor_bench:
 # the same input read in 1 MiB chunks, the same number of output bytes written
-# in whole-line 64 KiB batches, and one write call per line), on tmpfs.
+# in whole-line 64 KiB batches, and one write call per line with a heading
+# line in the same write as the data line after it, the write calls the
+# output file makes with DBPROBE_LINE_FLUSH=1), on tmpfs.
 # Paired, alternating runs; medians of ROUNDS (default 7) rounds.
 #   CASES="apps small events"  which inputs (default all three):
 #     apps    a snapshot file of APPS (default 10,000) applications (3 APPS + 1 records, -CFG)

@@ -7,7 +7,8 @@
 // Reads every INPUT in 1 MiB chunks with read(), then writes as many bytes as
 // REFERENCE (a dxcsv.del the run made) holds to OUT: in whole-line batches of
 // up to 64 KiB (as the output file receives them), or with --per-line one
-// write call per line. The bytes come from a filler buffer, so the floor pays
+// write call per line, a heading line in one with the data line after it (as
+// the output file writes them with DBPROBE_LINE_FLUSH=1). The bytes come from a filler buffer, so the floor pays
 // only for the system calls and the copying into the page cache. The line
 // lengths of REFERENCE are taken before the clock starts; the program prints
 // its own CPU seconds (user + system) from then on.
@@ -36,7 +37,14 @@ double CpuSeconds() {
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-// Lengths of the write calls: one per line, or whole lines gathered up to 64 KiB.
+// True for a heading line of a DEL file: its first column is the delimited
+// text "rec num" (a data line starts with the record number).
+bool HeadingLine(const char* line, size_t length) {
+  return length > 8 && std::memcmp(line + 1, "rec num", 7) == 0 && line[8] == line[0];
+}
+
+// Lengths of the write calls: one per line (a heading line with the line
+// after it), or whole lines gathered up to 64 KiB.
 std::vector<size_t> WriteSizes(const char* path, bool perLine) {
   std::vector<size_t> sizes;
   const size_t nameLength = std::strlen(path);
@@ -68,7 +76,13 @@ std::vector<size_t> WriteSizes(const char* path, bool perLine) {
     const size_t line = end - pos;
     pos = end;
     if (perLine) {
-      sizes.push_back(line);
+      // A heading line goes out in one write with the line after it, as
+      // the output file writes them.
+      pending += line;
+      if (!HeadingLine(text + end - line, line)) {
+        sizes.push_back(pending);
+        pending = 0;
+      }
       continue;
     }
     if (pending + line > kBatch && pending != 0) {

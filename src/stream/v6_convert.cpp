@@ -68,6 +68,15 @@ struct TypeMap {
   // Per field index + 1: its conversion rules write no report below debug
   // level 3 (kept apart from the slots, which the common path reads).
   bool rulesQuiet[kMostRecordFields + 1] = {};
+  // The conversion plan: the steps of a group whose elements come in record
+  // order, as DB2 writes them. Step k takes element planElement[k] into
+  // field planField[k] - 1; a walk expects the step after the last one it
+  // took, so a child in that order finds its field by one compare, and any
+  // other child by the lookup above (going on from the step after its own).
+  // planElement ends with an id no element has.
+  uint32_t planElement[kMostRecordFields + 1] = {};
+  uint8_t planField[kMostRecordFields + 1] = {};
+  uint8_t stepAfter[kMostRecordFields + 1] = {};  // per field index + 1
 };
 
 // Every type's lookup, built on first use.
@@ -109,6 +118,40 @@ constexpr Common kCommon[] = {
 static_assert(sizeof kCommon / sizeof kCommon[0] == static_cast<size_t>(StorageKind::SWITCHES) + 1,
               "one entry per storage kind");
 
+// Field index + 1 that element id `id` feeds in type map t, 0 when none.
+inline int FieldOf(const TypeMap& t, uint32_t id) {
+  if (id < kDirectIds) return t.direct[id];
+  for (uint16_t i = 0; i < t.wideCount; ++i) {
+    if (t.wide[i].element == id) return t.wide[i].field;
+  }
+  return 0;
+}
+
+// Makes the conversion plan of a type whose lookup is built: one step per
+// field the lookup gives its element id to (a field whose id a later field
+// also lists takes none), in record order.
+void MakePlan(TypeMap& t) {
+  uint8_t steps = 0;
+  for (uint16_t i = 0; i < t.desc->fieldCount; ++i) {
+    const uint32_t id = t.desc->fields[i].element;
+    if (id == 0 || FieldOf(t, id) != i + 1) continue;
+    t.planElement[steps] = id;
+    t.planField[steps] = static_cast<uint8_t>(i + 1);
+    ++steps;
+    t.stepAfter[i + 1] = steps;
+  }
+  t.planElement[steps] = UINT32_MAX;
+}
+
+// The field index + 1 a child with element id `id` feeds (0: none), the
+// plan's step `next` expected; `next` moves past the step taken.
+[[gnu::always_inline]] inline int NextField(const TypeMap& t, uint32_t id, uint32_t& next) {
+  if (t.planElement[next] == id) return t.planField[next++];
+  const int fi = FieldOf(t, id);
+  if (fi != 0) next = t.stepAfter[fi];
+  return fi;
+}
+
 void Build(ElemMaps& m) {
   std::memset(m.byType, -1, sizeof m.byType);
   int count = 0;
@@ -134,6 +177,7 @@ void Build(ElemMaps& m) {
       }
     }
     t.wideCount = static_cast<uint16_t>(m.wide + m.wideCount - t.wide);
+    MakePlan(t);
     if (type < kDirectTypes) m.byType[type] = static_cast<int8_t>(m.mapCount);
     ++m.mapCount;
   }
@@ -161,15 +205,6 @@ const TypeMap* MapFor(uint32_t type) {
 const TypeMap* MapForDesc(const RecordDesc& desc) {
   const TypeMap* t = MapFor(desc.type);
   return t != nullptr && t->desc == &desc ? t : nullptr;
-}
-
-// Field index + 1 that element id `id` feeds in type map t, 0 when none.
-inline int FieldOf(const TypeMap& t, uint32_t id) {
-  if (id < kDirectIds) return t.direct[id];
-  for (uint16_t i = 0; i < t.wideCount; ++i) {
-    if (t.wide[i].element == id) return t.wide[i].field;
-  }
-  return 0;
 }
 
 template <typename T>
@@ -295,6 +330,7 @@ void ConvertField(const FieldDesc& f, RecordSpan record, const uint8_t* element,
 // cursor (with its trace lines where they print).
 void ConvertChildrenFrom(const TypeMap& t, RecordSpan record, const uint8_t* child, uint32_t counter) {
   const bool traced = ElemNextTracing();
+  uint32_t next = 0;  // the plan's step expected
   while (child != nullptr) {
     const ElemHeader h = ReadElemHeader(child);
     if (h.size > counter) {
@@ -302,7 +338,7 @@ void ConvertChildrenFrom(const TypeMap& t, RecordSpan record, const uint8_t* chi
       ElemNext(child, counter);
       break;
     }
-    const int fi = FieldOf(t, h.element);
+    const int fi = NextField(t, h.element, next);
     if (fi != 0) ConvertChild(t, fi, record.data, record.capacity, child, h, false);
     child = ElemNextAfter(child, h, counter, traced);
   }
@@ -326,11 +362,12 @@ void ConvertQuietChildren(const TypeMap& t, RecordSpan record, const uint8_t* gr
   }
   const uint8_t* const stop = child + counter;  // where the counter runs out
   const bool quiet = g_diag.debugLevel < 5;      // no element trace lines either
+  uint32_t next = 0;                             // the plan's step expected
   for (;;) {
     const ElemHeader h = ReadElemHeader(child);
     const size_t remaining = static_cast<size_t>(stop - child);
     const size_t total = size_t{h.size} + kElemHeaderSize;
-    const int fi = FieldOf(t, h.element);
+    const int fi = NextField(t, h.element, next);
     if (total > remaining) {
       // The last child (its header is not counted in its group's size), or a
       // child that runs past the end of its group (not converted).
@@ -416,11 +453,12 @@ int32_t ConvertChildrenSplitting(const TypeMap& t, RecordSpan record, const uint
   if (child == nullptr) return getLenToNextSnapHdr(group, length);  // ReadStream's checks rule it out
   const uint8_t* const stop = child + counter;  // where the counter runs out
   const uint8_t* before = group;               // the child visited before `child`
+  uint32_t next = 0;                           // the plan's step expected
   for (;;) {
     const ElemHeader h = ReadElemHeader(child);
     const size_t remaining = static_cast<size_t>(stop - child);
     const size_t total = size_t{h.size} + kElemHeaderSize;
-    const int fi = FieldOf(t, h.element);
+    const int fi = NextField(t, h.element, next);
     if (total > remaining) {
       // The last child, or one that runs past the end of its group.
       split.Settle(child, before);

@@ -272,6 +272,20 @@ TEST_F(DiagTest, RoutineTraceHelper) {
   EXPECT_EQ(out, ".dbprobe.Helper() entry\n.dbprobe.Helper() exit 5\n");
   out = Stdout([] { RoutineTrace rt("Scoped"); });
   EXPECT_EQ(out, ".dbprobe.Scoped() entry\n.dbprobe.Scoped() exit 0\n");
+  // Level 0 records nothing (the depth stays); level 1 keeps the depth and
+  // prints nothing.
+  for (int level : {0, 1}) {
+    SetDebugLevel(level);
+    int inside = -1;
+    out = Stdout([&] {
+      RoutineTrace rt("Quiet");
+      inside = g_diag.depth;
+      EXPECT_EQ(rt.Exit(3), 3);
+    });
+    EXPECT_EQ(out, "") << level;
+    EXPECT_EQ(inside, level) << level;
+    EXPECT_EQ(g_diag.depth, 0) << level;
+  }
 }
 
 }  // namespace

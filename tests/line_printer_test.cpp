@@ -25,6 +25,7 @@
 #include "run/run_options.h"
 #include "stream/enumerations.h"
 #include "stream/record_catalog.h"
+#include "stream/record_fields.h"
 #include "stream/record_init.h"
 #include "stream/record_strings.h"
 #include "support/test_context.h"
@@ -1182,6 +1183,68 @@ TEST(LinePrinterBounds, RecordShorterThanItsTypeIsRefused) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("record of type 5 needs"), std::string::npos) << out;
   std::fclose(f);
+}
+
+}  // namespace
+
+namespace {
+
+// The column plan of every record type prints what the field-by-field path
+// prints, in every mode, as a line's first columns and after its first,
+// over records whose marks are all set, all unset, every other one, and
+// changing by runs, with numbers across every width's limits.
+TEST_F(PrinterTest, ColumnPlanOfEveryTypePrintsAsFieldByField) {
+  auto columns = [&](void (*print)(const RecordDesc&, const unsigned char*), const RecordDesc& d,
+                     const unsigned char* rec, uint16_t fieldCount) {
+    FILE* f = std::tmpfile();
+    LinePrinter().modes = CurrentLineModes();
+    LinePrinter().record = RecordView(rec, buffer_->capacity());
+    LinePrinter().fieldCount = fieldCount;
+    CurrentLine().Begin(f);
+    print(d, rec);
+    const std::string counted = std::to_string(LinePrinter().fieldCount);
+    CurrentLine().End();
+    const std::string s = Contents(f) + counted;
+    std::fclose(f);
+    return s;
+  };
+  // Values around the limits of the number columns: 10^8 - 1 .. 10^8 + 1
+  // (the digits' two paths), the extremes of every width, negatives.
+  const uint64_t values[] = {0, 7, 99999999, 100000000, 100000001, 0x7fff, 0x8000, 0xffff, 0x7fffffff,
+                             0x80000000, 0xffffffff, 0x7fffffffffffffff, 0x8000000000000000, ~uint64_t{0}};
+  constexpr size_t kValues = sizeof values / sizeof values[0];
+  const char* const patterns[] = {"all set", "all unset", "every other one", "runs"};
+  int count = 0;
+  const RecordDesc* all = AllRecordDescs(&count);
+  for (Mode m : {Mode::kDel, Mode::kPlain, Mode::kDelCsv, Mode::kDelQuote}) {
+    SetMode(m);
+    for (int r = 0; r < count; ++r) {
+      const RecordDesc& d = all[r];
+      for (size_t p = 0; p < 4; ++p) {
+        unsigned char* rec = Fresh(d.type);
+        for (int i = 0; i < d.fieldCount; ++i) {
+          const FieldDesc& fd = d.fields[i];
+          const bool set = p == 0 || (p == 2 && i % 2 == 0) || (p == 3 && (i / 3) % 2 == 1);
+          rec[d.statusOffset + i] = static_cast<unsigned char>(set ? kMarkSet : kMarkUnset);
+          if (fd.storage == StorageKind::STRING) {
+            if (set) SetText(rec, d.type, fd.name, "a \"b\"");
+            continue;
+          }
+          if (fd.storage == StorageKind::SQLCA || fd.storage == StorageKind::SWITCHES ||
+              fd.storage == StorageKind::DOUBLE || fd.storage == StorageKind::TIME ||
+              fd.storage == StorageKind::ELAPSED) {
+            continue;
+          }
+          const uint64_t v = values[(static_cast<size_t>(i) + p) % kValues];
+          std::memcpy(rec + fd.offset, &v, StorageBytes(fd.storage));
+        }
+        for (uint16_t first : {0, 1}) {
+          EXPECT_EQ(columns(PrtColumns, d, rec, first), columns(PrtColumnsByField, d, rec, first))
+              << d.structName << ", " << patterns[p] << ", " << ModeName(m) << ", field count " << first;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

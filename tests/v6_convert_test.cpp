@@ -486,3 +486,98 @@ TEST(V6Convert, UntracedShortcutsConvertAsTheTracedWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+// One converter run over `group` (a buffer of its own) into a fresh record of
+// `type`: the record's room, what the run returned and what it reported.
+template <typename Convert>
+std::vector<uint8_t> ConvertedBy(uint32_t type, const std::vector<uint8_t>& group, Convert convert) {
+  RecordBuffer record(16384);
+  EXPECT_EQ(InitRecord(record.span(), type), 0);
+  SetStreamBuffer(group.data(), group.size());
+  ResetStream();
+  testing::internal::CaptureStdout();
+  const int32_t result = convert(record.span());
+  const std::string reports = testing::internal::GetCapturedStdout();
+  std::vector<uint8_t> out(record.bytes(), record.bytes() + record.capacity());
+  out.insert(out.end(), reports.begin(), reports.end());
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(result) >> (8 * i)));
+  return out;
+}
+
+// The conversion plan of every record type converts what the lookup of each
+// child's element id converts: children in record order (every step taken
+// as planned), every other one left out, in reverse order (no child where
+// the plan expects it), one child twice, and every number of another data
+// type than its field's (the conversion rules), in both walks.
+TEST(V6Convert, ConversionPlanOfEveryTypeConvertsAsTheLookup) {
+  int count = 0;
+  const RecordDesc* all = AllRecordDescs(&count);
+  int types = 0;
+  for (int r = 0; r < count; ++r) {
+    const RecordDesc& d = all[r];
+    if (!V6HasConverter(d.type)) continue;
+    ++types;
+    std::vector<int> fields;  // the fields an element feeds (not the sqlca and switch groups)
+    for (int i = 0; i < d.fieldCount; ++i) {
+      const StorageKind k = d.fields[i].storage;
+      if (d.fields[i].element != 0 && k != StorageKind::SQLCA && k != StorageKind::SWITCHES) fields.push_back(i);
+    }
+    auto child = [&](StreamEncoder& e, int i, bool asU64) {
+      const FieldDesc& f = d.fields[i];
+      const auto id = static_cast<uint16_t>(f.element);
+      const uint64_t v = 0x8000000000000000ull + 977u * static_cast<uint64_t>(i) * 104729u;
+      if (asU64 && f.storage != StorageKind::STRING && f.storage != StorageKind::TIME &&
+          f.storage != StorageKind::ELAPSED) {
+        e.U64(id, v);
+        return;
+      }
+      switch (f.storage) {
+        case StorageKind::U8: e.U8(id, static_cast<uint8_t>(v)); break;
+        case StorageKind::I8: e.I8(id, static_cast<int8_t>(v)); break;
+        case StorageKind::CHAR: e.Char(id, "Q"); break;
+        case StorageKind::U16: e.U16(id, static_cast<uint16_t>(v)); break;
+        case StorageKind::I16: e.I16(id, static_cast<int16_t>(v)); break;
+        case StorageKind::U32: e.U32(id, static_cast<uint32_t>(v)); break;
+        case StorageKind::I32: e.I32(id, static_cast<int32_t>(v)); break;
+        case StorageKind::I64: e.I64(id, static_cast<int64_t>(v)); break;
+        case StorageKind::TIME:
+        case StorageKind::ELAPSED: e.Time(id, 1700000000u + static_cast<uint32_t>(i), i); break;
+        case StorageKind::STRING: e.Char(id, "text of " + std::string(f.name)); break;
+        default: e.U64(id, v); break;  // U64, DOUBLE (an integer converted)
+      }
+    };
+    struct Order {
+      const char* what;
+      std::vector<int> fields;
+      bool asU64;
+    };
+    std::vector<Order> orders = {{"record order", fields, false}, {"other data types", fields, true}};
+    Order sparse{"every other one", {}, false};
+    for (size_t i = 0; i < fields.size(); i += 2) sparse.fields.push_back(fields[i]);
+    orders.push_back(sparse);
+    orders.push_back({"reverse order", std::vector<int>(fields.rbegin(), fields.rend()), false});
+    Order twice{"one child twice", fields, false};
+    if (!fields.empty()) twice.fields.insert(twice.fields.begin() + static_cast<long>(fields.size() / 2), fields[0]);
+    orders.push_back(twice);
+    for (const Order& o : orders) {
+      StreamEncoder e;
+      e.BeginGroup(static_cast<uint16_t>(d.type));
+      for (int i : o.fields) child(e, i, o.asU64);
+      e.EndGroup();
+      const std::vector<uint8_t> g = e.Take();
+      const auto size = static_cast<uint32_t>(g.size());
+      EXPECT_EQ(ConvertedBy(d.type, g, [&](RecordSpan s) { return ConvertGroup(d, s, g.data()), 0; }),
+                ConvertedBy(d.type, g, [&](RecordSpan s) { return ConvertGroupByLookup(d, s, g.data()), 0; }))
+          << d.structName << ", " << o.what;
+      EXPECT_EQ(ConvertedBy(d.type, g, [&](RecordSpan s) { return ConvertInOneWalk(d.type, s, g.data(), size); }),
+                ConvertedBy(d.type, g,
+                            [&](RecordSpan s) { return ConvertInOneWalkByLookup(d.type, s, g.data(), size); }))
+          << d.structName << ", " << o.what << " (one walk)";
+    }
+  }
+  EXPECT_GT(types, 40);
+}
+
+}  // namespace

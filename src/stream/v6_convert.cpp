@@ -144,8 +144,11 @@ void MakePlan(TypeMap& t) {
 }
 
 // The field index + 1 a child with element id `id` feeds (0: none), the
-// plan's step `next` expected; `next` moves past the step taken.
+// plan's step `next` expected; `next` moves past the step taken. Without
+// kPlanned every child is looked up (the reference the plan is held to).
+template <bool kPlanned>
 [[gnu::always_inline]] inline int NextField(const TypeMap& t, uint32_t id, uint32_t& next) {
+  if (!kPlanned) return FieldOf(t, id);
   if (t.planElement[next] == id) return t.planField[next++];
   const int fi = FieldOf(t, id);
   if (fi != 0) next = t.stepAfter[fi];
@@ -328,6 +331,7 @@ void ConvertField(const FieldDesc& f, RecordSpan record, const uint8_t* element,
 // Converts the children of a group from `child` (handed out by ElemFirst,
 // `counter` the group's counter after it), every step through the element
 // cursor (with its trace lines where they print).
+template <bool kPlanned>
 void ConvertChildrenFrom(const TypeMap& t, RecordSpan record, const uint8_t* child, uint32_t counter) {
   const bool traced = ElemNextTracing();
   uint32_t next = 0;  // the plan's step expected
@@ -338,7 +342,7 @@ void ConvertChildrenFrom(const TypeMap& t, RecordSpan record, const uint8_t* chi
       ElemNext(child, counter);
       break;
     }
-    const int fi = NextField(t, h.element, next);
+    const int fi = NextField<kPlanned>(t, h.element, next);
     if (fi != 0) ConvertChild(t, fi, record.data, record.capacity, child, h, false);
     child = ElemNextAfter(child, h, counter, traced);
   }
@@ -350,6 +354,7 @@ void ConvertChildrenFrom(const TypeMap& t, RecordSpan record, const uint8_t* chi
 // against the counter alone (a pointer to that end, kept in a register: the
 // record's stores could otherwise alias a counter in memory). The results and
 // reports are the element cursor's.
+template <bool kPlanned>
 void ConvertQuietChildren(const TypeMap& t, RecordSpan record, const uint8_t* group, uint32_t counter) {
   bool failed;
   const uint8_t* child = ElemFirstChecked(group, counter, failed);
@@ -357,7 +362,7 @@ void ConvertQuietChildren(const TypeMap& t, RecordSpan record, const uint8_t* gr
   // The last child's header is not counted in its group's size, so its data
   // may reach kElemHeaderSize bytes past where the counter runs out.
   if (uint64_t{counter} + kElemHeaderSize > static_cast<size_t>(CurrentStream().bufferEnd - child)) {
-    ConvertChildrenFrom(t, record, child, counter);
+    ConvertChildrenFrom<kPlanned>(t, record, child, counter);
     return;
   }
   const uint8_t* const stop = child + counter;  // where the counter runs out
@@ -367,7 +372,7 @@ void ConvertQuietChildren(const TypeMap& t, RecordSpan record, const uint8_t* gr
     const ElemHeader h = ReadElemHeader(child);
     const size_t remaining = static_cast<size_t>(stop - child);
     const size_t total = size_t{h.size} + kElemHeaderSize;
-    const int fi = NextField(t, h.element, next);
+    const int fi = NextField<kPlanned>(t, h.element, next);
     if (total > remaining) {
       // The last child (its header is not counted in its group's size), or a
       // child that runs past the end of its group (not converted).
@@ -445,6 +450,7 @@ struct SplitShare {
 // is handed out without a report, and the splitter, whose counter runs to
 // the end of the stream, accepts every child the converter accepts. Where
 // the converter refuses a child, the split is settled before its report.
+template <bool kPlanned>
 int32_t ConvertChildrenSplitting(const TypeMap& t, RecordSpan record, const uint8_t* group, uint32_t length) {
   SplitShare split{group, length, -1};
   uint32_t counter = ReadElemHeader(group).size;
@@ -458,7 +464,7 @@ int32_t ConvertChildrenSplitting(const TypeMap& t, RecordSpan record, const uint
     const ElemHeader h = ReadElemHeader(child);
     const size_t remaining = static_cast<size_t>(stop - child);
     const size_t total = size_t{h.size} + kElemHeaderSize;
-    const int fi = NextField(t, h.element, next);
+    const int fi = NextField<kPlanned>(t, h.element, next);
     if (total > remaining) {
       // The last child, or one that runs past the end of its group.
       split.Settle(child, before);
@@ -486,6 +492,7 @@ int32_t ConvertChildrenSplitting(const TypeMap& t, RecordSpan record, const uint
 }
 
 // Converts `group` into `record` through the lookup `t` of its type.
+template <bool kPlanned>
 void ConvertWithMap(const TypeMap* t, RecordSpan record, const uint8_t* group) {
   if (t == nullptr || record.data == nullptr) return;
   const RecordDesc& desc = *t->desc;
@@ -500,9 +507,9 @@ void ConvertWithMap(const TypeMap* t, RecordSpan record, const uint8_t* group) {
   if (ElemNextTracing()) {
     uint32_t remaining = counter;
     const uint8_t* first = ElemFirstFast(group, remaining);
-    ConvertChildrenFrom(*t, record, first, remaining);
+    ConvertChildrenFrom<kPlanned>(*t, record, first, remaining);
   } else {
-    ConvertQuietChildren(*t, record, group, counter);
+    ConvertQuietChildren<kPlanned>(*t, record, group, counter);
   }
 }
 
@@ -520,11 +527,20 @@ bool OneWalkFits(uint32_t type, RecordSpan record) {
 
 int32_t ConvertInOneWalk(uint32_t type, RecordSpan record, const uint8_t* group, uint32_t length) {
   StreamTrace rt("v6in");
-  return ConvertChildrenSplitting(*MapFor(type), record, group, length);
+  return ConvertChildrenSplitting<true>(*MapFor(type), record, group, length);
+}
+
+int32_t ConvertInOneWalkByLookup(uint32_t type, RecordSpan record, const uint8_t* group, uint32_t length) {
+  StreamTrace rt("v6in");
+  return ConvertChildrenSplitting<false>(*MapFor(type), record, group, length);
 }
 
 void ConvertGroup(const RecordDesc& desc, RecordSpan record, const uint8_t* group) {
-  ConvertWithMap(MapForDesc(desc), record, group);
+  ConvertWithMap<true>(MapForDesc(desc), record, group);
+}
+
+void ConvertGroupByLookup(const RecordDesc& desc, RecordSpan record, const uint8_t* group) {
+  ConvertWithMap<false>(MapForDesc(desc), record, group);
 }
 
 int16_t v6in(uint32_t type, RecordSpan record, const uint8_t* group) {
@@ -534,6 +550,6 @@ int16_t v6in(uint32_t type, RecordSpan record, const uint8_t* group) {
     ReportUnknownType("v6in", "v6in", type);
     return rt.Exit<int16_t>(1);
   }
-  ConvertWithMap(t, record, group);
+  ConvertWithMap<true>(t, record, group);
   return rt.Exit<int16_t>(0);
 }

@@ -45,8 +45,15 @@ bool OneWalkFits(uint32_t type, RecordSpan record);
 int32_t ConvertInOneWalk(uint32_t type, RecordSpan record, const uint8_t* group, uint32_t length);
 
 // Walks the direct children of `group` and fills the fields of `desc` that
-// they feed (the converter of every record type).
+// they feed (the converter of every record type). The walk follows the
+// type's conversion plan, made once per type: a child in record order finds
+// its field by one compare with the step expected next.
 void ConvertGroup(const RecordDesc& desc, RecordSpan record, const uint8_t* group);
+
+// ConvertGroup and ConvertInOneWalk finding every child's field by its
+// element id alone: the reference the conversion plans are held to.
+void ConvertGroupByLookup(const RecordDesc& desc, RecordSpan record, const uint8_t* group);
+int32_t ConvertInOneWalkByLookup(uint32_t type, RecordSpan record, const uint8_t* group, uint32_t length);
 
 // Number conversions by the element's data type; an element of another type,
 // or with fewer data bytes than its type's width, yields 0.

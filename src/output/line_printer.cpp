@@ -286,14 +286,17 @@ ColumnPlan MakeColumnPlan(const RecordDesc& d) {
   return below ? uint64_t{0} - value : value;
 }
 
-// ", " and the separators of `n` more unset columns after the line's first
-// field in DEL mode (no field count kept: the caller counts the run).
+// The separators of `n` unset columns after the line's first field in DEL
+// mode (no field count kept: the caller counts the run), 32 at a time by a
+// copy of fixed size (a copy of variable size costs more than the bytes).
 inline void DelSeparators(OutLine& out, size_t n) {
   static constexpr char kCommas[] = ", , , , , , , , , , , , , , , , , , , , , , , , , , , , , , , , ";
-  constexpr size_t kMost = (sizeof kCommas - 1) / 2;
+  constexpr size_t kBlock = sizeof kCommas - 1;
+  static_assert(kBlock == 64, "32 separators");
   while (n > 0) {
-    const size_t k = n < kMost ? n : kMost;
-    out.Put(kCommas, 2 * k);
+    const size_t k = n < kBlock / 2 ? n : kBlock / 2;
+    std::memcpy(out.Reserve(kBlock), kCommas, kBlock);
+    out.Commit(2 * k);
     n -= k;
   }
 }

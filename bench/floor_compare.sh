@@ -35,6 +35,10 @@ _, _, ru = os.wait4(pid, 0)
 print("%.6f" % (ru.ru_utime + ru.ru_stime))' "$@"
 }
 median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+spread() {  # numerators denominators: "LOW-HIGH" of the paired ratios, one pair per round
+  paste "$1" "$2" | awk '$2 > 0 {print $1/$2}' | sort -n |
+    awk '{v[NR]=$1} END {printf "%.2f-%.2f", v[1], v[NR]}'
+}
 
 measure() {  # name, input files..., -- dbprobe args...
   local name=$1; shift
@@ -65,6 +69,8 @@ measure() {  # name, input files..., -- dbprobe args...
     "$(awk -v s="$(stat -c %s reference.del)" 'BEGIN{print s/1e6}')"
   awk -v a="$a" -v b="$b" -v c="$c" 'BEGIN {
     printf "  dbprobe %.3f s CPU; batch floor process %.3f s (ratio %.2f); per-line floor process %.3f s (ratio %.2f)\n", a, b, a/b, c, a/c }'
+  # The spread: the ratio of each round's pair, lowest and highest.
+  printf '  ratio per round: batch %s; per-line %s\n' "$(spread a.txt b.txt)" "$(spread a.txt c.txt)"
   awk -v a="$a" -v f="$(median <f.txt)" -v g="$(median <g.txt)" 'BEGIN {
     printf "  floors from inside (reads and writes alone): batch %.3f s (ratio %.2f); per-line %.3f s (ratio %.2f)\n", f, a/f, g, a/g }'
   if [ -n "$base" ]; then

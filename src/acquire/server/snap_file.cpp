@@ -182,23 +182,54 @@ int SnapshotRead() {
 // stream's own record.
 bool StartsRecords(const ElemHeader& h) { return h.element < kElemFirstData && IsRecordGroup(h.element); }
 
-// Reads the element header at file offset `at` of the pending snapshot,
-// checking that the element lies within the snapshot: 0, or the bad-file
-// status after reporting.
-int ReadChildHeader(const char* name, int fd, uint64_t at, ElemHeader* h) {
+// Reports an element that does not lie within the pending snapshot: the
+// bad-file status.
+int ElementOverruns(const char* name, uint64_t at) {
   const SnapFileState& f = SessionSnap().file;
-  unsigned char bytes[kSnapHeaderSize];
-  uint64_t got = 0;
-  if (f.end - at >= kSnapHeaderSize) {
-    const int rc = ReadAt(fd, bytes, sizeof bytes, at, &got);
-    if (rc != 0) return SnapshotReadFailed(name, f, rc);
-    *h = ReadElemHeader(bytes);
-    if (uint64_t{h->size} + kSnapHeaderSize <= f.end - at) return 0;
-  }
   ReportErrorF("ReadSnapFile",
                "Bad snapshot file %s: the element at offset %" PRIu64 " overruns snapshot %u (which ends at %" PRIu64 ")",
                name, at, f.snapshotsRead + 1, f.end);
   return kStatusSourceError;
+}
+
+// Element headers of the pending snapshot, read a block at a time, so that a
+// walk over many small elements makes few reads.
+class HeaderReader {
+ public:
+  HeaderReader(const char* name, int fd) : name_(name), fd_(fd) {}
+
+  // The header at file offset `at`, checked to lie within the snapshot with
+  // its element: 0, or the bad-file status after reporting.
+  int Read(uint64_t at, ElemHeader* h) {
+    const SnapFileState& f = SessionSnap().file;
+    if (f.end < at || f.end - at < kSnapHeaderSize) return ElementOverruns(name_, at);
+    if (at < blockAt_ || at - blockAt_ + kSnapHeaderSize > block_.size()) {
+      block_.resize(static_cast<size_t>(std::min<uint64_t>(kBlock, f.end - at)));
+      uint64_t got = 0;
+      const int rc = ReadAt(fd_, block_.data(), block_.size(), at, &got);
+      if (rc != 0) {
+        block_.clear();
+        return SnapshotReadFailed(name_, f, rc);
+      }
+      blockAt_ = at;
+    }
+    *h = ReadElemHeader(block_.data() + (at - blockAt_));
+    if (uint64_t{h->size} + kSnapHeaderSize > f.end - at) return ElementOverruns(name_, at);
+    return 0;
+  }
+
+ private:
+  static constexpr uint64_t kBlock = 64 << 10;
+  const char* name_;
+  int fd_;
+  std::vector<unsigned char> block_;
+  uint64_t blockAt_ = 0;
+};
+
+// The header at file offset `at` of the pending snapshot, read on its own.
+int ReadChildHeader(const char* name, int fd, uint64_t at, ElemHeader* h) {
+  HeaderReader reader(name, fd);
+  return reader.Read(at, h);
 }
 
 // Moves the piece position to the next record-starting group of the pending
@@ -253,9 +284,10 @@ int ReadFirstPiece(const char* name, unsigned char* buffer, uint32_t capacity, i
   bool scattered = false;    // some stand after a group
   bool anyGroup = false;
   uint64_t firstGroup = f.end;
+  HeaderReader headers(name, fd);
   for (uint64_t at = start; at < f.end;) {
     ElemHeader h;
-    const int rc = ReadChildHeader(name, fd, at, &h);
+    const int rc = headers.Read(at, &h);
     if (rc != 0) return rc;
     const uint64_t whole = uint64_t{h.size} + kSnapHeaderSize;
     if (!StartsRecords(h)) {
@@ -275,7 +307,7 @@ int ReadFirstPiece(const char* name, unsigned char* buffer, uint32_t capacity, i
   int rc = ReadAt(fd, buffer + kSnapHeaderSize, pos, start, &got);
   for (uint64_t at = leadEnd; rc == 0 && scattered && at < f.end;) {
     ElemHeader h;
-    const int hrc = ReadChildHeader(name, fd, at, &h);
+    const int hrc = headers.Read(at, &h);
     if (hrc != 0) return hrc;
     const uint64_t whole = uint64_t{h.size} + kSnapHeaderSize;
     if (!StartsRecords(h)) {

@@ -157,8 +157,11 @@ TEST(CliOutput, JsonReaderRefusesBrokenObjects) {
 // own options are checked like the library's.
 TEST(CliOutput, IntervalRoundsAndStop) {
   TempDir dir;
+  const auto started = std::chrono::steady_clock::now();
   RunResult r = RunCli({"-SNAPSHOT", "database", "-MONITOR", "all", "--interval", "0.2", "--count", "3"},
                        dir.path());
+  // Two waits of 0.2 s between the three rounds.
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* round : {"dbprobe: round 1 at ", "dbprobe: round 2 at ", "dbprobe: round 3 at "}) {
     EXPECT_NE(r.err.find(round), std::string::npos) << r.err;
@@ -228,14 +231,24 @@ TEST(CliOutput, IntervalRoundsAndStop) {
   for (const Bad& bad : {Bad{{"-PERFMON", "--count", "2"}, "--count"}, Bad{{"-PERFMON", "--interval", "0"}, "--interval"},
                          Bad{{"-PERFMON", "--interval", "86401"}, "--interval"},
                          Bad{{"-PERFMON", "--interval", "1", "--count", "0"}, "--count"},
-                         Bad{{"-PERFMON", "--format", "xml"}, "--format"}, Bad{{"-PERFMON", "--jsonl"}, "--jsonl"}}) {
+                         Bad{{"-PERFMON", "--format", "xml"}, "--format"}, Bad{{"-PERFMON", "--jsonl"}, "--jsonl"},
+                         // Values with something after the number (were it taken, one round of
+                         // 1 second or two of 0.1 would run and succeed).
+                         Bad{{"-PERFMON", "--interval", "1x", "--count", "1"}, "--interval"},
+                         Bad{{"-PERFMON", "--interval", "0.1", "--count", "2x"}, "--count"},
+                         Bad{{"-PERFMON", "--sqlite", "h.db"}, "--sqlite"},
+                         Bad{{"-PERFMON", "--db2-client", ""}, "--db2-client"}}) {
     r = RunCli(bad.args, dir.path());
     EXPECT_EQ(r.status, 2) << bad.option;
     EXPECT_NE(r.err.find(std::string("dbprobe: ") + bad.option + ": "), std::string::npos) << r.err;
   }
-  // The longest interval (a day) and the fewest rounds (one) are taken.
-  r = RunCli({"-PERFMON", "--interval", "86400", "--count", "1"}, dir.path());
-  EXPECT_EQ(r.status, 0) << r.err;
+  // The longest interval (a day), the fewest rounds (one) and either format are taken.
+  for (const std::vector<std::string>& good : {std::vector<std::string>{"-PERFMON", "--interval", "86400", "--count", "1"},
+                                               std::vector<std::string>{"-PERFMON", "--format", "del"}}) {
+    r = RunCli(good, dir.path());
+    EXPECT_EQ(r.status, 0) << good[1] << r.err;
+    EXPECT_EQ(r.out, "") << good[1];
+  }
 }
 
 }  // namespace

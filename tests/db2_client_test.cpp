@@ -157,6 +157,9 @@ TEST(Db2ClientCli, RequestsAndChecksGoThroughTheLoadedLibrary) {
        "snapshot: not allowed: SQL1092N", "", true},
       {"check of a missing client", {"--db2-client", "/nonexistent/libdb2.so", "--check"}, {}, 8,
        "client: DB2 client library /nonexistent/libdb2.so: No such file", "", true},
+      {"check option without its value", {"--check", "-NODE", "N", "-DB"}, {}, 2, "",
+       "dbprobe: --check: -DB: missing value\n", true},
+      {"check option unknown", {"--check", "-FOO", "x"}, {}, 2, "", "dbprobe: --check: unknown option '-FOO'\n", true},
   };
   for (const Row& r : rows) {
     WriteFile(dir.file("dxcsv.del"), "previous\n");

@@ -66,6 +66,9 @@ TEST(ExpoEncoder, Values) {
       {SampleValue::Real(0.001), "0.001"},
       {SampleValue::Real(1e21), "1e+21"},
       {SampleValue::Real(0.1 + 0.2), "0.30000000000000004"},
+      // The shortest text that reads back as the same number: 8 and 16 digits.
+      {SampleValue::Real(1234567.1), "1234567.1"},
+      {SampleValue::Real(0.1 + 0.7), "0.7999999999999999"},
       {SampleValue::Real(std::nan("")), "NaN"},
       {SampleValue::Real(std::numeric_limits<double>::infinity()), "+Inf"},
       {SampleValue::Real(-std::numeric_limits<double>::infinity()), "-Inf"},

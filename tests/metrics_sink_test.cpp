@@ -137,7 +137,11 @@ TEST_F(MetricsSinkRun, ApplicationCapKeepsTheBusiest) {
   for (const Row& r : rows) {
     SCOPED_TRACE("cap " + std::to_string(r.cap));
     MetricsSink sink(r.cap);
-    ASSERT_EQ(Run(&sink, {"-SNAPSHOT", "applications"}), 0);
+    // A second collection with the same sink counts afresh.
+    for (int collection = 0; collection < 2; ++collection) {
+      ASSERT_EQ(Run(&sink, {"-SNAPSHOT", "applications"}), 0);
+      if (collection == 0) sink.Finish();
+    }
     const MetricSet m = sink.Finish();
     EXPECT_EQ(sink.applicationsSeen(), 4u);
     EXPECT_EQ(sink.applicationsDropped(), r.dropped);
@@ -252,6 +256,13 @@ TEST(MetricsSinkRecords, Db2AnswersBecomeOneValidSamplePerSeries) {
       {"one read from disk", {Pool("IBMDEFAULTBP", 1, 1)}, {"db2_bufferpool_hit_ratio" + kPool + "0"}, {}},
       {"more pages read than asked for", {Pool("IBMDEFAULTBP", 1, 2)},
        {"db2_bufferpool_hit_ratio" + kPool + "0"}, {"hit_ratio" + kPool + "-"}},
+      {"a buffer pool naming its database is labelled with it, not the one before",
+       {Database("TOOLSDB", 1), Pool("IBMDEFAULTBP", 1, 0)}, {"db2_bufferpool_hit_ratio" + kPool + "1"},
+       {"bufferpool_hit_ratio{db=\"TOOLSDB\""}},
+      {"the largest count that is an integer", {Pool("IBMDEFAULTBP", INT64_MAX, 0)},
+       {"db2_bufferpool_data_logical_reads_total" + kPool + "9223372036854775807"}, {}},
+      {"a count past it is a real", {Pool("IBMDEFAULTBP", uint64_t{INT64_MAX} + 1, 0)},
+       {"db2_bufferpool_data_logical_reads_total" + kPool + "9.223372036854776e+18"}, {}},
       {"the same database listed twice", {Database("SAMPLE", 3), Database("SAMPLE", 4)},
        {"db2_database_applications_connected{db=\"SAMPLE\"} 3"}, {" 4\n"}},
       {"an overlong form in a name", {Pool("\xE0\x80\xAF", 1, 0)},

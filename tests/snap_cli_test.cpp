@@ -196,9 +196,14 @@ TEST(SnapCli, SnapshotWithMonitorSwitchesTurnsThemOnFirst) {
 TEST(SnapCli, CommandsWithoutRecords) {
   struct Row {
     std::vector<std::string> args;
-    const char* said;  // the one line on standard error
+    const char* said;  // the one line on standard error ("": none says it was done)
+    const char* scenario = "";  // of the stand-in ("": the built-in instance)
+    int status = 0;
   };
   const Row rows[] = {
+      // A request that fails does not say it was done.
+      {{"-SNAPSHOT", "reset"}, "", "exporter_unreachable.scenario", 1},
+      {{"-MONITOR", "lock"}, "", "exporter_unreachable.scenario", 1},
       {{"-SNAPSHOT", "reset"}, "dbprobe: monitor counters reset for all databases\n"},
       {{"-SNAPSHOT", "reset", "-DB", "SAMPLE"}, "dbprobe: monitor counters reset for database SAMPLE\n"},
       {{"-SNAPSHOT", "reset", "-MONITOR", "sort"},
@@ -210,9 +215,16 @@ TEST(SnapCli, CommandsWithoutRecords) {
   for (const Row& row : rows) {
     const std::string& what = row.args[1];
     TempDir dir;
-    RunResult r = RunCli(row.args, dir.path());
-    EXPECT_EQ(r.status, 0) << what << r.out << r.err;
-    EXPECT_EQ(r.err, row.said) << what;
+    std::vector<std::string> env;
+    if (*row.scenario != '\0') env.push_back(std::string("DBPROBE_DB2_SCENARIO=") + DBPROBE_TEST_DATA + "/" + row.scenario);
+    RunResult r = RunCli(row.args, dir.path(), env);
+    EXPECT_EQ(r.status, row.status) << what << r.out << r.err;
+    if (*row.said != '\0') {
+      EXPECT_EQ(r.err, row.said) << what;
+    } else {
+      EXPECT_EQ(r.err.find(" reset for "), std::string::npos) << what << r.err;
+      EXPECT_EQ(r.err.find("turned on"), std::string::npos) << what << r.err;
+    }
     EXPECT_EQ(ReadFile(dir.file("dxcsv.del")), "") << what;
     EXPECT_EQ(ReadFile(dir.file("dx.DB2.snp")), "") << what;  // nothing saved
   }

@@ -207,6 +207,22 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
   };
   std::string crlf;
   for (char ch : good) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  // An application whose second application information names another
+  // database: the application, and the statement after, keep the first.
+  const std::string apps = ReadFile(Output(dir, "apps", {"-SNAPSHOT", "applications"}));
+  std::string nested;
+  size_t from = 0;
+  for (int i = 0; i < 10 && from < apps.size(); ++i) {
+    const std::string l = apps.substr(from, apps.find('\n', from) - from);
+    from += l.size() + 1;
+    nested += l + "\n";
+    if (i != 5) continue;
+    std::string other = "99" + l.substr(l.find(','));
+    for (size_t at = other.find("\"SAMPLE\""); at != std::string::npos; at = other.find("\"SAMPLE\"")) {
+      other.replace(at, 8, "\"TOOLSDB\"");
+    }
+    nested += other + "\n";
+  }
   // Blanks after a heading, after values and at the end of a line.
   const std::string blanks =
       heading.substr(0, heading.size() - 1) + "  \n" +
@@ -234,6 +250,18 @@ TEST(TablesTool, DamagedInputIsReportedAndSkipped) {
       {"afterquote", heading + line + replaced(line, "\"DBSRV01\"", "\"DBSRV01\"x") + line, 2,
        "afterquote:3: not delimited text"},
       {"crlf", crlf, goodRows, ""},
+      // A doubled quote, then no closing one.
+      {"doubledquote", heading + line + "1, 2, \"a\"\"b\n" + line, 2, "doubledquote:3: not delimited text"},
+      // A carriage return inside a text is quoted in CSV.
+      {"cr", heading + replaced(line, "\"DBSRV01\"", "\"DB\rSRV01\""), 1, "", "", ",\"DB\rSRV01\","},
+      // A heading alone is dbprobe output without records; an empty file is not.
+      {"headingonly", heading, 0, ""},
+      {"empty", "", 0, "empty: empty; nothing loaded"},
+      {"nested", nested, 6, "",
+       "SELECT count(*) FROM Stm_33 s JOIN Apph_4 a ON a.run_id = s.run_id AND a.source_file = s.source_file "
+       "JOIN App_5 p ON p.run_id = s.run_id AND p.source_file = s.source_file AND p.rec_num = s.parent_rec "
+       "WHERE s.source_file = 'FILE' AND s.source_db = 'SAMPLE' AND p.source_db = 'SAMPLE' AND "
+       "a.rec_num = 99 AND a.source_db = 'TOOLSDB' AND a.parent_rec = p.rec_num"},
       {"emptylines", "\n" + heading + "\r\n" + line + "\n\n", 1, ""},
       // An empty text is a text that arrived: stored as '', never as NULL.
       {"emptytext", heading + replaced(line, "\"DBSRV01\"", "\"\""), 1, "",
@@ -615,8 +643,9 @@ TEST(TablesTool, IntervalHistoryRounds) {
     EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
     std::string stored = c.stored;
     if (stored.empty()) {
-      // Nothing stored: the database is as it was (no empty run row either).
-      EXPECT_NE(r.err.find("not stored in h.db"), std::string::npos) << r.err;
+      // Nothing stored: the database is as it was (no empty run row either),
+      // and the run ends saying so.
+      EXPECT_NE(r.err.find("\ndbprobe: 1 round not stored in h.db\n"), std::string::npos) << r.err;
       if (setup != "fifo") {
       EXPECT_EQ(ReadFile(db), before);
     }

@@ -189,10 +189,15 @@ TEST(Exporter, StartRefusals) {
   const std::string busy = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
   testsupport::TempDir dir;
   testsupport::WriteFile(dir.file("pw"), "secret\n");
+  testsupport::WriteFile(dir.file("bad-targets"), "a colour=red\n");
+  testsupport::WriteFile(dir.file("no-targets"), "# none\n");
+  testsupport::WriteFile(dir.file("one-target"), "a\n");
+  testsupport::WriteFile(dir.file("two-targets"), "a\nb\n");
+  testsupport::WriteFile(dir.file("scenario-target"), "s node=N scenario=x.scenario\n");
   struct Row {
     std::vector<std::string> args;
     int status;
-    const char* message;
+    std::string message;
   };
   const Row rows[] = {
       {{"--listen", busy}, 1, "address already in use"},
@@ -200,10 +205,27 @@ TEST(Exporter, StartRefusals) {
       // With the password file it starts (and is stopped once listening).
       {{"--listen", "127.0.0.1:0", "--node", "N", "--user", "u", "--password-file", dir.file("pw")}, 0,
        "listening on"},
+      // Values at and around their limits, and values the exporter cannot use.
+      {{"--listen", "127.0.0.1:0", "--db", "EIGHTCHR"}, 0, "listening on"},
+      {{"--listen", "127.0.0.1:0", "--db", "NINECHARS"}, 2, "--db takes a database alias of 1 to 8"},
+      {{"--listen", "127.0.0.1:0", "--max-applications", "1000000"}, 0, "listening on"},
+      {{"--listen", "127.0.0.1:0", "--max-applications", "1000001"}, 2, "--max-applications takes 0 to 1000000"},
+      {{"--listen", "127.0.0.1:0", "--max-applications", "-1"}, 2, "--max-applications takes 0 to 1000000"},
+      {{"--listen", "127.0.0.1:0", "--max-applications", "5x"}, 2, "--max-applications takes 0 to 1000000"},
+      {{"--listen", "127.0.0.1:0", "--min-interval", "5h"}, 2, "--min-interval takes a duration"},
+      {{"--listen", "127.0.0.1:0", "--db2-client", ""}, 2, "--db2-client takes the path"},
+      {{"--listen", "127.0.0.1:0", "--targets", dir.file("bad-targets")}, 2, "--targets: " + dir.file("bad-targets") + ":1: "},
+      {{"--listen", "127.0.0.1:0", "--targets", dir.file("no-targets")}, 0, ", 0 targets besides the default"},
+      {{"--listen", "127.0.0.1:0", "--targets", dir.file("one-target")}, 0, ", 1 target besides the default"},
+      {{"--listen", "127.0.0.1:0", "--targets", dir.file("two-targets")}, 0, ", 2 targets besides the default"},
+      {{"--listen", "127.0.0.1:0", "--targets", dir.file("scenario-target")}, 2, "--targets: target s"},
+      {{"--listen", "h"}, 2, "--listen takes HOST:PORT"},
+      {{"--db"}, 2, "missing value: --db"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.message);
     const std::string log = dir.file("exporter.log");
+    std::remove(log.c_str());  // the last row's log would say "listening on" before this one starts
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -443,15 +465,39 @@ TEST(Exporter, TargetsFileEntriesAreRefusedWithFileAndLine) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir.file("pw"), "s3cret\n");
   struct Row {
-    const char* line;
+    std::string line;
     const char* error;  // "" when the entry is taken
+  };
+  // `n` targets, one a line.
+  auto names = [](int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += "t" + std::to_string(i) + "\n";
+    return text;
   };
   const Row rows[] = {
       {"a node=N user=u password_file=pw db=SAMPLE,TOOLSDB min_interval=2s", ""},
       {"# a comment", ""},
+      {"#a/b node=N", ""},
       {"a max_applications=999999", ""},
       {"a max_applications=1000000", ""},
       {"a max_applications=1000001", ":1: target a: max_applications takes 0 to 1000000"},
+      {"a max_applications=0", ""},
+      {"a max_applications=-1", ":1: target a: max_applications takes 0 to 1000000"},
+      {"a max_applications=5x", ":1: target a: max_applications takes 0 to 1000000"},
+      {"a min_interval=5h", ":1: target a: min_interval takes a duration"},
+      {"a =N", ":1: target a: '=N' is not KEY=VALUE"},
+      {"a node=", ":1: target a: node has no value"},
+      {"a db=SAMPLE,,TOOLSDB", ":1: target a: db takes database aliases of 1 to 8 characters"},
+      {"a db=EIGHTCHR", ""},
+      // A line ending CR LF: the CR is not part of the last value.
+      {"a db=EIGHTCHR\r\nb", ""},
+      // Names of 128 and 129 characters; lines of 4096 and 4097.
+      {std::string(128, 'n'), ""},
+      {std::string(129, 'n'), ":1: target name 'nnn"},
+      {"a" + std::string(4095, ' '), ""},
+      {"a" + std::string(4096, ' '), ":1: line longer than 4096 characters"},
+      {names(10000), ""},
+      {names(10001), ":10001: more than 10000 targets"},
       {"a user=u", ":1: target a: user needs password_file"},
       {"a password_file=pw", ":1: target a: password_file needs user"},
       {"a user=u password_file=missing", ":1: target a: cannot read the password file"},
@@ -464,7 +510,7 @@ TEST(Exporter, TargetsFileEntriesAreRefusedWithFileAndLine) {
       {"a\na", ":2: target a named twice"},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.line);
+    SCOPED_TRACE(r.line.substr(0, 80));
     testsupport::WriteFile(dir.file("targets"), r.line);
     std::vector<exporter::TargetConfig> targets;
     const std::string err = exporter::ReadTargetsFile(dir.file("targets"), &targets);
@@ -490,7 +536,7 @@ TEST(Exporter, DurationsTakeUnitsUpToOneDay) {
     long long ms;  // -1: refused
   };
   const Row rows[] = {
-      {"250ms", 250}, {"5s", 5000}, {"1.5m", 90000}, {"0", 0}, {"7", -1}, {"", -1}, {"-1s", -1},
+      {"250ms", 250}, {"5s", 5000}, {"1.5m", 90000}, {"0", 0}, {"1", -1}, {"7", -1}, {"", -1}, {"-1s", -1},
       {"5h", -1}, {"s", -1}, {"86399999ms", 86399999}, {"1440m", 86400000}, {"86400001ms", -1},
   };
   for (const Row& r : rows) {
@@ -524,11 +570,14 @@ TEST(Exporter, ProbeCollectsEachTargetFromItsOwnInstance) {
   ServedExporter e(c);
   testing::internal::CaptureStderr();
   struct Row {
-    const char* path;
+    std::string path;
     int status;
     std::vector<std::string> has;
     std::vector<std::string> hasNot;
   };
+  // An unknown target is shown with its control characters as '?', cut to
+  // 128 characters.
+  const std::string x128(128, 'x');
   const Row rows[] = {
       {"/metrics", 200, {"\ndbprobe_up 1\n", "db2_database_applications_connected{db=\"TOOLSDB\"}"}, {"000040"}},
       {"/probe?target=apps", 200, {"\ndbprobe_up 1\n", "appl_id=\"*LOCAL.DB2.000040\""}, {"TOOLSDB"}},
@@ -536,6 +585,9 @@ TEST(Exporter, ProbeCollectsEachTargetFromItsOwnInstance) {
        {"\ndbprobe_up 0\n", "dbprobe_collection_errors_total{request=\"snapshot_dbm\"} 1\n"}, {"db2_database"}},
       {"/probe?target=nobody", 400, {"unknown target \"nobody\""}, {}},
       {"/probe", 400, {"the target parameter is missing"}, {}},
+      {"/probe?target=a%01b%1Fc%7Fd%20e", 400, {"unknown target \"a?b?c?d e\" (not"}, {}},
+      {"/probe?target=" + x128, 400, {"unknown target \"" + x128 + "\" (not"}, {}},
+      {"/probe?target=" + x128 + "y", 400, {"unknown target \"" + x128 + "\" (not"}, {"y"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.path);
@@ -561,8 +613,14 @@ TEST(Exporter, ScrapeTimeoutAnswersInTimeWithUpZero) {
     const char* header;
     double seconds;  // < 0: no deadline
   };
-  const DeadlineRow deadlines[] = {{"", -1}, {"abc", -1}, {"0", -1}, {"-3", -1}, {"10x", -1},
-                                   {"10", 9.5}, {"2.5", 2.0}, {"1", 0.8}};
+  // The longest timeout is a day; the longest header value 32 characters.
+  const std::string ten32 = std::string(30, '0') + "10";
+  const std::string ten31 = ten32.substr(1);
+  const std::string ten33 = "0" + ten32;
+  const DeadlineRow deadlines[] = {{"", -1},          {"abc", -1},          {"0", -1},     {"-3", -1},
+                                   {"10x", -1},       {"10", 9.5},          {"2.5", 2.0},  {"1", 0.8},
+                                   {"86399", 86398.5}, {"86400", 86399.5},  {"86401", -1}, {ten32.c_str(), 9.5},
+                                   {ten31.c_str(), 9.5},  {ten33.c_str(), -1}};
   for (const DeadlineRow& d : deadlines) {
     const exporter::Clock::time_point got = exporter::ScrapeDeadline(d.header, now);
     if (d.seconds < 0) {
@@ -610,11 +668,28 @@ TEST(Exporter, BasicAuthHeaderIsDecodedExactly) {
       {"al2", crypt_r("pw", "$6$saltsalt$", &data)},   // "al2:pw": 6 bytes, none
       {"al23", crypt_r("pw", "$6$saltsalt$", &data)},  // "al23:pw": 7 bytes, "=="
   };
+  auto base64 = [](const std::string& in) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < in.size(); i += 3) {
+      uint32_t n = 0;
+      for (size_t k = 0; k < 3; ++k) n = n << 8 | (i + k < in.size() ? static_cast<unsigned char>(in[i + k]) : 0);
+      for (size_t k = 0; k < 4; ++k) out += k <= in.size() - i ? digits[(n >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+  };
+  // Blanks after the credentials are ignored, in a header of at most 1024
+  // characters.
+  const std::string al = "Basic " + base64("al:pw");
   struct Row {
-    const char* header;
+    std::string header;
     bool accepted;
   };
   const Row rows[] = {
+      {al + std::string(1023 - al.size(), ' '), true},
+      {al + std::string(1024 - al.size(), ' '), true},
+      {al + std::string(1025 - al.size(), ' '), false},
+      {"Basic " + base64("alpw"), false},  // no colon
       {"Basic YWw6cHc=", true},      // al:pw
       {"Basic YWwyOnB3", true},      // al2:pw
       {"Basic YWwyMzpwdw==", true},  // al23:pw
@@ -670,20 +745,35 @@ TEST(Exporter, TlsAndBasicAuthentication) {
   EXPECT_TRUE(!got || got->status != 200);
   // Web configurations refused, with file and line.
   struct ConfigRow {
-    const char* text;
-    const char* error;
+    std::string text;
+    const char* error;  // "" when taken
   };
   const ConfigRow configs[] = {
       {"basic_auth_users:\n  alice: plain\n", ":2: the password of alice must be a crypt(3) hash"},
       {"tls_server_config:\n  cert_file: cert.pem\n", ": tls_server_config needs both cert_file and key_file"},
       {"tls_server_config:\n  cert: x\n", ":2: unknown key 'cert' of tls_server_config"},
       {"listen: 1\n", ":1: 'listen' takes indented keys below it"},
+      {"basic_auth_users\n", ":1: expected KEY: VALUE"},
+      {"  alice: $2b$x\n", ":1: indented key outside a section"},
+      {"basic_auth_users:\n  alice:\n", ":2: 'alice' has no value"},
+      {"basic_auth_users:\n  alice: $2b$x\n  alice: $2b$y\n", ":3: user alice given twice"},
+      {"basic_auth_users:\n  alice: '$2b$x\n", ":2: the password of alice must be a crypt(3) hash"},
+      {"# tls_server_config:\nbasic_auth_users:\n  # alice: plain\n  alice: \"$2b$x\"\n", ""},
+      {"tls_server_config:\n  cert_file: cert.pem\n  key_file: nosuch.pem\n", ": cannot read "},
+      // Lines of 4096 and 4097 characters.
+      {"#" + std::string(4095, 'x') + "\nbasic_auth_users:\n", ""},
+      {"#" + std::string(4096, 'x') + "\nbasic_auth_users:\n", ":1: line too long"},
   };
   for (const ConfigRow& r : configs) {
+    SCOPED_TRACE(r.text.substr(0, 60));
     testsupport::WriteFile(dir.file("bad.yml"), r.text);
     exporter::WebConfig bad;
     const std::string err = exporter::ReadWebConfig(dir.file("bad.yml"), &bad);
-    EXPECT_EQ(err.rfind(dir.file("bad.yml") + r.error, 0), 0u) << err;
+    if (*r.error == '\0') {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(err.rfind(dir.file("bad.yml") + r.error, 0), 0u) << err;
+    }
   }
 }
 

@@ -325,7 +325,11 @@ TEST(Exporter, PagesAndFormats) {
   httplib::Result index = e.Get("/");
   ASSERT_TRUE(index);
   EXPECT_NE(index->body.find("href=\"/metrics\""), std::string::npos);
+  testing::internal::CaptureStderr();
   httplib::Result prom = e.Get("/metrics");
+  // The first collection that succeeds says so once, not "again".
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log, "dbprobe-exporter: collection ok\n");
   ASSERT_TRUE(prom);
   EXPECT_EQ(prom->get_header_value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
   EXPECT_EQ(prom->body.find("# EOF"), std::string::npos);

@@ -172,6 +172,9 @@ TEST(TablesTool, EverySnapshotKindToCsvAndSqlite) {
     EXPECT_NE(Query(db, std::string("SELECT count(*) FROM ") + l.child), "0") << l.child;
   }
   EXPECT_EQ(Query(db, "SELECT count(*) FROM Stm_33 WHERE source_db IS NULL OR source_time IS NULL"), "0");
+  // A record at the top has no enclosing record: its parent_rec is NULL.
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM Col_20 WHERE parent_rec IS NOT NULL"), "0");
+  EXPECT_NE(Query(db, "SELECT count(*) FROM Col_20 WHERE parent_rec IS NULL"), "0");
   EXPECT_EQ(Query(db, "SELECT typeof(rows_read) FROM App_5 LIMIT 1"), "integer");
   // An application learns its database from the application information after it.
   EXPECT_EQ(Query(db, "SELECT count(*) FROM App_5 WHERE source_db IS NULL"), "0");
@@ -368,6 +371,7 @@ TEST(TablesTool, OutputDirectoryHoldsOneRun) {
       {"manifest at the limit", "manifest 65536", false, 0, ""},
       {"manifest over the limit", "manifest 65537", false, 2,
        "t/dbprobe-tables.manifest: longer than 65536 bytes"},
+      {"an empty manifest", "manifest 0", false, 2, "t/dbprobe-tables.manifest: empty; not a manifest"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -387,9 +391,11 @@ TEST(TablesTool, OutputDirectoryHoldsOneRun) {
       WriteFile(t + "/5-App.csv", "yesterday");
       WriteFile(t + "/13-DB.csv", "yesterday");
     } else if (before.rfind("manifest ", 0) == 0) {
-      WriteFile(t + "/" + manifestName, manifestOf(std::stoul(before.substr(9))));
+      const size_t size = std::stoul(before.substr(9));
+      WriteFile(t + "/" + manifestName, size == 0 ? std::string() : manifestOf(size));
     }
     WriteFile(t + "/notes.csv", "mine");
+    WriteFile(t + "/-5-App.csv", "mine");  // not a table's name: no number first
     const std::map<std::string, std::string> was = Listing(t);
     std::vector<std::string> args = {"t", db};
     if (c.replace) args.insert(args.begin(), "--replace");
@@ -403,7 +409,9 @@ TEST(TablesTool, OutputDirectoryHoldsOneRun) {
       continue;
     }
     EXPECT_EQ(now["notes.csv"], "mine");
+    EXPECT_EQ(now["-5-App.csv"], "mine");
     now.erase("notes.csv");
+    now.erase("-5-App.csv");
     // The same set as a run into a new directory: the tables of this run,
     // each a new regular file, and the manifest listing exactly them.
     EXPECT_EQ(now.size(), fresh.size());

@@ -35,6 +35,9 @@ TEST(ExpoEncoder, LabelValuesAreEscapedAndKeptValidUtf8) {
       {"smallest four-byte form kept", "\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},
       {"largest code point kept", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
       {"surrogate replaced", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"last surrogate replaced", "\xED\xBF\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"last code point before the surrogates kept", "\xED\x9F\xBF", "\xED\x9F\xBF"},
+      {"first code point after the surrogates kept", "\xEE\x80\x80", "\xEE\x80\x80"},
       {"past U+10FFFF replaced", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"NUL kept inside", std::string("a\0b", 3), std::string("a\0b", 3)},
   };

@@ -231,6 +231,7 @@ TEST(CliOutput, IntervalRoundsAndStop) {
   for (const Bad& bad : {Bad{{"-PERFMON", "--count", "2"}, "--count"}, Bad{{"-PERFMON", "--interval", "0"}, "--interval"},
                          Bad{{"-PERFMON", "--interval", "86401"}, "--interval"},
                          Bad{{"-PERFMON", "--interval", "1", "--count", "0"}, "--count"},
+                         Bad{{"-PERFMON", "--interval", "1", "--count", "99999999999999999999"}, "--count"},
                          Bad{{"-PERFMON", "--format", "xml"}, "--format"}, Bad{{"-PERFMON", "--jsonl"}, "--jsonl"},
                          // Values with something after the number (were it taken, one round of
                          // 1 second or two of 0.1 would run and succeed).

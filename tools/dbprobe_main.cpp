@@ -142,8 +142,9 @@ std::string TakeHostOptions(std::vector<char*>* args, HostOptions* o) {
         return "--interval: invalid value '" + v + "' (seconds, more than 0, at most 86400)";
       }
     } else {
+      errno = 0;
       o->count = std::strtol(v.c_str(), &end, 10);
-      if (end == v.c_str() || *end != '\0' || o->count < 1) {
+      if (end == v.c_str() || *end != '\0' || errno == ERANGE || o->count < 1) {
         return "--count: invalid value '" + v + "' (a number of rounds, at least 1)";
       }
     }

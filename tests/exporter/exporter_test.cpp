@@ -701,6 +701,9 @@ TEST(Exporter, BasicAuthHeaderIsDecodedExactly) {
       {"Basic YWwyMzpwdA==", false},  // al23:pt
       {"Basic YWw6cHc", false},      // not a multiple of four
       {"Basic YW=6cHc=", false},     // padding inside
+      {"basic YWw6cHc=", true},      // the scheme name in any case
+      {"BASIC YWw6cHc=", true},
+      {"Basi", false},
       {"Bearer YWw6cHc=", false},
       {"Basic YWw6cHc=x", false},
   };

@@ -2,6 +2,7 @@
 #include "exporter/web_config.h"
 
 #include <crypt.h>
+#include <strings.h>
 
 #include <cstring>
 #include <fstream>
@@ -127,8 +128,12 @@ std::string ReadWebConfig(const std::string& path, WebConfig* config) {
 }
 
 bool BasicAuthAccepted(const std::map<std::string, std::string>& users, const std::string& authorization) {
+  // The scheme name is case-insensitive (as every HTTP authentication scheme is).
   const std::string scheme = "Basic ";
-  if (authorization.size() > 1024 || authorization.compare(0, scheme.size(), scheme) != 0) return false;
+  if (authorization.size() > 1024 || authorization.size() < scheme.size() ||
+      strncasecmp(authorization.c_str(), scheme.c_str(), scheme.size()) != 0) {
+    return false;
+  }
   std::string pair;
   if (!DecodeBase64(Trim(authorization.substr(scheme.size())), &pair)) return false;
   const size_t colon = pair.find(':');

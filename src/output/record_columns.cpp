@@ -130,6 +130,24 @@ ColumnValue SwitchColumnValue(const RecordDesc& desc, RecordView record, int ind
   return v;
 }
 
+std::vector<std::string> ColumnNames(const RecordDesc& desc) {
+  std::vector<std::string> names;
+  for (int i = 0; i < desc.fieldCount; ++i) {
+    const ColumnKind k = desc.fields[i].column;
+    if (k == ColumnKind::NONE) continue;
+    if (k != ColumnKind::SWITCH_BLOCK) {
+      names.emplace_back(desc.fields[i].name);
+      continue;
+    }
+    for (int s = 0; s < kSwitchCount; ++s) {
+      names.push_back(std::string(SwitchBlockName(s)) + ".output_state");
+      names.push_back(std::string(SwitchBlockName(s)) + ".switch_set_time");
+    }
+    names.emplace_back("node_number");
+  }
+  return names;
+}
+
 void AppendElapsed(std::string* out, const dxm_time& t) {
   char text[32];
   std::snprintf(text, sizeof text, "%u.%06d", t.seconds, t.microsec < 0 ? 0 : t.microsec % 1000000);

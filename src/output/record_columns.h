@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "stream/record.h"
 #include "stream/record_desc.h"
@@ -29,6 +30,10 @@ struct ColumnValue {
 
 // Appends a duration as seconds with six decimals ("3.250000").
 void AppendElapsed(std::string* out, const dxm_time& t);
+
+// The names of the data columns of a record of type `desc`, in line order,
+// as its heading names them (rec num, size and type not included).
+std::vector<std::string> ColumnNames(const RecordDesc& desc);
 
 // Calls visit(name, value) for each column of the data line of a record of
 // type `desc`, named as its heading names it (a switch block gives its 15

@@ -168,7 +168,7 @@ class Loader {
     if (t == nullptr) return !notOutput_;
     ContextOf(*t);
     if (held_.table != nullptr && !WriteHeld()) return false;
-    if (context_.database.empty() && t->learnsDatabase) {
+    if (ContextTracker::Waits(t->type, context_)) {
       Hold(*t);
       return true;
     }

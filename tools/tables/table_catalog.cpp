@@ -1,7 +1,5 @@
 #include "tables/table_catalog.h"
 
-#include "stream/record_nesting.h"
-
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 
 #include "output/heading.h"
 #include "output/output_options.h"
+#include "output/record_links.h"
 #include "stream/record.h"
 #include "stream/record_catalog.h"
 #include "stream/record_desc.h"
@@ -117,10 +116,12 @@ TableCatalog::TableCatalog() {
     // A name that repeats (node_number of a record and of its switch block)
     // gets a number in SQL, as in the JSON lines.
     t.sqlColumns = UniqueColumnNames(named);
-    for (size_t i = 0; i < t.columns.size(); ++i) {
-      if (t.columns[i] == "time_stamp" && t.timeStampColumn < 0) t.timeStampColumn = static_cast<int>(i);
-      if (t.columns[i] == "db_name" && t.dbNameColumn < 0) t.dbNameColumn = static_cast<int>(i);
-    }
+    // The columns that tie a row to its context, as the library's other
+    // outputs find them (after rec num, and size and type when present).
+    const LinkColumns& links = LinkColumnsOf(desc);
+    const int lead = desc.hasHeader ? 3 : 1;
+    if (links.timeStamp >= 0) t.timeStampColumn = lead + links.timeStamp;
+    if (links.dbName >= 0) t.dbNameColumn = lead + links.dbName;
     const std::string name = ShortName(desc);
     t.fileStem = std::to_string(desc.type) + "-" + name;
     t.sqlTable = name + "_" + std::to_string(desc.type);
@@ -129,12 +130,6 @@ TableCatalog::TableCatalog() {
     HeadingKey(t.columns, [](const std::string& n) -> std::string_view { return n; }, &key);
     byHeading_[key].push_back(t.type);
     tables_.push_back(std::move(t));
-  }
-  for (RecordTable& t : tables_) {
-    if (t.dbNameColumn >= 0) continue;
-    for (const RecordTable& inner : tables_) {
-      if (inner.dbNameColumn >= 0 && RecordNestsIn(inner.type, t.type)) t.learnsDatabase = true;
-    }
   }
 }
 

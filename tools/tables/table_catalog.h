@@ -21,10 +21,10 @@ struct RecordTable {
   std::vector<std::string> sqlColumns;    // unique column names for SQL ("rec_num", ...)
   std::string fileStem;                   // "5-App"
   std::string sqlTable;                   // "App_5"
-  int timeStampColumn = -1;               // the "time_stamp" column, or -1
-  int dbNameColumn = -1;                  // the "db_name" column, or -1
-  bool learnsDatabase = false;            // without a db_name of its own, a record it
-                                          // encloses may name its database
+  // The columns that tie a row to its context (LinkColumnsOf, as positions
+  // on the line): the "time_stamp" and "db_name" columns, or -1.
+  int timeStampColumn = -1;
+  int dbNameColumn = -1;
 };
 
 // Appends the lookup key of a heading's column names to `key` (cleared first).

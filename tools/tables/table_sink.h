@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "output/record_links.h"
 #include "tables/del_line.h"
-#include "tables/record_context.h"
 #include "tables/table_catalog.h"
 
 // The context columns every row starts with, in this order.

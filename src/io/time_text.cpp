@@ -171,6 +171,7 @@ char* WriteTimestamp(char* p, uint32_t seconds, int32_t microsec) {
       const int64_t block = seconds / kBlock;
       const bool uniform = SessionTimeTexts().blocks[block % kBlocks].block == block && tm.tm_sec < 60;
       last.timeOfDay = uniform ? tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec : -1;
+      last.offset = tm.tm_gmtoff;
     }
   }
   std::memcpy(p, last.text, sizeof last.text);
@@ -183,6 +184,25 @@ char* WriteTimestamp(char* p, uint32_t seconds, int32_t microsec) {
     p = ZeroFilled(p, p + 10, static_cast<uint64_t>(microsec), 6);
   }
   return p;
+}
+
+char* WriteIsoTimestamp(char* p, uint32_t seconds, int32_t microsec) {
+  if (seconds == 0) return p;
+  char* const start = p;
+  p = WriteTimestamp(p, seconds, microsec);
+  // "yyyy-mm-dd-hh.mm.ss": a year of four digits (every uint32_t second lies
+  // in 1970 to 2106), so the separators stand at fixed places.
+  start[10] = 'T';
+  start[13] = ':';
+  start[16] = ':';
+  // The offset of the second just formatted (a later second of the same
+  // uniform block keeps its offset).
+  const long offset = SessionTimeTexts().last.offset;
+  const long minutes = (offset < 0 ? -offset : offset) / 60;
+  *p++ = offset < 0 ? '-' : '+';
+  p = Two(p, static_cast<int>(minutes / 60 % 100));
+  *p++ = ':';
+  return Two(p, static_cast<int>(minutes % 60));
 }
 
 char* FmtTimestamp(char* buffer, uint32_t seconds, int32_t microsec) {

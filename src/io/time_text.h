@@ -30,6 +30,7 @@ struct TimeTextCache {
     size_t length = 0;  // 0: none yet
     char text[kTimeTextSize] = {};
     int32_t timeOfDay = -1;  // local seconds since midnight (-1: block not uniform)
+    long offset = 0;         // local minus UTC in seconds at that second
   };
   ZoneBlock blocks[kBlocks];
   long zone = 0;                // `timezone` when the blocks were filled
@@ -50,6 +51,13 @@ char* FmtTimestamp(char* buffer, uint32_t seconds, int32_t microsec);
 // FmtTimestamp's text written at `p` without a NUL (`p` has kTimeTextSize
 // bytes); returns its end.
 char* WriteTimestamp(char* p, uint32_t seconds, int32_t microsec);
+
+// The same time stamp in ISO 8601 with the local zone's offset from UTC at
+// that time: "yyyy-mm-ddThh:mm:ss.uuuuuu+hh:mm" (no fraction when `microsec`
+// is negative), so it names one instant in any zone. Written at `p`
+// (kTimeTextSize bytes) without a NUL; returns its end. `seconds` 0 writes
+// nothing.
+char* WriteIsoTimestamp(char* p, uint32_t seconds, int32_t microsec);
 
 // Below 365 days an interval "hh.mm.ss" or "<d>dhh.mm.ss"; from 365 days on a
 // point in local time "yyyy-mm-dd-hh.mm.ss". `buffer` holds kTimeTextSize bytes.

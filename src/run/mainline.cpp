@@ -75,6 +75,14 @@ int16_t mainline(int count, char** args, RecordSink* sink) {
 
 namespace {
 
+// What to write before the source waits for input: the output file's lines,
+// then what the call's sinks hold back.
+void FlushBeforeWait() {
+  FlushPendingLines();
+  const SinkList& sinks = ContextSlot<SinkList>::Get();
+  for (size_t i = 0; i < sinks.count; ++i) sinks.sinks[i]->Flush();
+}
+
 // The run of mainline, in the call's statuses.
 RunStatus RunMain(int count, char** args, const RunSinks& sinks) {
   RecordSink* const sink = sinks.replacing;
@@ -181,7 +189,15 @@ RunStatus RunMain(int count, char** args, const RunSinks& sinks) {
       order[used++] = sinks.alongside[i];
     }
   }
-  RunStatus status = RunRecords(source, SessionMonInfo(), SinkList{order, used});
+  // Before the source waits for input, the sinks write what they hold back
+  // too, as the output file does; once the source has ended, each ends its run.
+  SinkList sinkList{order, used};
+  ScopedBinding<SinkList> bindSinks(sinkList);
+  context.sourceOptions.beforeWait = FlushBeforeWait;
+  RunStatus status = RunRecords(source, SessionMonInfo(), sinkList);
+  for (size_t i = 0; i < used; ++i) {
+    if (!order[i]->EndRun() && status == RunStatus::kOk) status = RunStatus::kOutputFailed;
+  }
 
   closeOnUnwind.options = nullptr;
   if (sink == nullptr && closeOutFile(context.outputOptions) != 0 && status == RunStatus::kOk) {

@@ -37,4 +37,12 @@ class RecordSink {
   // used length. False stops the run with an output failure (the sink has
   // reported why).
   virtual bool Take(const RecordDesc& desc, RecordView record, const RecordPlace& place) = 0;
+  // The source is about to wait for input: a sink that holds output back
+  // (in batches) writes it now, so a reader is not kept waiting. False when
+  // that failed (reported).
+  virtual bool Flush() { return true; }
+  // The run's records are all taken (called once the source has ended,
+  // whatever the run's status): a sink writes what it holds back and forgets
+  // what tied records of this run together. False when that failed (reported).
+  virtual bool EndRun() { return Flush(); }
 };

@@ -39,6 +39,18 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlain;
 constexpr char kHex[] = "0123456789abcdef";
+// Whether the eight bytes of `w` are all written as they are in a JSON string.
+inline bool PlainWord(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  // A byte has its high bit set, is below 0x20, is 0x7f, or equals '"' or '\\'.
+  const uint64_t below = (w - kOnes * 0x20) & ~w;
+  const uint64_t del = ((w ^ (kOnes * 0x7f)) - kOnes) & ~(w ^ (kOnes * 0x7f));
+  const uint64_t quote = ((w ^ (kOnes * '"')) - kOnes) & ~(w ^ (kOnes * '"'));
+  const uint64_t slash = ((w ^ (kOnes * '\\')) - kOnes) & ~(w ^ (kOnes * '\\'));
+  return ((below | del | quote | slash | w) & kHigh) == 0;
+}
+
 // Bytes readable after every key of a plan: a short key is copied in one
 // fixed-size move.
 constexpr size_t kKeySlack = 64;
@@ -103,9 +115,19 @@ class JsonLinesSink::Line {
 
   // `n` bytes of `text` as a JSON string.
   void String(const char* text, size_t n) {
-    char* q = Reserve(n + 2);
+    char* q = Reserve(n + 2 + 8);
     *q++ = '"';
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    // Eight plain bytes at a time: none below 0x20 or above 0x7e, no quote,
+    // no backslash.
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, text + i, 8);
+      if (!PlainWord(w)) break;
+      std::memcpy(q, &w, 8);
+      q += 8;
+    }
+    for (; i < n; ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
       if (kPlain.plain[c]) {
         *q++ = static_cast<char>(c);
@@ -351,7 +373,14 @@ void JsonLinesSink::Build(Line& line, const Plan& plan, const RecordDesc& desc, 
     }
     // The key, then the value: one reservation for both (but a text).
     char* q = line.Reserve(col.keyLength + kKeySlack + kValueRoom);
-    std::memcpy(q, keys + col.keyAt, col.keyLength <= kKeySlack ? kKeySlack : col.keyLength);
+    // A fixed size: a few moves, no call.
+    if (col.keyLength <= kKeySlack / 2) {
+      std::memcpy(q, keys + col.keyAt, kKeySlack / 2);
+    } else if (col.keyLength <= kKeySlack) {
+      std::memcpy(q, keys + col.keyAt, kKeySlack);
+    } else {
+      std::memcpy(q, keys + col.keyAt, col.keyLength);
+    }
     q += col.keyLength;
     if (col.marked && marks[col.field] != kMarkSet) {
       std::memcpy(q, "null", 4);

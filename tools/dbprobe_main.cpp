@@ -308,11 +308,15 @@ int Main(int argc, char** argv) {
     // A request that writes no records says what it did.
     if (status == 0 && !check.done.empty()) std::fprintf(stderr, "dbprobe: %s\n", check.done.c_str());
   } else {
-    // A round's text blocks reach standard output before its round line.
+    // A round's text blocks reach standard output before its round line;
+    // each round's JSON lines carry its number and time.
     status = RunRounds(count, args.data(), run, options.interval, options.count, options.sqlite,
                        [&counter, &text] {
                          text.Flush();
                          return counter.records;
+                       },
+                       [&json](long round, uint32_t seconds, int32_t microsec) {
+                         if (json != nullptr) json->StartRound(round, seconds, microsec);
                        });
   }
   // The text blocks still waiting in their batch (a failure is reported).
@@ -328,6 +332,10 @@ int Main(int argc, char** argv) {
     WriteShown(stderr, line.c_str());
     std::fputc('\n', stderr);
   }
+  // The lines still held are written before the file is closed (each run
+  // has written its own already; this finds nothing to do, or a failure
+  // that was reported).
+  if (json != nullptr && !json->Finish() && status == 0) status = kRunOutputFailed;
   if (jsonl != nullptr && std::fclose(jsonl) != 0 && status == 0) {
     std::fprintf(stderr, "dbprobe: --jsonl: writing %s failed: %s\n", options.jsonl.c_str(),
                  std::strerror(errno));

@@ -65,7 +65,11 @@ std::tm LocalTime(int64_t seconds) {
   TimeTextCache& cache = SessionTimeTexts();
   const int64_t block = seconds >= 0 ? seconds / kBlock : -1;
   ZoneBlock& slot = cache.blocks[block >= 0 ? block % kBlocks : 0];
-  if (block >= 0 && slot.block == block && SameZoneSettings()) return CivilTime(seconds + slot.offset);
+  if (block >= 0 && slot.block == block && SameZoneSettings()) {
+    std::tm tm = CivilTime(seconds + slot.offset);
+    tm.tm_gmtoff = slot.offset;
+    return tm;
+  }
   const std::tm tm = LocalTimeOfLibrary(seconds);
   if (block < 0) return tm;
   const std::tm first = LocalTimeOfLibrary(block * kBlock);

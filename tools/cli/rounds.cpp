@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "cli/round_schedule.h"
 #include "stream/record_sink.h"
 #ifdef DBPROBE_WITH_SQLITE
 #include "output/del_lines_sink.h"
@@ -26,11 +27,19 @@ volatile std::sig_atomic_t g_stop = 0;
 
 void Stop(int) { g_stop = 1; }
 
-// Waits `seconds`, or less when a stop signal comes.
-void Wait(double seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (g_stop == 0 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// The monotonic clock in nanoseconds.
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Waits until `until` (NowNs), or less when a stop signal comes: in steps of
+// at most 50 ms, the last one ending on time.
+void WaitUntil(int64_t until) {
+  constexpr int64_t kStep = 50 * 1000 * 1000;
+  for (int64_t now = NowNs(); g_stop == 0 && now < until; now = NowNs()) {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(until - now < kStep ? until - now : kStep));
   }
 }
 
@@ -69,7 +78,8 @@ class RoundHistory : public DelLinesSink {
 }  // namespace
 
 int RunRounds(int count, char** args, const RunSinks& sinks, double interval, long rounds,
-              const std::string& sqlite, const std::function<long()>& records) {
+              const std::string& sqlite, const std::function<long()>& records,
+              const std::function<void(long round, uint32_t seconds, int32_t microsec)>& startRound) {
   struct sigaction action {};
   action.sa_handler = Stop;
   sigemptyset(&action.sa_mask);
@@ -85,8 +95,21 @@ int RunRounds(int count, char** args, const RunSinks& sinks, double interval, lo
     return kRunOutputFailed;
   }
 #endif
+  const int64_t intervalNs = static_cast<int64_t>(interval * 1e9 + 0.5);
+  RoundSchedule schedule(NowNs(), intervalNs);
+  double took = 0;
   for (long round = 1; g_stop == 0 && (rounds == 0 || round <= rounds); ++round) {
-    if (round > 1) Wait(interval);
+    if (round > 1) {
+      const RoundSchedule::Next next = schedule.After(NowNs());
+      if (next.skipped > 0) {
+        std::fprintf(stderr,
+                     "dbprobe: round %ld took %.2f s, longer than the interval of %g s; round %ld "
+                     "starts at the next tick (%lld skipped)\n",
+                     round - 1, took, interval, round, static_cast<long long>(next.skipped));
+        std::fflush(stderr);
+      }
+      WaitUntil(next.at);
+    }
     if (g_stop != 0) break;
     RunSinks roundSinks = sinks;
     std::vector<RecordSink*> alongside(sinks.alongside, sinks.alongside + sinks.alongsideCount);
@@ -112,11 +135,15 @@ int RunRounds(int count, char** args, const RunSinks& sinks, double interval, lo
     roundSinks.hostOutputs = outputs.data();
     roundSinks.hostOutputCount = outputs.size();
     const long before = records();
-    const auto start = std::chrono::steady_clock::now();
-    const std::time_t now = std::time(nullptr);
+    const int64_t start = NowNs();
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    const std::time_t now = wall.tv_sec;
+    if (startRound) {
+      startRound(round, static_cast<uint32_t>(wall.tv_sec), static_cast<int32_t>(wall.tv_nsec / 1000));
+    }
     status = RunRequestWithSinks(count, args, roundSinks) & 0xff;
-    const double took =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    took = static_cast<double>(NowNs() - start) / 1e9;
     char when[32];
     struct tm local {};
     localtime_r(&now, &local);

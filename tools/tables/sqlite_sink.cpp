@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 
 #include "io/file_access.h"
@@ -33,19 +34,51 @@ const char* SqlType(ColumnType t) {
   }
 }
 
-// The ISO 8601 form SQLite's date and time functions read ("2026-12-07
-// 19:48:06.534329") of a time stamp as the library writes it
-// ("2026-12-07-19.48.06.534329"); any other text is kept as it is.
-std::string_view IsoTimeStamp(std::string_view text, std::string* scratch) {
-  const bool db2Form = text.size() >= 19 && text[4] == '-' && text[7] == '-' && text[10] == '-' &&
-                       text[13] == '.' && text[16] == '.';
-  if (!db2Form) return text;
-  scratch->assign(text);
-  (*scratch)[10] = ' ';
-  (*scratch)[13] = ':';
-  (*scratch)[16] = ':';
-  return *scratch;
-}
+// Time stamps in the ISO 8601 form SQLite's date and time functions read,
+// with the offset from UTC they had in the machine's time zone (TZ):
+// "2026-12-07 19:48:06.534329+01:00" for the library's
+// "2026-12-07-19.48.06.534329" (local time), so datetime() and
+// strftime('%s', ...) give the right instant whatever the zone of the reader.
+// Any other text is kept as it is. The offset of a local minute is found
+// once (mktime; in the hour a clock change repeats, the C library's choice).
+class IsoTimeStamps {
+ public:
+  std::string_view Of(std::string_view text) {
+    const bool db2Form = text.size() >= 19 && text[4] == '-' && text[7] == '-' && text[10] == '-' &&
+                         text[13] == '.' && text[16] == '.';
+    if (!db2Form) return text;
+    scratch_.assign(text);
+    scratch_[10] = ' ';
+    scratch_[13] = ':';
+    scratch_[16] = ':';
+    if (text.compare(0, 16, minute_) != 0) {
+      minute_.assign(text.substr(0, 16));
+      offset_.clear();
+      std::tm tm{};
+      tm.tm_isdst = -1;
+      if (std::sscanf(minute_.c_str(), "%4d-%2d-%2d-%2d.%2d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                      &tm.tm_min) == 5) {
+        tm.tm_year -= 1900;
+        tm.tm_mon -= 1;
+        tm.tm_sec = 0;
+        if (std::mktime(&tm) != static_cast<std::time_t>(-1)) {
+          const long minutes = (tm.tm_gmtoff < 0 ? -tm.tm_gmtoff : tm.tm_gmtoff) / 60;
+          char zone[16];
+          std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", tm.tm_gmtoff < 0 ? '-' : '+', minutes / 60 % 100,
+                        minutes % 60);
+          offset_ = zone;
+        }
+      }
+    }
+    scratch_ += offset_;
+    return scratch_;
+  }
+
+ private:
+  std::string scratch_;
+  std::string minute_;  // the local minute whose offset is in offset_
+  std::string offset_;  // "+01:00" ("" when the minute has no valid time)
+};
 
 // Binds a value: an empty unquoted value did not arrive (NULL); column
 // affinity turns the text of a number into a number.
@@ -126,13 +159,13 @@ class SqliteSink : public TableSink {
     if (st == nullptr) return false;
     sqlite3_bind_int64(st, 1, runId_);
     BindText(st, 2, sourceFile, false);
-    BindText(st, 3, IsoTimeStamp(c.sourceTime, &scratch_), c.sourceTime.empty(), true);
+    BindText(st, 3, stamps_.Of(c.sourceTime), c.sourceTime.empty(), true);
     BindText(st, 4, c.database, c.database.empty());
     BindText(st, 5, c.parentRec, c.parentRec.empty());
     for (size_t i = 0; i < values.size(); ++i) {
       const DelValue& v = values[i];
       const bool stamp = i < t.columnTypes.size() && t.columnTypes[i] == ColumnType::kTimeStamp;
-      BindText(st, static_cast<int>(6 + i), stamp ? IsoTimeStamp(v.text, &scratch_) : v.text,
+      BindText(st, static_cast<int>(6 + i), stamp ? stamps_.Of(v.text) : v.text,
                !v.quoted && v.text.empty(), stamp);
     }
     const int rc = sqlite3_step(st);
@@ -236,7 +269,7 @@ class SqliteSink : public TableSink {
   bool runKept_ = false;  // the run's row is in a kept transaction
   int status_ = -1;       // the run's status for dbprobe_runs (-1: none)
   std::map<uint32_t, sqlite3_stmt*> inserts_;
-  std::string scratch_;  // a time stamp in ISO form
+  IsoTimeStamps stamps_;  // time stamps in ISO form
 };
 
 }  // namespace

@@ -10,11 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/pdh/pdh_sysroot.h"
 #include "support/perf_fixture.h"
 #include "support/snap_run.h"
 #include "support/test_support.h"
@@ -26,29 +29,45 @@ using testsupport::RunCli;
 using testsupport::RunResult;
 using testsupport::TempDir;
 
-// A JSON reader just strict enough to tell a valid document: returns the
-// number of members of the top-level object, or -1 when `text` is not one
-// JSON object.
+// A JSON reader just strict enough to tell a valid document: reads one JSON
+// object of scalar members (a key may appear once: readers keep only the
+// last), giving each member's key and value text (a string's text between
+// its quotes, still escaped; "null" for null); false when `text` is not one
+// such object.
+using Members = std::vector<std::pair<std::string, std::string>>;
+
 class JsonObject {
  public:
-  static int Members(const std::string& text) {
+  static bool Read(const std::string& text, Members* members) {
     JsonObject j(text);
-    int members = 0;
+    members->clear();
     j.Space();
-    if (!j.Take('{')) return -1;
+    if (!j.Take('{')) return false;
     j.Space();
-    if (j.Take('}')) return j.End() ? 0 : -1;
-    std::set<std::string> keys;  // a key may appear once: readers keep only the last
+    if (j.Take('}')) return j.End();
+    std::set<std::string> keys;
     do {
       j.Space();
       const size_t key = j.i_;
-      if (!j.String() || !keys.insert(j.s_.substr(key, j.i_ - key)).second) return -1;
+      if (!j.String()) return false;
+      std::string name = j.s_.substr(key + 1, j.i_ - key - 2);
+      if (!keys.insert(name).second) return false;
       j.Space();
-      if (!j.Take(':') || !j.Value()) return -1;
-      ++members;
+      if (!j.Take(':')) return false;
+      j.Space();
+      const size_t value = j.i_;
+      const bool quoted = value < j.s_.size() && j.s_[value] == '"';
+      if (!j.Value()) return false;
+      members->emplace_back(name, quoted ? j.s_.substr(value + 1, j.i_ - value - 2)
+                                         : j.s_.substr(value, j.i_ - value));
       j.Space();
     } while (j.Take(','));
-    return j.Take('}') && j.End() ? members : -1;
+    return j.Take('}') && j.End();
+  }
+  // The number of members, or -1 when `text` is not one such object.
+  static int Count(const std::string& text) {
+    Members m;
+    return Read(text, &m) ? static_cast<int>(m.size()) : -1;
   }
 
  private:
@@ -75,7 +94,6 @@ class JsonObject {
     return Take('"');
   }
   bool Value() {
-    Space();
     if (i_ >= s_.size()) return false;
     if (s_[i_] == '"') return String();
     for (const char* word : {"null", "true", "false"}) {
@@ -89,20 +107,83 @@ class JsonObject {
   size_t i_ = 0;
 };
 
-// Every request kind: each record of dxcsv.del is one JSON line with the
-// same columns (type, type name, number and size before them), and one
-// labelled block on standard output.
+// The value of member `key` ("?" when there is none).
+std::string Member(const Members& m, const std::string& key) {
+  for (const auto& kv : m) {
+    if (kv.first == key) return kv.second;
+  }
+  return "?";
+}
+
+// The keys of a JSON line besides its data columns.
+constexpr int kLeadMembers = 6;  // type, type_name, record, size, parent_rec, source_db
+
+// A request of every kind, each record of dxcsv.del one JSON line with the
+// same columns (the lead members besides them) and the same numbers, tied to
+// the records around it as the tables tool ties its rows, and one labelled
+// block on standard output.
+struct JsonRequest {
+  std::vector<std::string> args;
+  const char* setup;  // "", "snapshot file" (snap.snp from a run before), "event files" (in ev),
+                      // "counters" (a machine's performance counters)
+};
+
+// What ties the JSON lines of a type to the others: the type of the record
+// its parent_rec names (0: none), and whether it knows its database.
+struct LinkRow {
+  const char* request;  // the JsonRequest's first two words
+  unsigned type;
+  unsigned parentType;
+  unsigned orParentType;  // another type that may hold it (0: none)
+  bool named;
+};
+
 TEST(CliOutput, TextAndJsonLinesForEveryRecordKind) {
-  const std::vector<std::vector<std::string>> requests = {
-      {"-SNAPSHOT", "applications"}, {"-SNAPSHOT", "tablespaces"}, {"-SNAPSHOT", "locks"},
-      {"-SNAPSHOT", "db2"},          {"-HEALTH", "tablespaces"},   {"-CONFIGURATION", "dbm"},
-      {"-CONFIGURATION", "dbdirectory"}, {"-ALERT", "dbm"},
+  const std::vector<JsonRequest> requests = {
+      {{"-SNAPSHOT", "applications"}, ""},    {{"-SNAPSHOT", "tablespaces"}, ""},
+      {{"-SNAPSHOT", "locks"}, ""},           {{"-SNAPSHOT", "db2"}, ""},
+      {{"-SNAPSHOT", "tables"}, ""},          {{"-SNAPSHOT", "dcsapplications"}, ""},
+      {{"-SNAPSHOT", "remote_database"}, ""}, {{"-SNAPSHOT", "applications", "-CFG", "snap.snp"}, "snapshot file"},
+      {{"-HEALTH", "tablespaces"}, ""},       {{"-HEALTH", "database"}, ""},
+      {{"-CONFIGURATION", "dbm"}, ""},        {{"-CONFIGURATION", "database", "-DB", "SAMPLE"}, ""},
+      {{"-CONFIGURATION", "dbdirectory"}, ""}, {{"-ALERT", "dbm"}, ""},
+      {{"-ALERT", "container"}, ""},          {{"-MONITOR", "all"}, ""},
+      {{"-PERFMON"}, "counters"},             {{"-PATH", "ev"}, "event files"},
   };
-  for (std::vector<std::string> args : requests) {
-    SCOPED_TRACE(args[0] + " " + args[1]);
+  const LinkRow links[] = {
+      // An application comes before the application information naming its
+      // database: its line learns it from the record after it.
+      {"-SNAPSHOT applications", 5, 20, 0, true},
+      {"-SNAPSHOT applications", 4, 5, 0, true},
+      {"-SNAPSHOT applications", 33, 5, 0, true},
+      {"-SNAPSHOT locks", 16, 31, 0, true},
+      {"-SNAPSHOT tablespaces", 42, 17, 0, true},
+      {"-SNAPSHOT db2", 1, 20, 0, false},
+      // Health indicators name neither database nor table space (nor
+      // container): the link does.
+      {"-HEALTH database", 46, 50013, 0, true},
+      {"-HEALTH tablespaces", 46, 50017, 50042, true},
+      {"-ALERT container", 93, 0, 0, false},
+  };
+  TempDir first;
+  ASSERT_EQ(RunCli({"-SNAPSHOT", "applications"}, first.path()).status, 0);
+  std::set<std::string> linked;
+  for (const JsonRequest& req : requests) {
+    std::vector<std::string> args = req.args;
+    const std::string name = args[0] + (args.size() > 1 ? " " + args[1] : "");
+    SCOPED_TRACE(name);
     TempDir dir;
+    const std::string setup = req.setup;
+    std::vector<std::string> env;
+    if (setup == "snapshot file") {
+      testsupport::WriteFile(dir.file("snap.snp"), ReadFile(first.file("dx.DB2.snp")));
+    }
+    if (setup == "event files") {
+      ASSERT_EQ(testsupport::RunProgram(DBPROBE_EVMON, {"-n", "6", dir.file("ev")}, dir.path()).status, 0);
+    }
+    if (setup == "counters") env.push_back(std::string(kPdhRootVariable) + "=" + perftest::Root("cpu2", "s1"));
     args.insert(args.end(), {"--format", "text", "--jsonl", "out.jsonl"});
-    const RunResult r = RunCli(args, dir.path());
+    const RunResult r = RunCli(args, dir.path(), env);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = snaptest::SplitLines(ReadFile(dir.file("dxcsv.del")));
     const std::vector<std::string> json = snaptest::SplitLines(ReadFile(dir.file("out.jsonl")));
@@ -112,26 +193,86 @@ TEST(CliOutput, TextAndJsonLinesForEveryRecordKind) {
       EXPECT_NE(ReadFile(dir.file("out.jsonl")).find(",\"node_number\":0,"), std::string::npos);
       EXPECT_NE(ReadFile(dir.file("out.jsonl")).find(",\"node_number_2\":"), std::string::npos);
     }
-    // Per data line, the columns its heading names after rec num, size and
-    // type (-1 for a type without a heading line: only parsed).
-    std::vector<int> columns;
-    int heading = -1;
+    // Per data line, its columns after rec num, size and type (empty for a
+    // type without a heading line: only parsed).
+    std::vector<std::vector<std::string>> columns;
+    size_t heading = 0;
     for (const std::string& l : lines) {
       if (l.empty()) continue;
       if (l[0] == '"') {
-        heading = static_cast<int>(perftest::Columns(l).size()) - 3;
+        heading = perftest::Columns(l).size();
         continue;
       }
-      columns.push_back(snaptest::LineType(l) >= 115 ? -1 : heading);
+      std::vector<std::string> c = perftest::Columns(l);
+      const bool headed = snaptest::LineType(l) < 115 && c.size() == heading && c.size() >= 3;
+      columns.push_back(headed ? std::vector<std::string>(c.begin() + 3, c.end()) : std::vector<std::string>());
     }
     ASSERT_EQ(json.size(), columns.size());
+    std::map<std::string, std::pair<std::string, std::string>> jsonLinks;  // record -> parent_rec, source_db
+    std::map<std::string, std::string> typeOf;                              // record -> type
+    std::vector<Members> objects(json.size());
     for (size_t i = 0; i < json.size(); ++i) {
-      const int members = JsonObject::Members(json[i]);
-      EXPECT_GE(members, 4) << json[i];
-      if (columns[i] >= 0) {
-        EXPECT_EQ(members, columns[i] + 4) << json[i];
+      Members& m = objects[i];
+      ASSERT_TRUE(JsonObject::Read(json[i], &m)) << json[i];
+      ASSERT_GE(m.size(), static_cast<size_t>(kLeadMembers)) << json[i];
+      jsonLinks[Member(m, "record")] = {Member(m, "parent_rec"), Member(m, "source_db")};
+      typeOf[Member(m, "record")] = Member(m, "type");
+      if (columns[i].empty()) continue;
+      // The same columns, and the same numbers: an integer column holds the
+      // DEL column's text, an empty DEL column is null.
+      ASSERT_EQ(m.size(), columns[i].size() + kLeadMembers) << json[i];
+      for (size_t c = 0; c < columns[i].size(); ++c) {
+        const std::string& del = columns[i][c];
+        const std::string& value = m[4 + c].second;  // after type, type_name, record, size
+        if (del.empty()) {
+          EXPECT_EQ(value, "null") << m[4 + c].first << " in " << json[i];
+        } else if (del.find_first_not_of("-0123456789") == std::string::npos && del != "-") {
+          // (a duration: seconds and six digits, the point between them in JSON)
+          std::string digits = value;
+          const size_t point = digits.find('.');
+          if (point != std::string::npos && digits.size() - point == 7) digits.erase(point, 1);
+          EXPECT_EQ(digits, del) << m[4 + c].first << " in " << json[i];
+        }
       }
     }
+    for (const LinkRow& l : links) {
+      if (name != l.request) continue;
+      linked.insert(name);
+      size_t seen = 0;
+      for (const Members& m : objects) {
+        if (Member(m, "type") != std::to_string(l.type)) continue;
+        ++seen;
+        const std::string parent = Member(m, "parent_rec");
+        const std::string parentType = parent == "null" ? "0" : typeOf[parent];
+        EXPECT_TRUE(parentType == std::to_string(l.parentType) ||
+                    (l.orParentType != 0 && parentType == std::to_string(l.orParentType)))
+            << l.type << " in " << parentType;
+        EXPECT_EQ(Member(m, "source_db") != "null", l.named) << l.type;
+      }
+      EXPECT_GT(seen, 0u) << l.type;
+    }
+#ifdef DBPROBE_TABLES
+    // The links are the tables tool's: one computation for both.
+    if (json.empty()) continue;
+    ASSERT_EQ(testsupport::RunProgram(DBPROBE_TABLES, {"csv", "dxcsv.del"}, dir.path()).status, 0);
+    const testsupport::RunResult ls = testsupport::RunProgram("/bin/sh", {"-c", "cat csv/*.csv"}, dir.path());
+    size_t rows = 0;
+    for (const std::string& row : snaptest::SplitLines(ls.out)) {
+      // source_file, source_time, source_db, parent_rec, rec_num: none of
+      // them holds a comma in these runs.
+      std::vector<std::string> f;
+      std::stringstream in(row);
+      for (std::string v; f.size() < 5 && std::getline(in, v, ',');) f.push_back(v);
+      if (f.size() < 5 || f[4] == "rec_num") continue;
+      while (!f[4].empty() && f[4].back() == '\r') f[4].pop_back();
+      const auto it = jsonLinks.find(f[4]);
+      if (it == jsonLinks.end()) continue;  // a record without a JSON line
+      ++rows;
+      EXPECT_EQ(it->second.first, f[3].empty() ? "null" : f[3]) << "record " << f[4];
+      EXPECT_EQ(it->second.second, f[2].empty() ? "null" : f[2]) << "record " << f[4];
+    }
+    EXPECT_EQ(rows, json.size());
+#endif
     size_t blocks = 0;
     for (size_t at = r.out.find("), record "); at != std::string::npos;
          at = r.out.find("), record ", at + 1)) {
@@ -139,6 +280,7 @@ TEST(CliOutput, TextAndJsonLinesForEveryRecordKind) {
     }
     EXPECT_EQ(blocks, columns.size()) << r.out.substr(0, 400);
   }
+  EXPECT_EQ(linked.size(), 7u);  // every request a link row names was run
 }
 
 // The reader above refuses what is not JSON, so the test would see it.
@@ -149,7 +291,7 @@ TEST(CliOutput, JsonReaderRefusesBrokenObjects) {
   } rows[] = {{"{\"a\":1,\"b\":\"x\",\"c\":null}", 3}, {"{}", 0},     {"{\"a\":1,}", -1},
               {"{\"a\":1,\"a\":2}", -1},
               {"{\"a\":\"\x01\"}", -1},                   {"{\"a\"}", -1}, {"{\"a\":1} x", -1}};
-  for (const auto& r : rows) EXPECT_EQ(JsonObject::Members(r.text), r.members) << r.text;
+  for (const auto& r : rows) EXPECT_EQ(JsonObject::Count(r.text), r.members) << r.text;
 }
 
 // Interval mode: three short rounds in one process, one line each on

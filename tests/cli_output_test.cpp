@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/round_schedule.h"
 #include "platform/pdh/pdh_sysroot.h"
 #include "support/perf_fixture.h"
 #include "support/snap_run.h"
@@ -294,17 +295,77 @@ TEST(CliOutput, JsonReaderRefusesBrokenObjects) {
   for (const auto& r : rows) EXPECT_EQ(JsonObject::Count(r.text), r.members) << r.text;
 }
 
+// The cadence of interval rounds, on a fake clock (nanoseconds): round k
+// starts at start + k x interval whatever the rounds before it took; one that
+// ends after the next tick has the following round start at the first tick
+// after it.
+TEST(CliOutput, IntervalRoundsKeepTheirCadence) {
+  constexpr int64_t kSecond = 1000 * 1000 * 1000;
+  constexpr int64_t kStart = 1000 * kSecond;
+  constexpr int64_t kInterval = 5 * kSecond;
+  const struct {
+    const char* what;
+    int64_t ends;     // when round 0 ends, after its start
+    int64_t next;     // when round 1 is due, after round 0's start
+    int64_t skipped;  // ticks passed over
+  } rows[] = {
+      {"on time", kInterval - 1, kInterval, 0},
+      {"ends on the tick", kInterval, kInterval, 0},
+      {"overruns by a little", kInterval + 1, 2 * kInterval, 1},
+      {"overruns by more than one interval", 2 * kInterval + kSecond, 3 * kInterval, 2},
+      {"ends on a later tick", 2 * kInterval, 2 * kInterval, 1},
+  };
+  for (const auto& r : rows) {
+    RoundSchedule schedule(kStart, kInterval);
+    const RoundSchedule::Next n = schedule.After(kStart + r.ends);
+    EXPECT_EQ(n.at - kStart, r.next) << r.what;
+    EXPECT_EQ(n.skipped, r.skipped) << r.what;
+    // The round after it is back on the grid.
+    const RoundSchedule::Next after = schedule.After(n.at + kSecond);
+    EXPECT_EQ(after.at - kStart, r.next + kInterval) << r.what;
+    EXPECT_EQ(after.skipped, 0) << r.what;
+  }
+  // Rounds of 64 ms each do not drift: round 1000 starts 1000 intervals in.
+  RoundSchedule schedule(kStart, kInterval);
+  RoundSchedule::Next n{kStart, 0};
+  for (int k = 1; k <= 1000; ++k) n = schedule.After(n.at + 64 * 1000 * 1000);
+  EXPECT_EQ(n.at, kStart + 1000 * kInterval);
+  EXPECT_EQ(schedule.Tick(), 1000);
+}
+
 // Interval mode: three short rounds in one process, one line each on
 // standard error; a stop signal between rounds ends it cleanly; the host's
 // own options are checked like the library's.
 TEST(CliOutput, IntervalRoundsAndStop) {
   TempDir dir;
   const auto started = std::chrono::steady_clock::now();
-  RunResult r = RunCli({"-SNAPSHOT", "database", "-MONITOR", "all", "--interval", "0.2", "--count", "3"},
+  RunResult r = RunCli({"-SNAPSHOT", "database", "-MONITOR", "all", "--interval", "0.2", "--count", "3",
+                        "--jsonl", "j"},
                        dir.path());
   // Two waits of 0.2 s between the three rounds.
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("longer than the interval"), std::string::npos) << r.err;
+  // Each JSON line tells its round and the round's time.
+  std::set<std::string> rounds;
+  for (const std::string& line : snaptest::SplitLines(ReadFile(dir.file("j")))) {
+    Members m;
+    ASSERT_TRUE(JsonObject::Read(line, &m)) << line;
+    EXPECT_EQ(Member(m, "round_time").size(), 32u) << line;  // 2026-12-07T19:48:06.534329+01:00
+    rounds.insert(Member(m, "round") + " " + Member(m, "round_time"));
+  }
+  EXPECT_EQ(rounds.size(), 3u);
+  EXPECT_EQ(rounds.begin()->substr(0, 2), "1 ");
+  // Rounds that take longer than the interval: each said once (the last has
+  // no round after it), the next on the following tick.
+  RunResult late = RunCli({"-SNAPSHOT", "database", "--interval", "0.0001", "--count", "3"}, dir.path());
+  EXPECT_EQ(late.status, 0) << late.err;
+  size_t overruns = 0;
+  for (size_t at = late.err.find("longer than the interval of 0.0001 s; round "); at != std::string::npos;
+       at = late.err.find("longer than the interval", at + 1)) {
+    ++overruns;
+  }
+  EXPECT_EQ(overruns, 2u) << late.err;
   for (const char* round : {"dbprobe: round 1 at ", "dbprobe: round 2 at ", "dbprobe: round 3 at "}) {
     EXPECT_NE(r.err.find(round), std::string::npos) << r.err;
   }

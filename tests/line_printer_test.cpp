@@ -160,6 +160,7 @@ class PrinterTest : public testing::Test {
       place.type = type;
       place.typeCount = 3;
       EXPECT_TRUE(sink.Take(Desc(type), RecordView(rec, buffer_->capacity()), place));
+      EXPECT_TRUE(sink.EndRun());  // the run's end: what the sink holds back is written
     }
     std::string s = Contents(f);
     std::fclose(f);

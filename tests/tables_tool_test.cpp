@@ -682,5 +682,64 @@ TEST(TablesTool, IntervalHistoryRounds) {
   EXPECT_EQ(Query(dir.file("d.db"), "SELECT count(*) FROM sqlite_master WHERE name = 'App_5'"), "0");
 }
 
+// The history's time stamps name their instant in any time zone: stored with
+// their offset from UTC, strftime('%s', ...) gives the seconds since 1970 the
+// snapshot carried (a summer time and a winter time), and the JSON lines of
+// the round give the same offsets. A database an earlier version wrote (no
+// status column, local times without offset) is appended to as it is.
+TEST(TablesTool, HistoryTimeStampsKeepTheirOffset) {
+  TempDir dir;
+  WriteFile(dir.file("tz.scenario"),
+            "clock 1796000000\ngroup dbase\n  input_db_alias SAMPLE\n  db_name SAMPLE\n  group appl\n"
+            "    appl_con_time 1783000000.250000\n    group appl_info\n      agent_id 7\n    end\n  end\nend\n");
+  const struct {
+    const char* zone;     // TZ
+    const char* summer;   // offset of appl_con_time (July)
+    const char* winter;   // offset of the snapshot's time (November)
+    bool older;           // into a database an earlier version wrote
+  } rows[] = {
+      {"UTC0", "+00:00", "+00:00", false},
+      {"EST5EDT,M3.2.0,M11.1.0", "-04:00", "-05:00", false},
+      {"IST-5:30", "+05:30", "+05:30", false},
+      {"EST5EDT,M3.2.0,M11.1.0", "-04:00", "-05:00", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.zone) + (r.older ? " (older database)" : ""));
+    TempDir run;
+    const std::string db = run.file("h.db");
+    if (r.older) {
+      sqlite3* h = nullptr;
+      ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(h,
+                             "CREATE TABLE dbprobe_runs (run_id INTEGER PRIMARY KEY, loaded_at TEXT NOT NULL);"
+                             "INSERT INTO dbprobe_runs (loaded_at) VALUES ('2026-01-01 00:00:00');"
+                             "CREATE TABLE App_5 (run_id INTEGER, source_file TEXT, source_time TEXT, "
+                             "source_db TEXT, parent_rec INTEGER, rec_num INTEGER, appl_con_time TEXT);"
+                             "INSERT INTO App_5 VALUES (1, 'dxcsv.del', '2026-01-01 00:00:00.000000', 'SAMPLE', 1, "
+                             "2, '2026-01-01 00:00:00.000000');",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      sqlite3_close(h);
+    }
+    const RunResult res = RunCli({"-SNAPSHOT", "applications", "--interval", "0.01", "--count", "1", "--sqlite",
+                                  "h.db", "--jsonl", "j"},
+                                 run.path(), {"TZ=" + std::string(r.zone), "DBPROBE_DB2_SCENARIO=" + dir.file("tz.scenario")});
+    ASSERT_EQ(res.status, 0) << res.err;
+    const std::string last = " WHERE run_id = (SELECT max(run_id) FROM dbprobe_runs)";
+    EXPECT_EQ(Query(db, "SELECT strftime('%s', appl_con_time) FROM App_5" + last), "1783000000");
+    EXPECT_EQ(Query(db, "SELECT strftime('%s', source_time) FROM App_5" + last), "1796000000");
+    EXPECT_EQ(Query(db, "SELECT substr(appl_con_time, 27) FROM App_5" + last), r.summer);
+    EXPECT_EQ(Query(db, "SELECT substr(source_time, 27) FROM App_5" + last), r.winter);
+    const std::string json = ReadFile(run.file("j"));
+    EXPECT_NE(json.find(std::string(".250000") + r.summer + "\""), std::string::npos) << json.substr(0, 300);
+    EXPECT_NE(json.find(std::string(":20.000000") + r.winter + "\""), std::string::npos) << json.substr(0, 300);
+    if (r.older) {
+      EXPECT_EQ(Query(db, "SELECT count(*) FROM App_5"), "2");
+      EXPECT_EQ(Query(db, "SELECT appl_con_time FROM App_5 WHERE run_id = 1"), "2026-01-01 00:00:00.000000");
+      EXPECT_EQ(Query(db, "SELECT status FROM dbprobe_runs" + last), "0");
+    }
+  }
+}
+
 }  // namespace
 #endif

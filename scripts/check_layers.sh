@@ -40,7 +40,7 @@ public_headers=(
   stream/record.h stream/record_catalog.h stream/record_desc.h
   stream/record_nesting.h stream/record_sink.h
   output/del_lines_sink.h output/expo_encoder.h output/heading.h output/jsonl_sink.h
-  output/metrics_sink.h output/output_options.h output/text_sink.h
+  output/metrics_sink.h output/output_options.h output/record_links.h output/text_sink.h
   platform/db2/db2_client.h acquire/server/db2_check.h
   jni/field_mapping.h
   run/arg_check.h run/mainline.h

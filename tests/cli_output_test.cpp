@@ -284,6 +284,47 @@ TEST(CliOutput, TextAndJsonLinesForEveryRecordKind) {
   EXPECT_EQ(linked.size(), 7u);  // every request a link row names was run
 }
 
+// JSON lines go out in batches, but never wait for input: the lines of a
+// snapshot read from a pipe reach the file, whole, while the writer still
+// holds the pipe open, as dxcsv.del's do.
+TEST(CliOutput, JsonLinesReachTheFileBeforeTheSourceWaits) {
+  TempDir dir;
+  ASSERT_EQ(RunCli({"-SNAPSHOT", "applications"}, dir.path()).status, 0);
+  const std::string snapshot = ReadFile(dir.file("dx.DB2.snp"));
+  ASSERT_FALSE(snapshot.empty());
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(in[0], 0);
+    close(in[0]);
+    close(in[1]);
+    if (chdir(dir.path().c_str()) != 0) _exit(99);
+    std::freopen("/dev/null", "w", stderr);
+    execl(DBPROBE_CLI, DBPROBE_CLI, "-SNAPSHOT", "applications", "-CFG", "-", "--jsonl", "j",
+          static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  close(in[0]);
+  ASSERT_EQ(write(in[1], snapshot.data(), snapshot.size()), static_cast<ssize_t>(snapshot.size()));
+  std::string before;
+  for (int waited = 0; before.empty() && waited < 10000; waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    before = ReadFile(dir.file("j"));
+  }
+  ASSERT_EQ(write(in[1], snapshot.data(), snapshot.size()), static_cast<ssize_t>(snapshot.size()));
+  close(in[1]);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
+  ASSERT_FALSE(before.empty()) << "no JSON line reached the file while the pipe was open";
+  EXPECT_EQ(before.back(), '\n');
+  const std::string all = ReadFile(dir.file("j"));
+  EXPECT_EQ(all.compare(0, before.size(), before), 0);
+  EXPECT_GT(all.size(), before.size());
+}
+
 // The reader above refuses what is not JSON, so the test would see it.
 TEST(CliOutput, JsonReaderRefusesBrokenObjects) {
   const struct {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "base/context_slot.h"
 #include "output/line_printer.h"
@@ -32,6 +33,19 @@ TEST(ContextSlot, BindingsNestAndTheStandbyServesOutsideThem) {
     EXPECT_EQ(ContextSlot<Probe>::Get().value, 0);  // never the standby's state
     {
       ScopedBinding<Probe> b(inner);
+      EXPECT_EQ(&ContextSlot<Probe>::Get(), &inner);
+      // A binding is the binding thread's own: another thread, meanwhile,
+      // reaches the standby, and its own binding is not seen here.
+      Probe* seen = nullptr;
+      Probe* bound = &inner;
+      Probe other;
+      std::thread([&] {
+        seen = &ContextSlot<Probe>::Get();
+        ScopedBinding<Probe> c(other);
+        bound = ContextSlot<Probe>::Bound();
+      }).join();
+      EXPECT_EQ(seen, &standby);
+      EXPECT_EQ(bound, &other);
       EXPECT_EQ(&ContextSlot<Probe>::Get(), &inner);
     }
     EXPECT_EQ(&ContextSlot<Probe>::Get(), &outer);

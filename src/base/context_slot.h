@@ -11,8 +11,11 @@
 // ran outside calls before it. Bindings nest: a binding made while another is
 // in place restores the outer one when it ends.
 //
-// Binding and reading are not synchronised: one call runs at a time (the call
-// lock), and the state it binds is used only by that call.
+// Thread rules: a binding is seen only by the thread that made it (the
+// pointer is thread_local), so a call binds its state on the thread it runs on
+// and another thread, even while that call runs, reaches the standby instance.
+// The standby itself is one per process, for code outside calls, which runs on
+// one thread at a time (tools, benchmarks, tests); calls never touch it.
 #pragma once
 
 template <typename T>
@@ -29,10 +32,11 @@ class ContextSlot {
   friend class ScopedBinding;
 
   // The standby has static storage: zero-filled before any code runs, then
-  // built like any static object. The slot points at it from the start
-  // (an address is a constant), so the slot is never empty.
+  // built like any static object. Every thread's slot points at it from the
+  // thread's start (an address is a constant, so no thread needs to run
+  // anything to set it up), and the slot is never empty.
   static inline T standby_{};
-  static inline T* bound_ = &standby_;
+  static inline thread_local T* bound_ = &standby_;
 };
 
 // Binds `instance` to its slot for the binding's lifetime; the slot's previous

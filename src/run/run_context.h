@@ -48,7 +48,19 @@ class RunContext {
   CallOutputs outputs;          // the files the call writes, none written twice
 
  private:
-  // Declared after what they bind, so they end first.
+  // Declared after what they bind, so they end first. The session's members
+  // are bound again for the call: a binding is seen only by the thread that
+  // made it, and a call may run on another thread than the one that made
+  // the session.
+  ScopedBinding<SaveFileState> bindSaveFile_{session.saveFile};
+  ScopedBinding<RecStatsState> bindRecStats_{session.recStats};
+  ScopedBinding<TimeTextCache> bindTimeTexts_{session.timeTexts};
+  ScopedBinding<HeadingCache> bindHeadings_{session.headings};
+  ScopedBinding<MonInfo> bindMonInfo_{session.monInfo};
+  ScopedBinding<SnapState> bindSnap_{session.snap};
+  ScopedBinding<EvtState> bindEvt_{session.evt};
+  ScopedBinding<CfgState> bindCfg_{session.cfg};
+  ScopedBinding<PerfState> bindPerf_{session.perf};
   ScopedBinding<Parms> bindParms_{parms};
   ScopedBinding<OutputOptions> bindOutputOptions_{outputOptions};
   ScopedBinding<StreamOptions> bindStreamOptions_{streamOptions};

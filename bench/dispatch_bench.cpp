@@ -28,7 +28,7 @@ class EndlessSource : public RecordSource {
   MonInfo* info_;
 };
 
-std::unique_ptr<RecordSource> MakeEndless(MonInfo* info) { return std::make_unique<EndlessSource>(info); }
+std::unique_ptr<RecordSource> MakeEndless(const SourceContext& cx) { return std::make_unique<EndlessSource>(cx.info); }
 
 void BM_DispatchNext(benchmark::State& state) {
   const SourceTable saved = g_sourceTable;
@@ -37,7 +37,9 @@ void BM_DispatchNext(benchmark::State& state) {
   info->sourceKind = SRC_PERF;
   info->outSize = kEventOutSize;
   {
-    SourceDispatch dispatch(info.get());
+    SourceContext sources;
+    sources.info = info.get();
+    SourceDispatch dispatch(sources);
     benchmark::DoNotOptimize(dispatch.Open());
     for (auto _ : state) benchmark::DoNotOptimize(dispatch.Next());
   }

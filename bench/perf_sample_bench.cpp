@@ -11,6 +11,8 @@
 #include "acquire/mon_info.h"
 #include "acquire/counters/perf_mon.h"
 #include "platform/pdh/pdh_sysroot.h"
+#include "run/run_context.h"
+#include "run/session.h"
 #include "stream/record_init.h"
 
 namespace {
@@ -33,11 +35,12 @@ void BM_PerfPass(benchmark::State& state) {
   if (std::getenv(kPdhRootVariable) == nullptr)
     setenv(kPdhRootVariable, "tests/data/perf/cpu64/s2", 1);
   setenv("COMPUTERNAME", "BENCH", 1);
-  ResetPerfState();
+  ResetPerfState(SessionPerf());
   PdhOpenQueryA(nullptr, 0, &SessionPerf().query);
-  for (const char* p : kPaths) AddCountersWild(p);
-  CollectPerfData();
-  setCIBPool();
+  const PerfSetup setup{CurrentSourceOptions(), SessionPerf()};
+  for (const char* p : kPaths) AddCountersWild(setup, p);
+  CollectPerfData(SessionPerf());
+  setCIBPool(SessionPerf());
   SessionPerf().firstTime = false;
   RecordBuffer buffer(kEventOutSize);
   MonInfo info;
@@ -45,11 +48,11 @@ void BM_PerfPass(benchmark::State& state) {
   for (auto _ : state) {
     records = 0;
     PoolWalk walk;
-    while (ReadPerfMon(&info, &walk, buffer.span()) == 0) ++records;
+    while (ReadPerfMon(SessionPerf(), &info, &walk, buffer.span()) == 0) ++records;
   }
   state.counters["counters"] = static_cast<double>(SessionPerf().cibs.size());
   state.counters["records"] = records;
-  ResetPerfState();
+  ResetPerfState(SessionPerf());
 }
 BENCHMARK(BM_PerfPass)->Unit(benchmark::kMicrosecond);
 

@@ -28,6 +28,7 @@
 #include "acquire/dispatch/source_dispatch.h"
 #include "run/parms.h"
 #include "run/run_state.h"
+#include "run/run_context.h"
 #include "run/session.h"
 #include "stream/stream_walker.h"
 
@@ -95,17 +96,18 @@ void BM_SnapshotFileInputOnly(benchmark::State& state) {
   }
   ResetParmsDefault(&CurrentParms());
   CurrentSourceOptions().memorySize = 64 << 20;
-  ResetSnapState();
-  allocSnapshot(CurrentSourceOptions().memorySize);
+  const SnapContext snap{CurrentSourceOptions(), SessionMonInfo(), SessionSnap(), CurrentStream()};
+  ResetSnapState(snap);
+  allocSnapshot(snap, CurrentSourceOptions().memorySize);
   for (auto _ : state) {
-    CloseSnapInput(path.c_str());
-    int rc = InputSnap(path.c_str(), SessionSnap().buffer.get(), SessionSnap().bufferSize);
+    CloseSnapInput(snap, path.c_str());
+    int rc = InputSnap(snap, path.c_str(), SessionSnap().buffer.get(), SessionSnap().bufferSize);
     if (rc != 0) state.SkipWithError("InputSnap failed");
     benchmark::DoNotOptimize(SessionSnap().buffer.get());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SessionSnap().file.lastLength);
-  CloseSnapInput(path.c_str());
-  ResetSnapState();
+  CloseSnapInput(snap, path.c_str());
+  ResetSnapState(snap);
   std::remove(path.c_str());
 }
 BENCHMARK(BM_SnapshotFileInputOnly)->Unit(benchmark::kMillisecond);

@@ -74,11 +74,11 @@ class SnapBufferBoundaries : public snaptest::SnapFixture {};
 
 TEST_F(SnapBufferBoundaries, RequestAgainstTheBufferSize) {
   for (uint32_t delta : {0u, 1u, 2u}) {  // request = size - 1, size, size + 1
-    ResetSnapState();
+    ResetSnapState(testsupport::SnapSide());
     CurrentSourceOptions().memorySize = 4096;
-    ASSERT_EQ(allocSnapshot(4096), 0);
+    ASSERT_EQ(allocSnapshot(testsupport::SnapSide(), 4096), 0);
     const int32_t request = static_cast<int32_t>(4096 + delta) - 1;
-    Stdout([&] { EXPECT_EQ(allocSnapshot(request), 0); });
+    Stdout([&] { EXPECT_EQ(allocSnapshot(testsupport::SnapSide(), request), 0); });
     EXPECT_EQ(SessionSnap().bufferSize, request <= 4096 ? 4096u : 8192u) << request;
   }
 }

@@ -15,6 +15,7 @@
 #include "stream/raw_config.h"
 #include "support/snap_run.h"
 #include "support/test_support.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -199,14 +200,14 @@ TEST(CfgCli, AlertSlotsOfAnOldDatabase) {
 }
 
 // Builds raw configuration records with the getters against the built-in instance.
-std::string RawRecord(int (*getter)(unsigned char*)) {
+std::string RawRecord(int (*getter)(const CfgWork&)) {
   StandIn("default");
   SessionMonInfo().instanceInfo = sqlm_collected{};  // the instance name comes from the instance
-  EXPECT_EQ(EnsureCfgBuffer(), 0);
-  EXPECT_EQ(getter(CfgRaw()), 0);
+  EXPECT_EQ(EnsureCfgBuffer(SessionCfg()), 0);
+  EXPECT_EQ(getter(testsupport::CfgSide()), 0);
   uint32_t length = 0;
-  std::memcpy(&length, CfgRaw(), 4);
-  return std::string(reinterpret_cast<const char*>(CfgRaw()), length);
+  std::memcpy(&length, SessionCfg().buffer.get(), 4);
+  return std::string(reinterpret_cast<const char*>(SessionCfg().buffer.get()), length);
 }
 
 // A Configuration File block: the 8-byte frame (length of what follows, raw

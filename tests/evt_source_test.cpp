@@ -22,6 +22,7 @@
 #include "support/snap_fixture.h"
 #include "support/snap_run.h"
 #include "support/test_support.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -524,7 +525,7 @@ TEST_F(EvtRun, PipeLinesReachTheFileBeforeTheWriterCloses) {
   testing::internal::CaptureStdout();
   InitMonInfo(&SessionMonInfo(), CurrentSourceOptions().memorySize);
   LinePrinter().lastType = 0;
-  SourceDispatch dispatch(&SessionMonInfo());
+  SourceDispatch dispatch(testsupport::Sources());
   SourceStep step = dispatch.Open();
   while (step.status == SourceStatus::kRecord) {
     LinePrtEventRec(CurrentOutput().stream, step.record.data, PrintPositionOf(&SessionMonInfo(), step.record.data));

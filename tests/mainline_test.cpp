@@ -72,7 +72,7 @@ class ScriptSource : public RecordSource {
   MonInfo* info_;
 };
 
-std::unique_ptr<RecordSource> MakeScript(MonInfo* info) { return std::make_unique<ScriptSource>(info); }
+std::unique_ptr<RecordSource> MakeScript(const SourceContext& cx) { return std::make_unique<ScriptSource>(cx.info); }
 
 // Runs the main run in a fresh directory with the scripted source behind
 // every source kind; captures standard output and standard error.

@@ -7,6 +7,7 @@
 #include "acquire/mon_info.h"
 #include "run/parms.h"
 #include "stream/record.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(InitMonInfo, SetsOutSizeBySourceKind) {
     info->sourceKind = c.kind;
     info->outSize = 777;
     CurrentSourceOptions().memorySize = c.memorySize;
-    InitMonInfo(info.get());
+    InitMonInfo(info.get(), CurrentSourceOptions().memorySize);
     EXPECT_EQ(info->outSize, c.expected) << "kind " << c.kind;
   }
 }
@@ -39,7 +40,7 @@ TEST(InitMonInfo, ResetsCountersAndSelectsEveryType) {
   info->typeCount[5] = 3;
   info->typeSeen[5] = 5;
   info->selectType[7] = 0;
-  InitMonInfo(info.get());
+  InitMonInfo(info.get(), CurrentSourceOptions().memorySize);
   EXPECT_EQ(info->recordCount, 0);
   for (int i = 0; i < kTypeSlots; ++i) {
     EXPECT_EQ(info->typeCount[i], 0);

@@ -16,6 +16,7 @@
 #include "support/snap_fixture.h"
 #include "support/snap_run.h"
 #include "support/test_support.h"
+#include "support/test_context.h"
 
 extern "C" int dbprobem(const char* parms);
 
@@ -78,11 +79,11 @@ class PerfInProcess : public snaptest::SnapFixture {
  protected:
   void SetUp() override {
     SnapFixture::SetUp();
-    ResetPerfState();
+    ResetPerfState(SessionPerf());
     setenv("COMPUTERNAME", "TESTBOX", 1);
   }
   void TearDown() override {
-    ResetPerfState();
+    ResetPerfState(SessionPerf());
     unsetenv(kPdhRootVariable);
     unsetenv("COMPUTERNAME");
     SnapFixture::TearDown();
@@ -101,7 +102,7 @@ class PerfInProcess : public snaptest::SnapFixture {
 TEST_F(PerfInProcess, SecondCallAgreesWithTheDifferencesOfTheFixtureFiles) {
   for (const char* machine : {"cpu2", "cpu4", "cpu64"}) {
     SCOPED_TRACE(machine);
-    ResetPerfState();
+    ResetPerfState(SessionPerf());
     WriteFile(dir().file("counters.txt"), kList);
     Call(Root(machine, "s1"));
     const std::vector<std::string> data = Call(Root(machine, "s2"));

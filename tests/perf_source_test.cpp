@@ -21,6 +21,7 @@
 #include "support/perf_fixture.h"
 #include "support/snap_fixture.h"
 #include "support/snap_run.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -43,13 +44,13 @@ class PerfSource : public snaptest::SnapFixture {
  protected:
   void SetUp() override {
     SnapFixture::SetUp();
-    ResetPerfState();
+    ResetPerfState(SessionPerf());
     setenv("COMPUTERNAME", "TESTBOX", 1);
     PdhSetFsStat(FakeFsStat);
     Machine("cpu2", "s1");
   }
   void TearDown() override {
-    ResetPerfState();
+    ResetPerfState(SessionPerf());
     PdhSetFsStat(nullptr);
     unsetenv(kPdhRootVariable);
     unsetenv("COMPUTERNAME");
@@ -84,7 +85,7 @@ TEST_F(PerfSource, CountersAreGroupedIntoOneRecordPerTypeAndInstance) {
         {82, "\"1\""}, {82, "\"0\""}}},
   };
   for (const Case& c : cases) {
-    ResetPerfState();
+    ResetPerfState(SessionPerf());
     if (c.list.empty()) {
       CurrentParms().cfgFile[0] = '\0';
       BuildSourceOptions(CurrentParms());
@@ -146,7 +147,7 @@ TEST_F(PerfSource, EveryRunSamplesAndWalksThePoolWholeEvenPastAHundredEntries) {
   ASSERT_GT(SessionPerf().pool.size(), 100u);
   // A run stopped after two records leaves the pass in its middle.
   {
-    SourceDispatch dispatch(&SessionMonInfo());
+    SourceDispatch dispatch(testsupport::Sources());
     ASSERT_EQ(dispatch.Open().status, SourceStatus::kRecord);
     ASSERT_EQ(dispatch.Next().status, SourceStatus::kRecord);
   }
@@ -163,7 +164,7 @@ TEST_F(PerfSource, CounterListLinesAtAndPastTheLimitAreReportedOnce) {
   const std::string head = "\\Processor(", tail = ")\\% User Time";
   for (size_t length : {254u, 255u, 256u, 257u, 600u}) {
     SCOPED_TRACE(length);
-    ResetPerfState();
+    ResetPerfState(SessionPerf());
     CounterList({head + std::string(length - head.size() - tail.size(), 'a') + tail,
                  "\\Memory\\Committed Bytes"});
     const SourceRun run = Run();
@@ -211,7 +212,7 @@ TEST_F(PerfSource, CounterListSizeIsBounded) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    ResetPerfState();
+    ResetPerfState(SessionPerf());
     testsupport::WriteFile(dir().file("counters.txt"), r.text);
     std::snprintf(CurrentParms().cfgFile, sizeof CurrentParms().cfgFile, "%s", r.text.empty() ? "/dev/zero" : "counters.txt");
     BuildSourceOptions(CurrentParms());
@@ -231,7 +232,7 @@ TEST_F(PerfSource, CounterListSizeIsBounded) {
 TEST_F(PerfSource, CounterListLineEndsOfEitherKindGiveTheSameCounters) {
   for (const char* end : {"\n", "\r\n", "\r\r\n"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(end)));
-    ResetPerfState();
+    ResetPerfState(SessionPerf());
     testsupport::WriteFile(dir().file("counters.txt"), std::string("# comment") + end +
                                                            "\\Processor(*)\\% User Time" + end + end +
                                                            "\\Memory\\Committed Bytes" + end);
@@ -289,20 +290,20 @@ TEST_F(PerfSource, ExpansionBufferDoublesUpToItsLimit) {
   ASSERT_LT(need, 4096u);
   for (int delta : {-1, 0, 1}) {
     SCOPED_TRACE(delta);
-    ResetPerfState();
+    ResetPerfState(SessionPerf());
     SessionPerf().expandLimit = need + delta;
     ASSERT_EQ(PdhOpenQueryA(nullptr, 0, &SessionPerf().query), PDH_OK);
     testing::internal::CaptureStdout();
-    const int rc = AddCountersWild(path);
+    const int rc = AddCountersWild(testsupport::PerfSide(), path);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(rc, delta < 0 ? 4 : 0);
     EXPECT_EQ(SessionPerf().cibs.size(), delta < 0 ? 0u : 65u);
     EXPECT_EQ(SessionPerf().expandSize, need + delta);  // 1024, 2048, then the limit
     EXPECT_EQ(out.find("(0x800007d2) in PdhExpandCounterPath") != std::string::npos, delta < 0);
   }
-  ResetPerfState();
+  ResetPerfState(SessionPerf());
   ASSERT_EQ(PdhOpenQueryA(nullptr, 0, &SessionPerf().query), PDH_OK);
-  ASSERT_EQ(AddCountersWild(path), 0);
+  ASSERT_EQ(AddCountersWild(testsupport::PerfSide(), path), 0);
   EXPECT_EQ(SessionPerf().expandSize, 4096u);
 }
 

@@ -101,7 +101,7 @@ TEST_F(SnapDb2, SnapshotFiveTimesTheBufferTakesThreeDoublings) {
   ASSERT_EQ(RunSnapSource(SRC_SNAPSHOT).status, 0);
   uint32_t length = SessionSnap().snapshotLength;
 
-  ResetSnapState();
+  ResetSnapState(testsupport::SnapSide());
   testsupport::TestContext second;  // the second run: a fresh session and call
   ResetParmsDefault(&CurrentParms());
   Snapshot("applications");
@@ -174,7 +174,7 @@ TEST_F(SnapDb2, MonitorSwitchRequestsProduceNoRecords) {
                          "LOCK Switch", "SORT Switch", "TIMESTAMP Switch"};
   for (const SwitchCase& c : cases) {
     StandIn("scenario " + Data("snap_switches.scenario"));
-    ResetSnapState();
+    ResetSnapState(testsupport::SnapSide());
     Monitor(c.keyword);
     SetDebugLevel(7);
     SourceRun run = RunSnapSource(SRC_SNAPSHOT);
@@ -195,7 +195,7 @@ TEST_F(SnapDb2, MonitorSwitchRequestsProduceNoRecords) {
     }
     // A later snapshot in the same process shows the time-stamp switch's state
     // and set time in its switch columns, like the other six.
-    ResetSnapState();
+    ResetSnapState(testsupport::SnapSide());
     Monitor("");
     Snapshot("db2");
     SourceRun snap = RunSnapSource(SRC_SNAPSHOT);
@@ -212,7 +212,7 @@ TEST_F(SnapDb2, MonitorSwitchRequestsProduceNoRecords) {
 TEST_F(SnapDb2, ResetWithAndWithoutADatabaseName) {
   // Counters of every database before, after resetting one, after resetting all.
   auto readsByDb = [this]() {
-    ResetSnapState();
+    ResetSnapState(testsupport::SnapSide());
     testsupport::TestContext fresh;  // a fresh session and call for each run
     ResetParmsDefault(&CurrentParms());
     Snapshot("database");
@@ -229,7 +229,7 @@ TEST_F(SnapDb2, ResetWithAndWithoutADatabaseName) {
   ASSERT_GE(before.size(), 2u);
   for (auto& db : before) ASSERT_NE(db.second, "0") << db.first;
 
-  ResetSnapState();
+  ResetSnapState(testsupport::SnapSide());
   Snapshot("reset", "SAMPLE");
   SourceRun one = RunSnapSource(SRC_SNAPSHOT);
   EXPECT_EQ(one.status, 0) << one.out;
@@ -244,7 +244,7 @@ TEST_F(SnapDb2, ResetWithAndWithoutADatabaseName) {
     }
   }
 
-  ResetSnapState();
+  ResetSnapState(testsupport::SnapSide());
   Snapshot("reset");
   SourceRun all = RunSnapSource(SRC_SNAPSHOT);
   EXPECT_EQ(all.status, 0) << all.out;
@@ -325,7 +325,7 @@ TEST_F(SnapDb2, Db2FailuresBeforeTheSnapshotEndTheRequest) {
   for (const FailureCase& c : cases) {
     StandIn("scenario " + Data("db2_v8_server.scenario"));
     if (c.forcedCall != nullptr) StandIn(std::string("force ") + c.forcedCall + " -1032");
-    ResetSnapState();
+    ResetSnapState(testsupport::SnapSide());
     Snapshot("applications", c.db);
     CurrentSourceOptions().nodeName = c.node;
     CurrentSourceOptions().userName = c.user;

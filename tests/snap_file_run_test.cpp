@@ -13,6 +13,7 @@
 #include "stream/stream_encoder.h"
 #include "support/snap_fixture.h"
 #include "support/snap_run.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ TEST_F(SnapFileRun, SnapshotLengthAgainstTheBuffer) {
   const size_t base = AppsSnapshot(1, "").size();
   for (uint32_t whole : {kBuffer - 1, kBuffer, kBuffer + 1}) {
     SCOPED_TRACE(whole);
-    ResetSnapState();
+    ResetSnapState(testsupport::SnapSide());
     const std::string first = AppsSnapshot(1, std::string(whole - base, 'a'));
     ASSERT_EQ(first.size(), whole);
     UseFile(first + AppsSnapshot(1, "b"));
@@ -255,7 +256,7 @@ TEST_F(SnapFileRun, FileCutOneToEightBytesShort) {
   const std::string whole = AppsSnapshot(1, "a") + AppsSnapshot(1, "b");
   for (size_t cut = 1; cut <= 8; ++cut) {
     SCOPED_TRACE(cut);
-    ResetSnapState();
+    ResetSnapState(testsupport::SnapSide());
     UseFile(whole.substr(0, whole.size() - cut));
     snaptest::SourceRun run = RunSnapSource(SRC_SNAPSHOT);
     EXPECT_EQ(run.status, kStatusSourceError) << run.out;

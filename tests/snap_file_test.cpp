@@ -16,6 +16,7 @@
 #include "base/status.h"
 #include "run/parms.h"
 #include "support/snap_fixture.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -35,14 +36,14 @@ class SnapBufferTest : public SnapFixture {};
 
 TEST_F(SnapBufferTest, FirstAllocationMaintainAndDoubling) {
   CurrentSourceOptions().memorySize = 64000;
-  ASSERT_EQ(allocSnapshot(64000), 0);
+  ASSERT_EQ(allocSnapshot(testsupport::SnapSide(), 64000), 0);
   EXPECT_EQ(SessionSnap().bufferSize, 64000u);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(allocSnapshot(1000), 0);  // fits: kept
+  EXPECT_EQ(allocSnapshot(testsupport::SnapSide(), 1000), 0);  // fits: kept
   EXPECT_EQ(SessionSnap().bufferSize, 64000u);
   EXPECT_EQ(CurrentSourceOptions().memorySize, 64000);
-  EXPECT_EQ(allocSnapshot(0), 0);  // doubled
-  EXPECT_EQ(allocSnapshot(1000000), 0);  // larger: doubled, the request not consulted
+  EXPECT_EQ(allocSnapshot(testsupport::SnapSide(), 0), 0);  // doubled
+  EXPECT_EQ(allocSnapshot(testsupport::SnapSide(), 1000000), 0);  // larger: doubled, the request not consulted
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(SessionSnap().bufferSize, 256000u);
   EXPECT_EQ(CurrentSourceOptions().memorySize, 256000);
@@ -52,10 +53,10 @@ TEST_F(SnapBufferTest, FirstAllocationMaintainAndDoubling) {
 
 TEST_F(SnapBufferTest, TinyMemorySizeIsRaisedSoDoublingMakesProgress) {
   CurrentSourceOptions().memorySize = 0;
-  ASSERT_EQ(allocSnapshot(0), 0);
+  ASSERT_EQ(allocSnapshot(testsupport::SnapSide(), 0), 0);
   EXPECT_EQ(SessionSnap().bufferSize, kSnapBufferMin);
   testing::internal::CaptureStdout();
-  ASSERT_EQ(allocSnapshot(0), 0);
+  ASSERT_EQ(allocSnapshot(testsupport::SnapSide(), 0), 0);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(SessionSnap().bufferSize, 2 * kSnapBufferMin);
 }
@@ -79,18 +80,18 @@ TEST_F(SnapBufferTest, GrowingForAFileSnapshotPastTheGrowthLimit) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.need);
-    ResetSnapState();
+    ResetSnapState(testsupport::SnapSide());
     CurrentSourceOptions().memorySize = static_cast<int32_t>(kPast);
-    ASSERT_EQ(allocSnapshot(CurrentSourceOptions().memorySize), 0);  // never touched: costs no memory
+    ASSERT_EQ(allocSnapshot(testsupport::SnapSide(), CurrentSourceOptions().memorySize), 0);  // never touched: costs no memory
     testing::internal::CaptureStdout();
-    EXPECT_EQ(GrowSnapBufferFor(r.need), r.status);
+    EXPECT_EQ(GrowSnapBufferFor(testsupport::SnapSide(), r.need), r.status);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(SessionSnap().bufferSize, r.size);
     EXPECT_EQ(Count(out, "Increasing size of snapshot buffer to " + std::to_string(r.need)),
               r.size == r.need && r.need > kPast ? 1 : 0)
         << out;
   }
-  ResetSnapState();
+  ResetSnapState(testsupport::SnapSide());
 }
 
 TEST(SnapBufferLimit, CeilingFollowsTheDoublingRule) {
@@ -131,15 +132,15 @@ class SnapFileRead : public SnapFixture {
                            const std::function<void()>& between = nullptr) {
     WriteFile("in.snp", content);
     CurrentSourceOptions().cfgFile = "in.snp";
-    EXPECT_EQ(allocSnapshot(CurrentSourceOptions().memorySize), 0);
+    EXPECT_EQ(allocSnapshot(testsupport::SnapSide(), CurrentSourceOptions().memorySize), 0);
     std::vector<int> results;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     for (int i = 0; i < limit; ++i) {
-      int rc = InputSnap(CurrentSourceOptions().cfgFile, SessionSnap().buffer.get(), SessionSnap().bufferSize);
+      int rc = InputSnap(testsupport::SnapSide(), CurrentSourceOptions().cfgFile, SessionSnap().buffer.get(), SessionSnap().bufferSize);
       results.push_back(rc);
       if (rc == 2) {
-        if (GrowSnapBufferFor(SessionSnap().file.need) != 0) break;
+        if (GrowSnapBufferFor(testsupport::SnapSide(), SessionSnap().file.need) != 0) break;
         continue;
       }
       if (rc != 0) break;
@@ -165,7 +166,7 @@ TEST_F(SnapFileRead, TwoSnapshotsInTurnThenTheEnd) {
   EXPECT_EQ(SessionSnap().file.snapshotsRead, 2u);
   EXPECT_FALSE(SessionSnap().file.opened);  // closed at the end
   // The smallest snapshot read: a size word that holds one element header.
-  ResetSnapState();
+  ResetSnapState(testsupport::SnapSide());
   const std::string smallest = Word(8) + std::string("\x01\x00\x14\x00", 4) + std::string(8, 'e');
   EXPECT_EQ(ReadAll(smallest, &snaps, &out), (std::vector<int>{0, -1})) << out;
 }
@@ -231,7 +232,7 @@ TEST_F(SnapFileRead, UntrustedFilesAreReportedAndEndTheRun) {
        "snapshot 2 at offset 66 has size 7"},
   };
   for (const BadFileCase& c : cases) {
-    ResetSnapState();
+    ResetSnapState(testsupport::SnapSide());
     std::vector<std::string> snaps;
     std::string out;
     EXPECT_EQ(ReadAll(c.content, &snaps, &out), c.results) << c.what;
@@ -275,7 +276,7 @@ TEST_F(SnapFileRead, FileCutShort) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    ResetSnapState();
+    ResetSnapState(testsupport::SnapSide());
     CurrentSourceOptions().memorySize = 64000;
     std::vector<std::string> snaps;
     std::string out;
@@ -306,7 +307,7 @@ TEST_F(SnapFileRead, SnapshotFileLimit) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.limit);
-    ResetSnapState();
+    ResetSnapState(testsupport::SnapSide());
     setenv(kSnapFileLimitEnv, r.limit, 1);
     std::vector<std::string> snaps;
     std::string out;
@@ -319,10 +320,10 @@ TEST_F(SnapFileRead, SnapshotFileLimit) {
 
 TEST_F(SnapFileRead, MissingFileIsReportedWithStatus) {
   CurrentSourceOptions().cfgFile = "absent.snp";
-  ASSERT_EQ(allocSnapshot(CurrentSourceOptions().memorySize), 0);
+  ASSERT_EQ(allocSnapshot(testsupport::SnapSide(), CurrentSourceOptions().memorySize), 0);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  int rc = InputSnap(CurrentSourceOptions().cfgFile, SessionSnap().buffer.get(), SessionSnap().bufferSize);
+  int rc = InputSnap(testsupport::SnapSide(), CurrentSourceOptions().cfgFile, SessionSnap().buffer.get(), SessionSnap().bufferSize);
   std::string out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(rc, 4);
@@ -334,11 +335,11 @@ TEST_F(SnapFileRead, NextRunReadsItsFileFromTheStart) {
   std::string b = CollectedSnapshot(10, 'b');
   WriteFile("in.snp", a + b);
   CurrentSourceOptions().cfgFile = "in.snp";
-  ASSERT_EQ(allocSnapshot(CurrentSourceOptions().memorySize), 0);
-  ASSERT_EQ(InputSnap("in.snp", SessionSnap().buffer.get(), SessionSnap().bufferSize), 0);
+  ASSERT_EQ(allocSnapshot(testsupport::SnapSide(), CurrentSourceOptions().memorySize), 0);
+  ASSERT_EQ(InputSnap(testsupport::SnapSide(), "in.snp", SessionSnap().buffer.get(), SessionSnap().bufferSize), 0);
   // The run ends early; the next one starts afresh.
-  CloseSnapInput("in.snp");
-  ASSERT_EQ(InputSnap("in.snp", SessionSnap().buffer.get(), SessionSnap().bufferSize), 0);
+  CloseSnapInput(testsupport::SnapSide(), "in.snp");
+  ASSERT_EQ(InputSnap(testsupport::SnapSide(), "in.snp", SessionSnap().buffer.get(), SessionSnap().bufferSize), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(SessionSnap().buffer.get()), a.size()), a);
 }
 

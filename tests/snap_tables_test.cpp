@@ -12,6 +12,7 @@
 #include "acquire/snapshot/snap_switches.h"
 #include "acquire/server/snap_version.h"
 #include "support/snap_fixture.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST_F(SetDbVersion, ProductIdsInAndOutOfTheTable) {
     std::memcpy(SessionMonInfo().instanceInfo.server_instance_name, "DB2     ", 8);
     SessionMonInfo().instanceInfo.server_version = 3;
     testing::internal::CaptureStdout();
-    setDbVersion();
+    setDbVersion(testsupport::SnapSide());
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(SessionSnap().monVersion, c.monVersion) << c.productId;
     EXPECT_EQ(SessionSnap().db2Version, c.apiVersion) << c.productId;
@@ -56,7 +57,7 @@ TEST_F(SetDbVersion, TracesTheServerVersionAtLevelOne) {
   std::memcpy(SessionMonInfo().instanceInfo.server_instance_name, "INST1   ", 8);
   SetDebugLevel(1);
   testing::internal::CaptureStdout();
-  setDbVersion();
+  setDbVersion(testsupport::SnapSide());
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("(1)dbprobe.setDbVersion Server Version: SQL07020, 7010000 (6), Instance: INST1   "),
             std::string::npos)

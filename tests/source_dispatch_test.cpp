@@ -98,7 +98,14 @@ class FakeSource : public RecordSource {
   MonInfo* info_;
 };
 
-std::unique_ptr<RecordSource> MakeFake(MonInfo* info) { return std::make_unique<FakeSource>(info); }
+// What the fake sources are handed: the monitor context alone.
+SourceContext OnlyInfo(MonInfo* info) {
+  SourceContext cx;
+  cx.info = info;
+  return cx;
+}
+
+std::unique_ptr<RecordSource> MakeFake(const SourceContext& cx) { return std::make_unique<FakeSource>(cx.info); }
 
 // Puts the fake source in the table for one kind while it lives and gives
 // each test a fresh monitor context.
@@ -125,7 +132,7 @@ class DispatchTest : public ::testing::Test {
   // in `outcome` "end" or "fail <status>".
   std::vector<uint32_t> Drain(std::string* outcome) {
     std::vector<uint32_t> types;
-    dispatch_ = std::make_unique<SourceDispatch>(info_.get());
+    dispatch_ = std::make_unique<SourceDispatch>(OnlyInfo(info_.get()));
     SourceStep step = dispatch_->Open();
     while (step.status == SourceStatus::kRecord) {
       dxm_header header;
@@ -153,7 +160,7 @@ TEST_F(DispatchTest, KindWithoutReaderEndsTheRunNamingTheKind) {
     if (kind >= 0 && kind < kSourceKindCount) g_sourceTable.entries[kind].make = nullptr;
     auto info = std::make_unique<MonInfo>();
     info->sourceKind = kind;
-    SourceDispatch dispatch(info.get());
+    SourceDispatch dispatch(OnlyInfo(info.get()));
     testing::internal::CaptureStdout();
     const SourceStep step = dispatch.Open();
     fflush(stdout);
@@ -273,7 +280,7 @@ TEST_F(DispatchTest, RecordBufferNeverSmallerThanARecordCanGrow) {
   // -M 1: a Memory Size of 1,024 bytes for a snapshot run.
   CurrentSourceOptions().memorySize = 1024;
   info_->sourceKind = SRC_SNAPSHOT;
-  InitMonInfo(info_.get());
+  InitMonInfo(info_.get(), CurrentSourceOptions().memorySize);
   ASSERT_EQ(info_->outSize, 1024u);
 
   int count = 0;
@@ -286,7 +293,7 @@ TEST_F(DispatchTest, RecordBufferNeverSmallerThanARecordCanGrow) {
   const uint32_t extra = largest + 32767u - static_cast<uint32_t>(sizeof(dxm_header));
   g_sourceTable.entries[SRC_SNAPSHOT] = {"fake", MakeFake};
   g_fake.steps = {Rec(5, extra), End()};
-  SourceDispatch dispatch(info_.get());
+  SourceDispatch dispatch(OnlyInfo(info_.get()));
   ASSERT_EQ(dispatch.Open().status, SourceStatus::kRecord);
   EXPECT_GE(info_->recordBufferSize, MinRecordBufferSize());
   EXPECT_EQ(g_fake.lastCapacity, info_->recordBufferSize);
@@ -296,7 +303,7 @@ TEST_F(DispatchTest, RecordBufferNeverSmallerThanARecordCanGrow) {
 TEST_F(DispatchTest, RecordBufferStartsZeroedAndGrowsForALaterRun) {
   Install(SRC_CONFIG, {Rec(97), End()});
   info_->outSize = 1024;
-  ASSERT_EQ(SourceDispatch(info_.get()).Open().status, SourceStatus::kRecord);
+  ASSERT_EQ(SourceDispatch(OnlyInfo(info_.get())).Open().status, SourceStatus::kRecord);
   const unsigned char* bytes = info_->recordBuffer.get();
   size_t nonZero = 0;
   for (uint32_t i = sizeof(dxm_header); i < info_->recordBufferSize; ++i) nonZero += bytes[i] != 0;
@@ -308,7 +315,7 @@ TEST_F(DispatchTest, RecordBufferStartsZeroedAndGrowsForALaterRun) {
   EXPECT_EQ(info_->recordBufferSize, first);
   Install(SRC_CONFIG, {Rec(97), End()});
   info_->outSize = kEventOutSize;
-  ASSERT_EQ(SourceDispatch(info_.get()).Open().status, SourceStatus::kRecord);
+  ASSERT_EQ(SourceDispatch(OnlyInfo(info_.get())).Open().status, SourceStatus::kRecord);
   EXPECT_GE(info_->recordBufferSize, kEventOutSize);
   // A later smaller run keeps the larger buffer.
   EXPECT_EQ(EnsureRecordBuffer(info_.get(), 1024), 0);
@@ -317,7 +324,7 @@ TEST_F(DispatchTest, RecordBufferStartsZeroedAndGrowsForALaterRun) {
 
 TEST_F(DispatchTest, RecordBufferTravelsToTheReaderWithItsSize) {
   Install(SRC_CONFIG, {Rec(97), Rec(97), End()});
-  SourceDispatch dispatch(info_.get());
+  SourceDispatch dispatch(OnlyInfo(info_.get()));
   ASSERT_EQ(dispatch.Open().status, SourceStatus::kRecord);
   EXPECT_EQ(g_fake.lastCapacity, info_->recordBufferSize);
   // A grown buffer goes to the next read with its new size.
@@ -349,7 +356,7 @@ TEST_F(DispatchTest, RecordLongerThanItsBufferIsDropped) {
 
 TEST_F(DispatchTest, EventRunKeepsACopyOfTheLogHeader) {
   Install(SRC_EVENT_FILES, {Rec(100, 20), End()});
-  SourceDispatch dispatch(info_.get());
+  SourceDispatch dispatch(OnlyInfo(info_.get()));
   const SourceStep step = dispatch.Open();
   ASSERT_EQ(step.status, SourceStatus::kRecord);
   ASSERT_TRUE(info_->keptLogHeader);

@@ -19,8 +19,6 @@ void ResetEvtRecStat(MonInfo* info) {
   std::memset(info->typeCount, 0, sizeof info->typeCount);
 }
 
-void InitMonInfo(MonInfo* info) { InitMonInfo(info, CurrentSourceOptions().memorySize); }
-
 void InitMonInfo(MonInfo* info, int32_t memorySize) {
   RoutineTrace rt("InitMonInfo");
   info->recordCount = 0;
@@ -75,9 +73,9 @@ static dxm_time ReadTimeNow() {
   return dxm_time{static_cast<uint32_t>(us / 1000000), static_cast<int32_t>(us % 1000000), 0};
 }
 
-void CountRecord(MonInfo* info, const void* record) {
-  const SourceOptions& options = CurrentSourceOptions();
-  if (options.statsByHour && options.recordStats != nullptr) options.recordStats(record, info, ReadTimeNow());
+void CountRecord(MonInfo* info, const void* record, const SourceOptions* options) {
+  if (options != nullptr && options->statsByHour && options->recordStats != nullptr)
+    options->recordStats(record, info, ReadTimeNow());
   dxm_header header;
   std::memcpy(&header, record, sizeof header);
   ++info->recordCount;

@@ -5,13 +5,12 @@
 // and it owns the output record buffer every source writes the current
 // record into.
 //
-// Lifetime: the monitor context lives in the session (SessionMonInfo()), for
-// the process. InitMonInfo runs once, on the
+// Lifetime: the monitor context lives in the session, for the process, and
+// reaches the sources through their SourceContext. InitMonInfo runs once, on the
 // first call that gets past the request check; later calls continue its
 // counters. The record buffer and the kept header copies are made once and
 // reused by later runs (see source_dispatch.h).
 #pragma once
-#include "base/context_slot.h"
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -157,17 +156,11 @@ struct MonInfo {
   DeferredFailure deferred;
 };
 
-// The monitor context, kept between calls in the session.
-inline MonInfo& SessionMonInfo() { return ContextSlot<MonInfo>::Get(); }
-
 // Resets the context for the first run of the process: record counter 0,
 // every selection mark 1, per-type counters cleared (ResetEvtRecStat), and
 // outSize by source kind: kEventOutSize for kinds 0, 1, 5 and 6, the run
-// options' Memory Size (CurrentParms().memorySize, bytes) for kinds 2, 3 and 4,
+// options' Memory Size (`memorySize`, bytes) for kinds 2, 3 and 4,
 // unchanged for any other kind. Set sourceKind before calling it.
-void InitMonInfo(MonInfo* info);
-
-// The same with the Memory Size given (bytes) instead of read from CurrentParms().
 void InitMonInfo(MonInfo* info, int32_t memorySize);
 
 // Zeroes the per-type record counters (typeCount).
@@ -182,10 +175,11 @@ int TypeSlot(uint32_t type);
 // convert counts it with this.
 void CountRecordType(MonInfo* info, uint32_t type);
 
-// Bookkeeping of one completed record: record statistics when asked for,
-// recordCount + 1, the record's type counted in its slot. The dispatcher
-// calls it for every record a reader produces; readers never call it.
-void CountRecord(MonInfo* info, const void* record);
+// Bookkeeping of one completed record: record statistics when `options` ask
+// for them, recordCount + 1, the record's type counted in its slot. The
+// dispatcher calls it for every record a reader produces; readers never call it.
+struct SourceOptions;
+void CountRecord(MonInfo* info, const void* record, const SourceOptions* options = nullptr);
 
 // Where `record` stands in the run for the line printer: the record counter
 // and the count of its type (0 for types without a counter).

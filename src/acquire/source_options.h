@@ -3,7 +3,6 @@
 // and live as long as the call: the run context empties them before its run
 // options go (ForgetSourceTexts).
 #pragma once
-#include "base/context_slot.h"
 #include <cstdint>
 
 #include "stream/record.h"
@@ -36,6 +35,3 @@ struct SourceOptions {
   void (*beforeWait)() = nullptr;
   void (*recordStats)(const void* record, MonInfo* info, const dxm_time& readTime) = nullptr;
 };
-
-// The options of the call in progress.
-inline SourceOptions& CurrentSourceOptions() { return ContextSlot<SourceOptions>::Get(); }

@@ -164,18 +164,18 @@ RunStatus RunMain(int count, char** args, const RunSinks& sinks) {
   BuildSourceOptions(*p);
   // A sink's host runs for a long time and asks again and again: saving every
   // snapshot would grow the snapshot file without end.
-  CurrentSourceOptions().saveSnapshots = sink == nullptr;
+  context.sourceOptions.saveSnapshots = sink == nullptr;
   TraceF(1, "mainline", "Phase: Parameters Processed");
 
   if (session.firstCall != 0) {
-    InitMonInfo(&SessionMonInfo());
+    InitMonInfo(&SessionMonInfo(), context.sourceOptions.memorySize);
     for (int i = 0; i < kTypeMarks && i < kTypeSlots; ++i) SessionMonInfo().selectType[i] = p->typeMarks[i];
     TraceF(1, "mainline", "Phase: Variables Initialised");
   }
 
   // Every record goes to the sinks of the call in turn: the replacing sink
   // alone, or the line printer, the row builder and the sinks alongside.
-  SourceDispatch source(&SessionMonInfo());
+  SourceDispatch source(context.Sources());
   LinePrinterSink printer(SessionMonInfo().outFile);
   RowBuilderSink rows(session.javaSwitch != 0 && !session.commandLineHost, &SessionMonInfo());
   RecordSink* order[2 + kMaxAlongsideSinks] = {};

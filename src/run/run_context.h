@@ -7,6 +7,7 @@
 // slot (base/context_slot.h) for its lifetime; what lasts from call to call is
 // in the session it refers to.
 #pragma once
+#include "acquire/source_context.h"
 #include "acquire/source_options.h"
 #include "base/context_slot.h"
 #include "io/file_access.h"
@@ -47,6 +48,13 @@ class RunContext {
   V5Pair v5;                    // the version 5 conversion pair
   CallOutputs outputs;          // the files the call writes, none written twice
 
+  // What the call hands the source it makes: its options and stream walker,
+  // and the session's monitor context and kept source state.
+  SourceContext Sources() {
+    return SourceContext{&sourceOptions, &session.monInfo, &stream,     &session.snap,
+                         &session.evt,   &session.cfg,      &session.perf};
+  }
+
  private:
   // Declared after what they bind, so they end first. The session's members
   // are bound again for the call: a binding is seen only by the thread that
@@ -56,11 +64,6 @@ class RunContext {
   ScopedBinding<RecStatsState> bindRecStats_{session.recStats};
   ScopedBinding<TimeTextCache> bindTimeTexts_{session.timeTexts};
   ScopedBinding<HeadingCache> bindHeadings_{session.headings};
-  ScopedBinding<MonInfo> bindMonInfo_{session.monInfo};
-  ScopedBinding<SnapState> bindSnap_{session.snap};
-  ScopedBinding<EvtState> bindEvt_{session.evt};
-  ScopedBinding<CfgState> bindCfg_{session.cfg};
-  ScopedBinding<PerfState> bindPerf_{session.perf};
   ScopedBinding<Parms> bindParms_{parms};
   ScopedBinding<OutputOptions> bindOutputOptions_{outputOptions};
   ScopedBinding<StreamOptions> bindStreamOptions_{streamOptions};
@@ -73,3 +76,8 @@ class RunContext {
   ScopedBinding<V5Pair> bindV5_{v5};
   ScopedBinding<CallOutputs> bindOutputs_{outputs};
 };
+
+// The options of the call in progress, for the run control and tests (a
+// standby instance outside a call, see base/context_slot.h): the sources are
+// handed theirs when the run makes them.
+inline SourceOptions& CurrentSourceOptions() { return ContextSlot<SourceOptions>::Get(); }

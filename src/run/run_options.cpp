@@ -8,6 +8,7 @@
 #include "output/output_options.h"
 #include "output/record_stats.h"
 #include "run/parms.h"
+#include "run/run_context.h"
 #include "stream/stream_options.h"
 
 const OutputOptions& BuildOutputOptions(const Parms& p) {

@@ -69,12 +69,15 @@ class Session {
   ScopedBinding<RecStatsState> bindRecStats_{recStats};
   ScopedBinding<TimeTextCache> bindTimeTexts_{timeTexts};
   ScopedBinding<HeadingCache> bindHeadings_{headings};
-  ScopedBinding<MonInfo> bindMonInfo_{monInfo};
-  ScopedBinding<SnapState> bindSnap_{snap};
-  ScopedBinding<EvtState> bindEvt_{evt};
-  ScopedBinding<CfgState> bindCfg_{cfg};
-  ScopedBinding<PerfState> bindPerf_{perf};
 };
 
 // The session in force: the newest one alive (a test's), else the process's.
 Session& TheSession();
+
+// What the sources keep, for the run control and tests: the sources
+// themselves are handed theirs when the run makes them (SourceContext).
+inline MonInfo& SessionMonInfo() { return TheSession().monInfo; }
+inline SnapState& SessionSnap() { return TheSession().snap; }
+inline EvtState& SessionEvt() { return TheSession().evt; }
+inline CfgState& SessionCfg() { return TheSession().cfg; }
+inline PerfState& SessionPerf() { return TheSession().perf; }

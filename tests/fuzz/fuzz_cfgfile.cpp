@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzztest::ExactCopy copy(data + 1, size - 1);
   fuzzharness::InScratch here;
   fuzztest::WriteBytes(kFile, copy.data.get(), copy.size);
-  ResetSnapState();
+  ResetSnapState(testsupport::SnapSide());
   testsupport::TestContext context;  // every input starts from a fresh session and call
   fuzztest::FreshSourceRun();
   std::strcpy(CurrentParms().cfgFile, kFile);

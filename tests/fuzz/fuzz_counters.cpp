@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Put((*files)[chosen].path, copy.data.get(), copy.size);
   last = chosen;
-  ResetPerfState();
+  ResetPerfState(SessionPerf());
   const int runs = (data[0] & 0x80) != 0 ? 2 : 1;
   for (int run = 0; run < runs; ++run) {
     testsupport::TestContext context;  // every run starts from a fresh session and call

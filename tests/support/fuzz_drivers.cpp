@@ -200,7 +200,7 @@ bool SnapFileRead::Read(const uint8_t* bytes, size_t size, int32_t kind, uint32_
   } else {
     WriteBytes("in.snp", bytes, size);
   }
-  ResetSnapState();
+  ResetSnapState(testsupport::SnapSide());
   testsupport::TestContext context;  // every case starts from a fresh session and call
   FreshSourceRun();
   if (exactFirst && size >= 8) {
@@ -244,7 +244,7 @@ bool RunSource(FILE* out, uint32_t caseNo, size_t cap, long* records, int* statu
   InitMonInfo(&SessionMonInfo(), CurrentSourceOptions().memorySize);
   std::rewind(out);
   SessionMonInfo().outFile = out;
-  SourceDispatch dispatch(&SessionMonInfo());
+  SourceDispatch dispatch(testsupport::Sources());
   SourceStep step = dispatch.Open();
   for (size_t i = 0; step.status == SourceStatus::kRecord; ++i) {
     if (i == cap) {

@@ -16,6 +16,7 @@
 #include "stream/record_desc.h"
 #include "stream/stream_encoder.h"
 #include "stream/v6in.h"
+#include "support/test_context.h"
 
 namespace fuzztest {
 
@@ -219,26 +220,26 @@ std::vector<RawCfgSeed> RawCfgSeeds() {
   UseFixedBuiltIn();
   SessionMonInfo().instanceInfo = sqlm_collected{};  // the instance name comes from the instance
   std::vector<RawCfgSeed> seeds;
-  if (EnsureCfgBuffer() != 0) return seeds;
+  if (EnsureCfgBuffer(SessionCfg()) != 0) return seeds;
   struct Getter {
     const char* name;
-    int (*get)(unsigned char* raw);
+    int (*get)(const CfgWork& work);
   };
   const Getter getters[] = {
       {"alert-instance", getAlertDbmCfg},
-      {"alert-database", [](unsigned char* raw) { return getAlertDbCfg(raw, "SAMPLE"); }},
+      {"alert-database", [](const CfgWork& work) { return getAlertDbCfg(work, "SAMPLE"); }},
       {"alert-tablespaces", getAlertTspCfg},
       {"alert-containers", getAlertContCfg},
       {"directory-entry", getDBDirFirst},
       {"manager-configuration", getDBMCfg},
-      {"database-configuration", [](unsigned char* raw) { return getDBCfg(raw, "SAMPLE"); }},
+      {"database-configuration", [](const CfgWork& work) { return getDBCfg(work, "SAMPLE"); }},
   };
   for (const Getter& g : getters) {
-    if (g.get(CfgRaw()) != 0) continue;
+    if (g.get(testsupport::CfgSide()) != 0) continue;
     uint32_t length = 0;
-    std::memcpy(&length, CfgRaw(), 4);
+    std::memcpy(&length, SessionCfg().buffer.get(), 4);
     if (length > kCfgBufferSize) continue;
-    seeds.push_back({g.name, Bytes(CfgRaw(), CfgRaw() + length)});
+    seeds.push_back({g.name, Bytes(SessionCfg().buffer.get(), SessionCfg().buffer.get() + length)});
   }
   return seeds;
 }

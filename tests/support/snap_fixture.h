@@ -79,7 +79,7 @@ inline void SnapFixture::SetUp() {
   ResetParmsDefault(&CurrentParms());
   BuildSourceOptions(CurrentParms());
   SetDebugLevel(0);
-  ResetSnapState();
+  ResetSnapState(testsupport::SnapSide());
   SessionMonInfo().instanceInfo = sqlm_collected{};
   SessionMonInfo().dataVersion = 0;
   SessionMonInfo().outSize = 0;
@@ -87,7 +87,7 @@ inline void SnapFixture::SetUp() {
 }
 
 inline void SnapFixture::TearDown() {
-  ResetSnapState();
+  ResetSnapState(testsupport::SnapSide());
   ResetParmsDefault(&CurrentParms());
   BuildSourceOptions(CurrentParms());
   SetDebugLevel(0);

@@ -15,6 +15,7 @@
 #include "run/run_options.h"
 #include "stream/stream_options.h"
 #include "support/test_support.h"
+#include "support/test_context.h"
 
 namespace snaptest {
 
@@ -49,7 +50,7 @@ inline SourceRun RunSnapSource(int32_t kind) {
   LinePrinter().lastType = 0;
   FILE* out = std::fopen("dxcsv.del", "w");
   SessionMonInfo().outFile = out;
-  SourceDispatch dispatch(&SessionMonInfo());
+  SourceDispatch dispatch(testsupport::Sources());
   SourceStep step = dispatch.Open();
   while (step.status == SourceStatus::kRecord) {
     LinePrtEventRec(out, step.record.data, PrintPositionOf(&SessionMonInfo(), step.record.data));

@@ -8,8 +8,11 @@
 #pragma once
 #include <memory>
 
+#include "acquire/counters/perf_mon.h"
+#include "acquire/source_context.h"
 #include "run/run_context.h"
 #include "run/session.h"
+#include "stream/stream_walker.h"
 
 namespace testsupport {
 
@@ -24,5 +27,18 @@ class TestContext {
   Session session_;
   std::unique_ptr<RunContext> call_;  // on the heap: it holds a 128 KiB line
 };
+
+// What a call in force (a TestContext's, else the standby and the process's
+// session) would hand the sources it makes, whole and as each part of the
+// acquisition layer takes it.
+inline SourceContext Sources() {
+  return SourceContext{&CurrentSourceOptions(), &SessionMonInfo(), &CurrentStream(), &SessionSnap(),
+                       &SessionEvt(),           &SessionCfg(),     &SessionPerf()};
+}
+inline SnapContext SnapSide() {
+  return SnapContext{CurrentSourceOptions(), SessionMonInfo(), SessionSnap(), CurrentStream()};
+}
+inline PerfSetup PerfSide() { return PerfSetup{CurrentSourceOptions(), SessionPerf()}; }
+inline CfgWork CfgSide() { return CfgWork{SessionCfg(), SessionMonInfo().instanceInfo}; }
 
 }  // namespace testsupport

@@ -81,11 +81,11 @@ db2Uint32 UsableCount(const db2GetAlertCfgData& data) {
 }
 
 // Asks DB2 for the alert settings of one kind and lays them out in `raw`.
-int GetAlertCfg(const char* routine, const AlertKind& kind, unsigned char* raw,
-                const char* database) {
+int GetAlertCfg(const char* routine, const AlertKind& kind, const CfgWork& w, const char* database) {
+  unsigned char* const raw = w.Raw();
   RoutineTrace rt(routine);
   StartRawRecord(raw, kind.rawType);
-  PutRawText(raw, kRawAlertNamePos, kRawAlertNameRoom, CfgInstanceName(), SQLM_IDENT_SZ);
+  PutRawText(raw, kRawAlertNamePos, kRawAlertNameRoom, CfgInstanceName(w), SQLM_IDENT_SZ);
   if (kind.rawType == kRawAlertDb) {
     PutRawText(raw, kRawAlertDbNamePos, kRawAlertNameRoom, database, kRawAlertNameRoom);
   }
@@ -146,14 +146,14 @@ void dumpAlertCfg(int level, const db2GetAlertCfgData& data) {
   }
 }
 
-int getAlertDbmCfg(unsigned char* raw) { return GetAlertCfg("getAlertDbmCfg", kDbm, raw, nullptr); }
+int getAlertDbmCfg(const CfgWork& w) { return GetAlertCfg("getAlertDbmCfg", kDbm, w, nullptr); }
 
-int getAlertDbCfg(unsigned char* raw, const char* database) {
-  return GetAlertCfg("getAlertDbCfg", kDb, raw, database);
+int getAlertDbCfg(const CfgWork& w, const char* database) {
+  return GetAlertCfg("getAlertDbCfg", kDb, w, database);
 }
 
-int getAlertTspCfg(unsigned char* raw) { return GetAlertCfg("getAlertTspCfg", kTsp, raw, nullptr); }
+int getAlertTspCfg(const CfgWork& w) { return GetAlertCfg("getAlertTspCfg", kTsp, w, nullptr); }
 
-int getAlertContCfg(unsigned char* raw) {
-  return GetAlertCfg("getAlertContCfg", kCont, raw, nullptr);
+int getAlertContCfg(const CfgWork& w) {
+  return GetAlertCfg("getAlertContCfg", kCont, w, nullptr);
 }

@@ -56,7 +56,8 @@ void PutDbName(unsigned char* raw, const char* database) {
 
 }  // namespace
 
-int getDBCfg(unsigned char* raw, const char* database) {
+int getDBCfg(const CfgWork& w, const char* database) {
+  unsigned char* const raw = w.Raw();
   RoutineTrace rt("getDBCfg", database);
   StartRawRecord(raw, kRawDbCfg);
   PutDbName(raw, database);

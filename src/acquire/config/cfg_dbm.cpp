@@ -28,10 +28,11 @@ void Level(CfgLevel level, const char* source, const char* done, unsigned char* 
 
 }  // namespace
 
-int getDBMCfg(unsigned char* raw) {
+int getDBMCfg(const CfgWork& w) {
+  unsigned char* const raw = w.Raw();
   RoutineTrace rt("getDBMCfg");
   StartRawRecord(raw, kRawDbmCfg);
-  PutRawText(raw, kRawCfgNamePos, kRawDbmNameRoom, CfgInstanceName(), SQLM_IDENT_SZ);
+  PutRawText(raw, kRawCfgNamePos, kRawDbmNameRoom, CfgInstanceName(w), SQLM_IDENT_SZ);
   sqlca ca;
   FetchCfgValues(DbmCfgTokens(kCfgBase), nullptr, raw, ca);
   int rc = CfgCheckError("Get Database Manager Configuration", ca) != 0 ? kStatusSourceError : kStatusOk;

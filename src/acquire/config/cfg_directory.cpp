@@ -19,10 +19,10 @@ static_assert(kEntryPos + sizeof(sqledinfo) == 1596, "a directory entry fills th
 
 // Reads the scan's next entry into the raw record: 0, or 4 after a reported
 // failure (a failed call, or no entry where DB2 said it gave one).
-int ReadEntry(unsigned char* raw, const char* source) {
+int ReadEntry(CfgDirScan& scan, unsigned char* raw, const char* source) {
   sqledinfo* entry = nullptr;
   sqlca ca{};
-  sqledgne_api(SessionCfg().scan.handle, &entry, &ca);
+  sqledgne_api(scan.handle, &entry, &ca);
   if (CfgCheckError(source, ca) != 0) return kStatusSourceError;
   if (entry == nullptr) {
     ReportErrorF("getDBDirNext", "%s: DB2 returned no directory entry", source);
@@ -34,50 +34,52 @@ int ReadEntry(unsigned char* raw, const char* source) {
 }
 
 // Closes the scan: 0, or 4 after a reported failure.
-int CloseScan() {
+int CloseScan(CfgDirScan& scan) {
   sqlca ca{};
-  sqledcls_api(SessionCfg().scan.handle, &ca);
-  SessionCfg().scan = CfgDirScan();
+  sqledcls_api(scan.handle, &ca);
+  scan = CfgDirScan();
   return CfgCheckError("Close Database Directory", ca) != 0 ? kStatusSourceError : kStatusOk;
 }
 
 }  // namespace
 
-int getDBDirFirst(unsigned char* raw) {
+int getDBDirFirst(const CfgWork& w) {
+  unsigned char* const raw = w.Raw();
   RoutineTrace rt("getDBDirFirst");
-  if (SessionCfg().scan.open) CloseScan();  // left open by a run that ended early
+  if (w.cfg.scan.open) CloseScan(w.cfg.scan);  // left open by a run that ended early
   TraceF(8, "getDBDirFirst", "Open the database directory");
   StartRawRecord(raw, kRawDbDir);
-  SessionCfg().scan = CfgDirScan();
+  w.cfg.scan = CfgDirScan();
   sqlca ca{};
   unsigned short handle = 0, count = 0;
   sqledosd_api(nullptr, &handle, &count, &ca);
   if (CfgCheckError("Open Database Directory", ca) != 0) return rt.Exit(kStatusSourceError);
-  SessionCfg().scan.open = true;
-  SessionCfg().scan.handle = handle;
-  SessionCfg().scan.count = count;
+  w.cfg.scan.open = true;
+  w.cfg.scan.handle = handle;
+  w.cfg.scan.count = count;
   TraceF(8, "getDBDirFirst", "Read the database directory");
-  if (SessionCfg().scan.index < SessionCfg().scan.count) {
-    if (ReadEntry(raw, "Read (Open) Database Directory") == 0) return rt.Exit(0);
-    CloseScan();
+  if (w.cfg.scan.index < w.cfg.scan.count) {
+    if (ReadEntry(w.cfg.scan, raw, "Read (Open) Database Directory") == 0) return rt.Exit(0);
+    CloseScan(w.cfg.scan);
     return rt.Exit(kStatusSourceError);
   }
   // No entries: the record stays empty.
-  return rt.Exit(CloseScan());
+  return rt.Exit(CloseScan(w.cfg.scan));
 }
 
-int getDBDirNext(unsigned char* raw) {
+int getDBDirNext(const CfgWork& w) {
+  unsigned char* const raw = w.Raw();
   RoutineTrace rt("getDBDirNext");
-  if (!SessionCfg().scan.open) return rt.Exit(kStatusEnd);
-  SessionCfg().scan.index += 1;
+  if (!w.cfg.scan.open) return rt.Exit(kStatusEnd);
+  w.cfg.scan.index += 1;
   int rc = kStatusEnd;
-  if (SessionCfg().scan.index < SessionCfg().scan.count) {
-    rc = ReadEntry(raw, "Read Database Directory");
+  if (w.cfg.scan.index < w.cfg.scan.count) {
+    rc = ReadEntry(w.cfg.scan, raw, "Read Database Directory");
     if (rc == 0) return rt.Exit(0);
   }
   // The end of the directory, or an entry that could not be read: the scan
   // is closed either way, and a failed read stays the run's failure rather
   // than passing for the directory's end.
-  CloseScan();
+  CloseScan(w.cfg.scan);
   return rt.Exit(rc);
 }

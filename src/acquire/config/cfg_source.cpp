@@ -20,7 +20,9 @@ namespace {
 
 // Converts the raw record at the start of the configuration buffer.
 // (Raw records lie before the value slots.)
-int Convert(RecordSpan record) { return ConvertRawCfg(record, CfgRaw(), kCfgSlotBase); }
+int Convert(const CfgContext& cx, RecordSpan record) {
+  return ConvertRawCfg(record, cx.cfg.buffer.get(), kCfgSlotBase);
+}
 
 // True when the database getters have a database to ask for (reported otherwise).
 bool HaveDatabase(const SourceOptions& request) {
@@ -33,22 +35,23 @@ bool HaveDatabase(const SourceOptions& request) {
 
 // Runs the request's getter on the configuration buffer: its status, or
 // kStatusNotConverted for an unknown code (reported).
-int RunGetter(const SourceOptions& request) {
-  unsigned char* raw = CfgRaw();
+int RunGetter(const CfgContext& cx) {
+  const SourceOptions& request = cx.Options();
+  CfgWork work = cx.Work();
   switch (request.cfgType) {
-    case kCfgDbm: return getDBMCfg(raw);
+    case kCfgDbm: return getDBMCfg(work);
     case kCfgDb: {
       if (!HaveDatabase(request)) return kStatusSourceError;
       // A warning leaves a usable record; only an error ends the request.
-      const int rc = getDBCfg(raw, request.dbName);
+      const int rc = getDBCfg(work, request.dbName);
       return rc < 0 ? kStatusSourceError : kStatusOk;
     }
-    case kCfgDirectory: return getDBDirFirst(raw);
-    case kAlertDbm: return getAlertDbmCfg(raw);
+    case kCfgDirectory: return getDBDirFirst(work);
+    case kAlertDbm: return getAlertDbmCfg(work);
     case kAlertDb:
-      return HaveDatabase(request) ? getAlertDbCfg(raw, request.dbName) : kStatusSourceError;
-    case kAlertTsp: return getAlertTspCfg(raw);
-    case kAlertCont: return getAlertContCfg(raw);
+      return HaveDatabase(request) ? getAlertDbCfg(work, request.dbName) : kStatusSourceError;
+    case kAlertTsp: return getAlertTspCfg(work);
+    case kAlertCont: return getAlertContCfg(work);
     default:
       ReportErrorF("initConfiguration", "Invalid Configuration request (%d) in %s",
                    static_cast<int>(request.cfgType), "initConfiguration");
@@ -63,8 +66,9 @@ constexpr size_t kFrameSize = 8;
 // True when the block just read (`total` bytes at the start of the
 // configuration buffer) frames one whole raw configuration record; otherwise
 // reports it as a bad block.
-bool WholeRawRecord(const SourceOptions& request, uint32_t blocksRead, uint32_t total) {
-  const unsigned char* block = CfgRaw();
+bool WholeRawRecord(const CfgContext& cx, uint32_t blocksRead, uint32_t total) {
+  const SourceOptions& request = cx.Options();
+  const unsigned char* block = cx.cfg.buffer.get();
   uint32_t frameLength = 0, frameType = 0, rawLength = 0, rawType = 0;
   std::memcpy(&frameLength, block, 4);
   std::memcpy(&frameType, block + 4, 4);
@@ -86,67 +90,69 @@ bool WholeRawRecord(const SourceOptions& request, uint32_t blocksRead, uint32_t 
 
 }  // namespace
 
-int initConfiguration(const SourceOptions& request, RecordSpan record) {
+int initConfiguration(const CfgContext& cx, RecordSpan record) {
   RoutineTrace rt("initConfiguration");
+  const SourceOptions& request = cx.Options();
   if (request.nodeName[0] != '\0' || request.userName[0] != '\0') {
     const int rc = DBAttach(request.nodeName, request.userName, request.password);
     if (rc != 0) return rt.Exit(rc);
   }
-  const int rc = RunGetter(request);
+  const int rc = RunGetter(cx);
   if (rc != 0) return rt.Exit(rc);
-  return rt.Exit(Convert(record));
+  return rt.Exit(Convert(cx, record));
 }
 
-int readConfiguration(const SourceOptions& request, RecordSpan record) {
+int readConfiguration(const CfgContext& cx, RecordSpan record) {
   RoutineTrace rt("readConfiguration");
-  if (request.cfgType != kCfgDirectory) return rt.Exit(kStatusEnd);
-  const int rc = getDBDirNext(CfgRaw());
+  if (cx.Options().cfgType != kCfgDirectory) return rt.Exit(kStatusEnd);
+  CfgWork work = cx.Work();
+  const int rc = getDBDirNext(work);
   if (rc != 0) return rt.Exit(rc);
-  return rt.Exit(Convert(record));
+  return rt.Exit(Convert(cx, record));
 }
 
-int ReadCfgBlock(const SourceOptions& request, RecordSpan record, uint32_t* blocksRead) {
+int ReadCfgBlock(const CfgContext& cx, RecordSpan record, uint32_t* blocksRead) {
+  unsigned char* const raw = cx.cfg.buffer.get();
   for (;;) {
     // The block goes to the start of the configuration buffer, framed: the
     // raw record starts kFrameSize bytes in and is moved to the start.
-    int rc = InputSnap(request.cfgFile, CfgRaw(), kCfgBufferSize);
+    int rc = InputSnap(cx.snapSide, cx.Options().cfgFile, raw, kCfgBufferSize);
     if (rc != 0) return rc;
     *blocksRead += 1;
     char date[kTimeTextSize];
     FmtInterval(date, static_cast<uint32_t>(std::time(nullptr)));
     TraceF(1, "OpenCfg", "\"Date:%s\"", date);
-    const uint32_t total = SessionSnap().file.lastLength;
-    if (!WholeRawRecord(request, *blocksRead, total)) continue;
-    std::memmove(CfgRaw(), CfgRaw() + kFrameSize, total - kFrameSize);
-    return Convert(record);
+    const uint32_t total = cx.snapSide.snap.file.lastLength;
+    if (!WholeRawRecord(cx, *blocksRead, total)) continue;
+    std::memmove(raw, raw + kFrameSize, total - kFrameSize);
+    return Convert(cx, record);
   }
 }
 
 namespace {
 
 // OpenCfg: 0, -1 or a failure status.
-int OpenCfg(MonInfo* info, CfgReader* reader, RecordSpan record) {
+int OpenCfg(const CfgContext& cx, CfgReader* reader, RecordSpan record) {
   RoutineTrace rt("OpenCfg");
-  const SourceOptions& options = CurrentSourceOptions();
+  const SourceOptions& options = cx.Options();
   *reader = CfgReader();
-  int rc = EnsureCfgBuffer();
+  int rc = EnsureCfgBuffer(cx.cfg);
   if (rc != 0) return rt.Exit(rc);
-  info->sourceProgress += 1;
+  cx.snapSide.info.sourceProgress += 1;
   if (options.cfgFile[0] != '\0') {
-    CloseSnapInput(options.cfgFile);  // read the file from its start
-    return rt.Exit(ReadCfgBlock(options, record, &reader->blocksRead));
+    CloseSnapInput(cx.snapSide, options.cfgFile);  // read the file from its start
+    return rt.Exit(ReadCfgBlock(cx, record, &reader->blocksRead));
   }
-  return rt.Exit(initConfiguration(options, record));
+  return rt.Exit(initConfiguration(cx, record));
 }
 
 // ReadCfg: 0, -1 or a failure status.
-int ReadCfg(MonInfo* info, CfgReader* reader, RecordSpan record) {
+int ReadCfg(const CfgContext& cx, CfgReader* reader, RecordSpan record) {
   RoutineTrace rt("ReadCfg");
   if (reader->failed != 0) return rt.Exit(reader->failed);
-  info->sourceProgress += 1;
-  const SourceOptions& options = CurrentSourceOptions();
-  const int rc = options.cfgFile[0] != '\0' ? ReadCfgBlock(options, record, &reader->blocksRead)
-                                            : readConfiguration(options, record);
+  cx.snapSide.info.sourceProgress += 1;
+  const int rc = cx.Options().cfgFile[0] != '\0' ? ReadCfgBlock(cx, record, &reader->blocksRead)
+                                                 : readConfiguration(cx, record);
   // A directory entry or a file that could not be read ends the run as a
   // failure: the reader keeps answering it without moving on. (A record
   // that could not be converted is skipped; the source has moved on.)
@@ -156,10 +162,11 @@ int ReadCfg(MonInfo* info, CfgReader* reader, RecordSpan record) {
 
 }  // namespace
 
-SourceStep ConfigSource::Open(RecordSpan room) { return ReaderStep(OpenCfg(info_, &reader_, room), room); }
+SourceStep ConfigSource::Open(RecordSpan room) { return ReaderStep(OpenCfg(cx_, &reader_, room), room); }
 
-SourceStep ConfigSource::Next(RecordSpan room) { return ReaderStep(ReadCfg(info_, &reader_, room), room); }
+SourceStep ConfigSource::Next(RecordSpan room) { return ReaderStep(ReadCfg(cx_, &reader_, room), room); }
 
-std::unique_ptr<RecordSource> MakeConfigSource(MonInfo* info) {
-  return NewSource<ConfigSource>(info);
+std::unique_ptr<RecordSource> MakeConfigSource(const SourceContext& cx) {
+  return NewSource<ConfigSource>(
+      CfgContext{SnapContext{*cx.options, *cx.info, *cx.snap, *cx.stream}, *cx.cfg});
 }

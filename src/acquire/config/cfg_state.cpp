@@ -12,11 +12,11 @@
 #include "stream/raw_config.h"
 
 
-int EnsureCfgBuffer() {
-  if (SessionCfg().buffer) return 0;
+int EnsureCfgBuffer(CfgState& cfg) {
+  if (cfg.buffer) return 0;
   TraceF(5, "OpenCfg", "\"configuration buffer malloc(%d)\"", static_cast<int>(kCfgBufferSize));
-  SessionCfg().buffer.reset(new (std::nothrow) unsigned char[kCfgBufferSize]());
-  if (!SessionCfg().buffer) {
+  cfg.buffer.reset(new (std::nothrow) unsigned char[kCfgBufferSize]());
+  if (!cfg.buffer) {
     ReportErrorF("OpenCfg", "malloc(%d) failed", static_cast<int>(kCfgBufferSize));
     return kStatusNoMemory;
   }
@@ -38,9 +38,9 @@ void PutRawText(unsigned char* raw, size_t pos, size_t room, const char* text, s
   std::memcpy(raw + pos, text, n < room ? n : room);
 }
 
-const char* CfgInstanceName() {
-  sqlm_collected& sum = SessionMonInfo().instanceInfo;
-  if (sum.server_instance_name[0] == '\0' && SessionCfg().buffer) {
+const char* CfgInstanceName(const CfgWork& w) {
+  sqlm_collected& sum = w.instance;
+  if (sum.server_instance_name[0] == '\0' && w.cfg.buffer) {
     // A configuration run in a fresh process: learn the instance's summary
     // from an instance snapshot, written into the value slots (unused yet).
     sqlma_one request;
@@ -48,7 +48,7 @@ const char* CfgInstanceName() {
     sqlca ca{};
     sqlm_collected collected{};
     sqlmonss(SQLM_DBMON_VERSION2, nullptr, SnapRequestOf(request),
-             static_cast<sqluint32>(kCfgSlotSize * kCfgSlotCount), CfgRaw() + kCfgSlotBase,
+             static_cast<sqluint32>(kCfgSlotSize * kCfgSlotCount), w.Raw() + kCfgSlotBase,
              &collected, &ca);
     if (ca.sqlcode == 0) {
       sum = collected;

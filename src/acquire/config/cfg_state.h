@@ -2,10 +2,11 @@
 // (the raw configuration record at its start, the value slots DB2 writes into
 // after it) and the database directory scan in progress.
 #pragma once
-#include "base/context_slot.h"
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "platform/db2/db2api.h"
 
 // Size of the configuration buffer (allocated once, kept for the process).
 constexpr uint32_t kCfgBufferSize = 0x2000B0;  // 2,097,328 bytes
@@ -47,15 +48,20 @@ struct CfgState {
   CfgDirScan scan;
 };
 
-// What the configuration source keeps between calls, in the session.
-inline CfgState& SessionCfg() { return ContextSlot<CfgState>::Get(); }
+// What a configuration getter works on: the state kept between calls (the
+// configuration buffer, whose start is the raw record it fills, and the
+// directory scan) and the monitored instance's summary, which names the
+// instance in the raw records.
+struct CfgWork {
+  CfgState& cfg;
+  sqlm_collected& instance;
+  // The raw record at the start of the configuration buffer.
+  unsigned char* Raw() const { return cfg.buffer.get(); }
+};
 
 // Allocates the configuration buffer on first use: 0, or 12 after reporting
 // "malloc(%d) failed".
-int EnsureCfgBuffer();
-
-// The raw record at the start of the configuration buffer.
-inline unsigned char* CfgRaw() { return SessionCfg().buffer.get(); }
+int EnsureCfgBuffer(CfgState& cfg);
 
 // Zeroes a raw record of `type` (its whole kind length) and sets its length
 // and type words; false when the type is no raw configuration kind.
@@ -67,4 +73,4 @@ void PutRawText(unsigned char* raw, size_t pos, size_t room, const char* text, s
 
 // The instance name for the raw records (the monitored instance's summary);
 // when no snapshot has filled it yet, an instance snapshot is taken for it.
-const char* CfgInstanceName();
+const char* CfgInstanceName(const CfgWork& w);

@@ -33,7 +33,7 @@ void FetchCfgValues(const CfgTokenList& list, const char* database, unsigned cha
                     sqlca& ca) {
   ca = sqlca{};
   sqlfupd items[kCfgMaxTokens];
-  unsigned char* slots = CfgRaw() + kCfgSlotBase;
+  unsigned char* slots = raw + kCfgSlotBase;  // the value slots follow the raw record
   const uint16_t count = list.count <= kCfgMaxTokens ? list.count : 0;
   std::memset(slots, 0, kCfgSlotSize * count);
   for (uint16_t i = 0; i < count; ++i) {

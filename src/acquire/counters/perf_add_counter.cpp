@@ -8,7 +8,7 @@
 #include "base/status.h"
 #include "acquire/source_options.h"
 
-int AddCounter(const char* path) {
+int AddCounter(const PerfSetup& cx, const char* path) {
   RoutineTrace rt("AddCounter", path);
   std::unique_ptr<Cib> cib(new (std::nothrow) Cib());
   // A counter lost for lack of memory fails the setup (kStatusNoMemory): the
@@ -21,7 +21,7 @@ int AddCounter(const char* path) {
     ReportWarning("(Error) Zero length counter", "AddCounter");
     return rt.Exit(kStatusPlatform);
   }
-  const PDH_STATUS status = PdhAddCounterA(SessionPerf().query, path, SessionPerf().counterIndex, &cib->counter);
+  const PDH_STATUS status = PdhAddCounterA(cx.perf.query, path, cx.perf.counterIndex, &cib->counter);
   if (status != PDH_OK) {
     pdhError("PdhAddCounter", status, path);
     return rt.Exit(status == PDH_MEMORY_ALLOCATION_FAILURE ? kStatusNoMemory : kStatusPlatform);
@@ -30,7 +30,7 @@ int AddCounter(const char* path) {
   if (getCounterInfo(cib.get()) == kStatusNoMemory) return rt.Exit(kStatusNoMemory);
   const PDH_COUNTER_INFO_A* info = cib->info;
   if (info != nullptr) {
-    if (CurrentSourceOptions().verbose) {
+    if (cx.options.verbose) {
       std::printf("%s\\%s: %s\n", info->szObjectName, info->szCounterName,
                   info->szExplainText != nullptr ? info->szExplainText : "");
     }
@@ -40,17 +40,17 @@ int AddCounter(const char* path) {
            info->szInstanceName != nullptr ? info->szInstanceName : "");
   }
   cib->format = kCibFormatDouble;
-  cib->index = SessionPerf().counterIndex;
-  updateCIB(cib.get());
+  cib->index = cx.perf.counterIndex;
+  updateCIB(cx.perf, cib.get());
   try {
-    SessionPerf().cibs.push_back(std::move(cib));
+    cx.perf.cibs.push_back(std::move(cib));
   } catch (const std::bad_alloc&) {
     ReportWarningF("AddCounter", "HeapAlloc( %ld) failed", static_cast<long>(sizeof(Cib)));
     return rt.Exit(kStatusNoMemory);
   }
-  Cib* added = SessionPerf().cibs.back().get();
-  added->next = SessionPerf().cibList;
-  SessionPerf().cibList = added;
-  ++SessionPerf().counterIndex;
+  Cib* added = cx.perf.cibs.back().get();
+  added->next = cx.perf.cibList;
+  cx.perf.cibList = added;
+  ++cx.perf.counterIndex;
   return rt.Exit(0);
 }

@@ -54,7 +54,7 @@ bool ReadListLine(FILE* file, char* line, size_t size, uint64_t* total, ListLine
 // (a file without end such as /dev/zero, or one never meant as a list) is
 // reported with its line and fails the run; a byte 0 makes its line
 // malformed (reported, skipped).
-int ReadCounterList(const char* name) {
+int ReadCounterList(const PerfSetup& cx, const char* name) {
   FileHandle file(FileOpenMode(name, "r"));
   if (!file) {
     FileError(name, "open", errno);
@@ -98,29 +98,29 @@ int ReadCounterList(const char* name) {
                      lineNo, name, kPdhMaxPath);
       continue;
     }
-    if (AddCountersWild(path) == kStatusNoMemory) return kStatusNoMemory;
+    if (AddCountersWild(cx, path) == kStatusNoMemory) return kStatusNoMemory;
   }
   return 0;
 }
 
 }  // namespace
 
-int initPerfMon(const char* listFile) {
+int initPerfMon(const PerfSetup& cx, const char* listFile) {
   RoutineTrace rt("initPerfMon");
-  const PDH_STATUS status = PdhOpenQueryA(nullptr, 0, &SessionPerf().query);
+  const PDH_STATUS status = PdhOpenQueryA(nullptr, 0, &cx.perf.query);
   if (status != PDH_OK) {
-    SessionPerf().query = nullptr;
+    cx.perf.query = nullptr;
     const int rc = pdhError("PdhOpenQuery", status, "");
     if (status == PDH_MEMORY_ALLOCATION_FAILURE) return rt.Exit(kStatusNoMemory);
     return rt.Exit(rc != 0 ? rc : kStatusPlatform);
   }
-  if (listFile != nullptr && listFile[0] != '\0') return rt.Exit(ReadCounterList(listFile));
+  if (listFile != nullptr && listFile[0] != '\0') return rt.Exit(ReadCounterList(cx, listFile));
   int count = 0;
   const char* const* paths = BuiltInCounterPaths(&count);
   // A path the layer refuses is reported and skipped; a counter lost for
   // lack of memory fails the setup, which the next run tries again.
   for (int i = 0; i < count; ++i) {
-    if (AddCountersWild(paths[i]) == kStatusNoMemory) return rt.Exit(kStatusNoMemory);
+    if (AddCountersWild(cx, paths[i]) == kStatusNoMemory) return rt.Exit(kStatusNoMemory);
   }
   return rt.Exit(0);
 }

@@ -9,38 +9,47 @@
 #include "acquire/counters/perf_state.h"
 #include "stream/record_span.h"
 
+struct SourceOptions;
+
+// What setting up the counters works on: the run's source options and the
+// counters kept between calls.
+struct PerfSetup {
+  const SourceOptions& options;
+  PerfState& perf;
+};
+
 // Builds the query, takes a first sample and the pool on the first run of the
 // process (unless an Input File is named): 0, 8 or 12.
-int OpenPerfMon(MonInfo* info);
+int OpenPerfMon(const PerfSetup& cx);
 
 // Produces the next record: at the start of a pass (walk->position past the
 // end of the pool) takes a sample, then converts the next group of the walk:
 // its conversion status, or -1 at the end of the pass (the position past the
 // end again).
-int ReadPerfMon(MonInfo* info, PoolWalk* walk, RecordSpan record);
+int ReadPerfMon(PerfState& perf, MonInfo* info, PoolWalk* walk, RecordSpan record);
 
 // Opens the query and adds the counters of the counter list file named by
 // `listFile` (nullptr or "": the built-in paths). 0, or 8 after reporting.
-int initPerfMon(const char* listFile);
+int initPerfMon(const PerfSetup& cx, const char* listFile);
 
 // Expands `path` and adds every counter it names. 0, or 8 when it could not
 // be expanded (reported); counters that cannot be added are reported and skipped.
-int AddCountersWild(const char* path);
+int AddCountersWild(const PerfSetup& cx, const char* path);
 
 // Adds one counter: 0, 8 (reported) or 12.
-int AddCounter(const char* path);
+int AddCounter(const PerfSetup& cx, const char* path);
 
 // Reads the counter information of `cib` into its info block. 0 or 8 (reported).
 int getCounterInfo(Cib* cib);
 
 // Classifies `cib` by the definition table: record type, element id, instance.
-void updateCIB(Cib* cib);
+void updateCIB(PerfState& perf, Cib* cib);
 
 // Arranges the CIBs into the pool: by record type in the order 81, 85, 84, 83,
 // 82, and within a type by instance in the order the instances first appear.
-void setCIBPool();
+void setCIBPool(PerfState& perf);
 
-// The first CIB at or after walk->position whose record type or instance
+// The first CIB of the walk's pool at or after walk->position whose record type or instance
 // differs from the walk's current group's, made the current group (the
 // position set to it); nullptr at the end of the pool. A position past the
 // end starts a new pass.
@@ -57,7 +66,7 @@ void fmtCounterData(char* text, size_t size, const PDH_FMT_COUNTERVALUE& value, 
 int pdhError(const char* function, PDH_STATUS status, const char* detail);
 
 // Takes a sample of the query; 0, or pdhError's result.
-int CollectPerfData();
+int CollectPerfData(PerfState& perf);
 
 // The definition table: the record type and element id of a counter by its
 // object and counter name (case-sensitive); false when no row matches.

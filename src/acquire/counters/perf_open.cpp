@@ -3,21 +3,21 @@
 #include "base/diag.h"
 #include "acquire/source_options.h"
 
-int OpenPerfMon(MonInfo* /*info*/) {
+int OpenPerfMon(const PerfSetup& cx) {
   RoutineTrace rt("OpenPerfMon");
-  if (CurrentSourceOptions().inputFile[0] != '\0') {
+  if (cx.options.inputFile[0] != '\0') {
     TraceF(5, "OpenPerfMon", "file input. Bypass initSnapshot()");
     return rt.Exit(0);
   }
-  if (!SessionPerf().firstTime) return rt.Exit(0);
-  const int rc = initPerfMon(CurrentSourceOptions().cfgFile);
+  if (!cx.perf.firstTime) return rt.Exit(0);
+  const int rc = initPerfMon(cx, cx.options.cfgFile);
   if (rc != 0) {
     // Nothing half-built is kept: the next run tries again.
-    ResetPerfState();
+    ResetPerfState(cx.perf);
     return rt.Exit(rc);
   }
-  CollectPerfData();
-  setCIBPool();
-  SessionPerf().firstTime = false;
+  CollectPerfData(cx.perf);
+  setCIBPool(cx.perf);
+  cx.perf.firstTime = false;
   return rt.Exit(0);
 }

@@ -16,9 +16,9 @@ bool SameGroup(const Cib* c, int type, const char* instance) {
   return static_cast<int>(c->recType) == type && std::strcmp(c->instance, instance) == 0;
 }
 
-void Add(Cib* c) {
-  const int pos = static_cast<int>(SessionPerf().pool.size());
-  SessionPerf().pool.push_back(c);
+void Add(PerfState& perf, Cib* c) {
+  const int pos = static_cast<int>(perf.pool.size());
+  perf.pool.push_back(c);
   TraceF(6, "setCIBPool", "Pool[%i] adding Struct: %s(%d), Name: <%s>, Element: <%s>, <%s>", pos,
          RecordTypeDesc(c->recType), static_cast<int>(c->recType), c->instance,
          c->info != nullptr ? c->info->szObjectName : "",
@@ -27,43 +27,44 @@ void Add(Cib* c) {
 
 // Appends the CIBs of `type`, one instance after the other in the order the
 // instances first appear in the CIB list.
-void PoolType(uint32_t type) {
-  const size_t start = SessionPerf().pool.size();
-  for (const Cib* first = SessionPerf().cibList; first != nullptr; first = first->next) {
+void PoolType(PerfState& perf, uint32_t type) {
+  const size_t start = perf.pool.size();
+  for (const Cib* first = perf.cibList; first != nullptr; first = first->next) {
     if (first->recType != type) continue;
     bool pooled = false;  // this instance's group is already in
-    for (size_t i = start; i < SessionPerf().pool.size() && !pooled; ++i)
-      pooled = std::strcmp(SessionPerf().pool[i]->instance, first->instance) == 0;
+    for (size_t i = start; i < perf.pool.size() && !pooled; ++i)
+      pooled = std::strcmp(perf.pool[i]->instance, first->instance) == 0;
     if (pooled) continue;
-    for (Cib* c = SessionPerf().cibList; c != nullptr; c = c->next) {
-      if (SameGroup(c, static_cast<int>(type), first->instance)) Add(c);
+    for (Cib* c = perf.cibList; c != nullptr; c = c->next) {
+      if (SameGroup(c, static_cast<int>(type), first->instance)) Add(perf, c);
     }
   }
 }
 
 }  // namespace
 
-void setCIBPool() {
+void setCIBPool(PerfState& perf) {
   RoutineTrace rt("setCIBPool");
-  SessionPerf().pool.clear();
+  perf.pool.clear();
   try {
-    SessionPerf().pool.reserve(SessionPerf().cibs.size());
+    perf.pool.reserve(perf.cibs.size());
   } catch (const std::bad_alloc&) {
-    ReportErrorF("setCIBPool", "malloc(%zu) failed", SessionPerf().cibs.size() * sizeof(Cib*));
+    ReportErrorF("setCIBPool", "malloc(%zu) failed", perf.cibs.size() * sizeof(Cib*));
     return;
   }
-  for (uint32_t type : kPoolOrder) PoolType(type);
+  for (uint32_t type : kPoolOrder) PoolType(perf, type);
 }
 
 Cib* getNextCIBName(PoolWalk* walk) {
-  const int size = static_cast<int>(SessionPerf().pool.size());
+  const std::vector<Cib*>& pool = *walk->pool;
+  const int size = static_cast<int>(pool.size());
   if (walk->position < 0 || walk->position >= size) {
     walk->position = 0;
     walk->curType = -1;
     walk->curInstance = "";
   }
   for (int i = walk->position; i < size; ++i) {
-    Cib* c = SessionPerf().pool[i];
+    Cib* c = pool[i];
     if (SameGroup(c, walk->curType, walk->curInstance)) continue;
     walk->curType = static_cast<int>(c->recType);
     walk->curInstance = c->instance;
@@ -77,9 +78,10 @@ Cib* getNextCIBName(PoolWalk* walk) {
 }
 
 Cib* getNextCIB(PoolWalk* walk) {
+  const std::vector<Cib*>& pool = *walk->pool;
   const int next = walk->cursor + 1;
-  if (next < 1 || next >= static_cast<int>(SessionPerf().pool.size())) return nullptr;
-  Cib* c = SessionPerf().pool[next];
+  if (next < 1 || next >= static_cast<int>(pool.size())) return nullptr;
+  Cib* c = pool[next];
   if (!SameGroup(c, walk->curType, walk->curInstance)) return nullptr;
   TraceF(6, "getNextCIB", "Pool[%i] returns Struct: %d, Instance: %s, Counter: %s", next,
          walk->curType, walk->curInstance, c->info != nullptr ? c->info->szCounterName : "");

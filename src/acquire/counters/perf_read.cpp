@@ -15,10 +15,10 @@ constexpr int kReportedMax = 8;
 // reported once per sample (a missing /proc file fails every counter that
 // reads it); the negative denominator of a counter that went backwards is
 // accepted without a report.
-void ReadValues() {
+void ReadValues(PerfState& perf) {
   PDH_STATUS reported[kReportedMax];
   int reportedCount = 0;
-  for (Cib* c = SessionPerf().cibList; c != nullptr; c = c->next) {
+  for (Cib* c = perf.cibList; c != nullptr; c = c->next) {
     c->valueStatus = PdhGetFormattedCounterValue(c->counter, c->format, nullptr, &c->value);
     const PDH_STATUS s = c->valueStatus;
     if (s != PDH_OK && s != PDH_CALC_NEGATIVE_DENOMINATOR) {
@@ -38,9 +38,9 @@ void ReadValues() {
 
 }  // namespace
 
-int CollectPerfData() {
+int CollectPerfData(PerfState& perf) {
   RoutineTrace rt("CollectPerfData");
-  const PDH_STATUS status = PdhCollectQueryData(SessionPerf().query);
+  const PDH_STATUS status = PdhCollectQueryData(perf.query);
   if (status != PDH_OK) {
     const int rc = pdhError("PdhCollectQueryData", status, "");
     return rt.Exit(status == PDH_MEMORY_ALLOCATION_FAILURE ? kStatusNoMemory : rc);
@@ -48,13 +48,14 @@ int CollectPerfData() {
   return rt.Exit(0);
 }
 
-int ReadPerfMon(MonInfo* info, PoolWalk* walk, RecordSpan record) {
+int ReadPerfMon(PerfState& perf, MonInfo* info, PoolWalk* walk, RecordSpan record) {
   RoutineTrace rt("ReadPerfMon");
-  if (walk->position < 0 || walk->position >= static_cast<int>(SessionPerf().pool.size())) {
+  walk->pool = &perf.pool;
+  if (walk->position < 0 || walk->position >= static_cast<int>(perf.pool.size())) {
     // A failed sample keeps the values of the last one.
-    if (SessionPerf().query != nullptr && CollectPerfData() == 0) {
-      SessionPerf().sampleTime = static_cast<int64_t>(std::time(nullptr));
-      ReadValues();
+    if (perf.query != nullptr && CollectPerfData(perf) == 0) {
+      perf.sampleTime = static_cast<int64_t>(std::time(nullptr));
+      ReadValues(perf);
     }
   }
   Cib* first = getNextCIBName(walk);

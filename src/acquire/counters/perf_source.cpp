@@ -1,22 +1,21 @@
 // The performance counter source over the counter readers.
 #include "acquire/counters/perf_source.h"
 
-#include "acquire/counters/perf_mon.h"
 #include "acquire/source_options.h"
 #include "base/status.h"
 
 SourceStep CounterSource::Open(RecordSpan room) {
-  const int rc = OpenPerfMon(info_);
+  const int rc = OpenPerfMon(setup_);
   if (rc != 0) return ReaderStep(rc, room);
   return Next(room);
 }
 
 SourceStep CounterSource::Next(RecordSpan room) {
   // With an Input File named the source takes no sample: its pool is empty.
-  if (CurrentSourceOptions().inputFile[0] != '\0') return SourceStep::End();
-  return ReaderStep(ReadPerfMon(info_, &walk_, room), room);
+  if (setup_.options.inputFile[0] != '\0') return SourceStep::End();
+  return ReaderStep(ReadPerfMon(setup_.perf, info_, &walk_, room), room);
 }
 
-std::unique_ptr<RecordSource> MakeCounterSource(MonInfo* info) {
-  return NewSource<CounterSource>(info);
+std::unique_ptr<RecordSource> MakeCounterSource(const SourceContext& cx) {
+  return NewSource<CounterSource>(*cx.options, cx.info, *cx.perf);
 }

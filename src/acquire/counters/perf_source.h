@@ -2,13 +2,17 @@
 #pragma once
 #include <memory>
 
+#include "acquire/counters/perf_mon.h"
 #include "acquire/counters/perf_state.h"
 #include "acquire/mon_info.h"
 #include "acquire/record_source.h"
+#include "acquire/source_context.h"
 
 class CounterSource : public RecordSource {
  public:
-  explicit CounterSource(MonInfo* info) : info_(info) {}
+  // The run's options, its monitor context and the counters kept between calls.
+  CounterSource(const SourceOptions& options, MonInfo* info, PerfState& perf)
+      : setup_{options, perf}, info_(info) {}
   // OpenPerfMon (the counters are set up by the first run of the process),
   // then the first record of the pass.
   SourceStep Open(RecordSpan room) override;
@@ -17,6 +21,7 @@ class CounterSource : public RecordSource {
   SourceStep Next(RecordSpan room) override;
 
  private:
+  PerfSetup setup_;
   MonInfo* info_;
   // The run's pass over the pool. Every run takes its own sample and walks
   // the whole pool, even when the run before ended in the middle of a pass.
@@ -24,4 +29,4 @@ class CounterSource : public RecordSource {
 };
 
 // The source table's factory of the counter source.
-std::unique_ptr<RecordSource> MakeCounterSource(MonInfo* info);
+std::unique_ptr<RecordSource> MakeCounterSource(const SourceContext& cx);

@@ -2,7 +2,7 @@
 #include "acquire/counters/perf_state.h"
 
 
-void ResetPerfState() {
-  if (SessionPerf().query != nullptr) PdhCloseQuery(SessionPerf().query);
-  SessionPerf() = PerfState{};
+void ResetPerfState(PerfState& perf) {
+  if (perf.query != nullptr) PdhCloseQuery(perf.query);
+  perf = PerfState{};
 }

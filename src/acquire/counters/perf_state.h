@@ -3,7 +3,6 @@
 // into records, and the expansion buffer. Built by the first run of the
 // process and reused by every later run.
 #pragma once
-#include "base/context_slot.h"
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -59,6 +58,7 @@ struct PoolWalk {
   int curType = -1;              // record type of that group
   const char* curInstance = "";  // and its instance
   int cursor = 0;                // the CIB of the group getNextCIB reached
+  const std::vector<Cib*>* pool = nullptr;  // the pool walked (ReadPerfMon sets it)
 };
 
 // What the counter source keeps between calls.
@@ -76,9 +76,6 @@ struct PerfState {
   std::string lastUnmapped;               // the counter last said to have no column
 };
 
-// What the counter source keeps between calls, in the session.
-inline PerfState& SessionPerf() { return ContextSlot<PerfState>::Get(); }
-
 // Closes the query and forgets every CIB and the pool: a fresh process as far
 // as the counter source goes (tests, and an initialisation that failed).
-void ResetPerfState();
+void ResetPerfState(PerfState& perf);

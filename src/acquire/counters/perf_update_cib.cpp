@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t kTypeServer = 81;  // system-wide and "_Total" values
 }
 
-void updateCIB(Cib* cib) {
+void updateCIB(PerfState& perf, Cib* cib) {
   cib->recType = 0;
   cib->element = 0;
   cib->instance = "";
@@ -34,10 +34,10 @@ void updateCIB(Cib* cib) {
     // instances (they are set up one after another), when it is set up.
     const std::string name = std::string("\\") + (info->szObjectName ? info->szObjectName : "") +
                              "\\" + (info->szCounterName ? info->szCounterName : "");
-    if (name != SessionPerf().lastUnmapped) {
+    if (name != perf.lastUnmapped) {
       ReportWarningF("updateCIB", "Counter %s has no column in any counter record; not written",
                      name.c_str());
-      SessionPerf().lastUnmapped = name;
+      perf.lastUnmapped = name;
     }
   }
 }

@@ -157,7 +157,7 @@ RecordSpan SourceDispatch::Room() const {
   return RecordSpan(info_->recordBuffer.get(), info_->recordBufferSize);
 }
 
-RecordView SourceDispatch::Current() const { return HandedOutRecord(info_->recordBuffer.get()); }
+RecordView SourceDispatch::HandedOut() const { return HandedOutRecord(info_->recordBuffer.get()); }
 
 int SourceDispatch::Settle(const SourceStep& step, const char* routine) {
   switch (step.status) {
@@ -180,7 +180,7 @@ int SourceDispatch::Settle(const SourceStep& step, const char* routine) {
     return kStatusNotConverted;
   }
   if (!RecordFits(info_)) return BadRecord(info_, routine);
-  CountRecord(info_, info_->recordBuffer.get());
+  CountRecord(info_, info_->recordBuffer.get(), sources_.options);
   return 0;
 }
 
@@ -201,7 +201,7 @@ SourceStep SourceDispatch::Open() {
     if (entry == nullptr || entry->make == nullptr) {
       status = NoReader(info_, "OpenMon");
     } else {
-      source_ = entry->make(info_);
+      source_ = entry->make(sources_);
       status = source_ == nullptr ? kStatusNoMemory : Settle(source_->Open(Room()), "OpenMon");
     }
   }
@@ -218,7 +218,7 @@ SourceStep SourceDispatch::Open() {
   if (status != 0) return SourceStep::Failed(ReadStatusOf(rt.Exit(status)));
   open_ = true;
   rt.Exit(0);
-  return SourceStep::Record(Current());
+  return SourceStep::Record(HandedOut());
 }
 
 SourceStep SourceDispatch::Next() {
@@ -256,5 +256,5 @@ SourceStep SourceDispatch::Next() {
     return SourceStep::Failed(ReadStatusOf(rt.Exit(status)));
   }
   rt.Exit(0);
-  return SourceStep::Record(Current());
+  return SourceStep::Record(HandedOut());
 }

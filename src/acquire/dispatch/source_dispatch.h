@@ -1,8 +1,8 @@
 // Source dispatch: the seam between the main run and the sources.
 //
 // The main run, per run:
-//   InitMonInfo(&SessionMonInfo())            (first run of the process only; mon_info.h)
-//   SourceDispatch dispatch(&SessionMonInfo());
+//   InitMonInfo(&session.monInfo, memorySize) (first run of the process only; mon_info.h)
+//   SourceDispatch dispatch(sources);  the run's SourceContext (source_context.h)
 //   step = dispatch.Open()             opens the run's source, produces the first record
 //   while step is a record: hand it on; step = dispatch.Next()
 //
@@ -37,9 +37,11 @@
 
 #include "acquire/mon_info.h"
 #include "acquire/record_source.h"
+#include "acquire/source_context.h"
 
-// Makes the source of one kind for one run (nullptr: no memory for it).
-using SourceFactory = std::unique_ptr<RecordSource> (*)(MonInfo* info);
+// Makes the source of one kind for one run from what the run hands its
+// sources (nullptr: no memory for it).
+using SourceFactory = std::unique_ptr<RecordSource> (*)(const SourceContext& cx);
 
 // The source of one source kind.
 struct SourceEntry {
@@ -84,7 +86,10 @@ RecordCopy dxMemcpy(uint32_t capacity, const void* record, const char* routine);
 // not a record ends the run. The source lives as long as the dispatch.
 class SourceDispatch : public RecordFeed {
  public:
-  explicit SourceDispatch(MonInfo* info) : info_(info) {}
+  // `sources.info` is the monitor context the dispatch counts in; the
+  // source is made from `sources` (and only `info` is needed when no source
+  // is ever made).
+  explicit SourceDispatch(const SourceContext& sources) : sources_(sources), info_(sources.info) {}
   SourceDispatch(const SourceDispatch&) = delete;
   SourceDispatch& operator=(const SourceDispatch&) = delete;
   ~SourceDispatch();
@@ -105,8 +110,9 @@ class SourceDispatch : public RecordFeed {
   // One step of the source's Next (the routine "MonRecRead"): 0, -1 or a failure status.
   int ReadOne();
   // The record at the start of the room, spanning its checked length.
-  RecordView Current() const;
+  RecordView HandedOut() const;
 
+  SourceContext sources_;
   MonInfo* info_;
   std::unique_ptr<RecordSource> source_;
   bool open_ = false;  // from a first record of Open until Next reports the end or a failure

@@ -28,11 +28,11 @@ constexpr uint32_t kV5LogHeaderInput = 16;
 constexpr uint32_t kLogHeaderType = 114;
 
 // Allocates the event buffer on first use: 0, or 12 after reporting.
-int EnsureEventBuffer() {
-  if (SessionEvt().buffer) return 0;
+int EnsureEventBuffer(EvtState& kept) {
+  if (kept.buffer) return 0;
   TraceF(5, "LogHdrRead", "\"event buffer malloc(%d)\"", static_cast<int>(kEvtBufferSize));
-  SessionEvt().buffer.reset(new (std::nothrow) uint8_t[kEvtBufferSize]);
-  if (!SessionEvt().buffer) {
+  kept.buffer.reset(new (std::nothrow) uint8_t[kEvtBufferSize]);
+  if (!kept.buffer) {
     ReportErrorF("LogHdrRead", "malloc(%d) failed", static_cast<int>(kEvtBufferSize));
     return kStatusNoMemory;
   }
@@ -120,9 +120,9 @@ int LogHdrRead(EvtReader* run, RecordSpan record) {
     run->info->dataVersion = kFirstStreamVersion;
     length = static_cast<uint32_t>(byteOrder);  // a bare stream: its first word is its length
   }
-  int status = EnsureEventBuffer();
+  int status = EnsureEventBuffer(run->kept);
   if (status != 0) return rt.Exit(status);
-  uint8_t* buf = SessionEvt().buffer.get();
+  uint8_t* buf = run->kept.buffer.get();
   std::memcpy(buf, prefix, sizeof prefix);
   run->recordsRead = 1;
   if (run->invalidLog || run->info->dataVersion < kFirstStreamVersion) {

@@ -86,11 +86,11 @@ int LogRead(EvtReader* run, void* dest, size_t length) {
   size_t done = 0;
   while (done < length) {
     size_t n = length - done;
-    if (SessionEvt().window) {
+    if (run->kept.window) {
       if (run->winPos == run->winEnd && LogPeek(run, 1, 0) == nullptr) return -1;
       const size_t have = run->winEnd - run->winPos;
       if (n > have) n = have;
-      std::memcpy(out + done, SessionEvt().window.get() + run->winPos, n);
+      std::memcpy(out + done, run->kept.window.get() + run->winPos, n);
       run->winPos += n;
       done += n;
       continue;
@@ -103,12 +103,12 @@ int LogRead(EvtReader* run, void* dest, size_t length) {
   return 0;
 }
 
-bool LogWindowed(const EvtReader* run) { return !IsPipeSource(run) && SessionEvt().window != nullptr; }
+bool LogWindowed(const EvtReader* run) { return !IsPipeSource(run) && run->kept.window != nullptr; }
 
 uint8_t* LogPeek(EvtReader* run, size_t length, size_t behind) {
   run->endOfData = false;
   run->partialBytes = 0;
-  uint8_t* win = SessionEvt().window.get();
+  uint8_t* win = run->kept.window.get();
   if (win == nullptr || behind > run->winPos || length > kEvtWindowSize - behind) return nullptr;
   if (run->winEnd - run->winPos >= length) return win + run->winPos;
   // Before reading more, the unread bytes (and those kept behind) move to the

@@ -92,7 +92,7 @@ NumberedOpen OpenNumberedFile(EvtReader* run) {
   }
   // Its records are read with read() into the file window (kept for the
   // process); without memory for one, they are read straight into the event buffer.
-  if (!SessionEvt().window) SessionEvt().window.reset(new (std::nothrow) uint8_t[kEvtWindowSize]);
+  if (!run->kept.window) run->kept.window.reset(new (std::nothrow) uint8_t[kEvtWindowSize]);
   run->winPos = run->winEnd = 0;
   run->fileSize = st.st_size;
   return NumberedOpen::kOpen;
@@ -109,7 +109,7 @@ int OpenPipe(EvtReader* run) {
   ReportNote("Event Monitor can now be started.", "OpenEvtFile");
   // Lines already made reach the output file before the read waits for the
   // event monitor, so a reader following the file is not kept waiting.
-  run->pipe.beforeWait = CurrentSourceOptions().beforeWait;
+  run->pipe.beforeWait = run->options.beforeWait;
   if (!PipeOpenNew(&run->pipe)) {
     errno = run->pipe.lastErrno;
     FileError1(name, "opening", 0, "pipe");

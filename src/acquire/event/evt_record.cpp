@@ -65,7 +65,7 @@ int ConvertFixed(EvtReader* run, RecordSpan record, uint8_t* buf, uint32_t kept,
 
 int EvtRecRead(EvtReader* run, RecordSpan record) {
   RoutineTrace rt("EvtRecRead");
-  uint8_t* buf = SessionEvt().buffer.get();
+  uint8_t* buf = run->kept.buffer.get();
   if (buf == nullptr) return rt.Exit(kStatusEnd);
   const uint32_t number = run->recordsRead + 1;
   run->recordLossNoted = false;
@@ -202,7 +202,7 @@ int EvtRecRead(EvtReader* run, RecordSpan record) {
   // group) or could not convert (an unknown group) has been reported; it is
   // never handed out, and the run ends with the source failure. A record cut
   // to the event buffer here (warned about above) keeps what it holds.
-  const bool damaged = CurrentStream().faults != 0 && declared == kept;
+  const bool damaged = run->stream.faults != 0 && declared == kept;
   if (converted != 0 || damaged) {
     NoteEvtDamage(run);
     return rt.Exit(kStatusNotConverted);

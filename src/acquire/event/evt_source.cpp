@@ -37,7 +37,11 @@ int OpenEvtSource(EvtReader* run, RecordSpan record) {
 
 }  // namespace
 
-EventSource::EventSource(MonInfo* info) : run_(info) { run_.sourceName = info->sourceName; }
+EventSource::EventSource(MonInfo* info, EvtState& kept, const SourceOptions& options,
+                         StreamCursor& stream)
+    : run_(info, kept, options, stream) {
+  run_.sourceName = info->sourceName;
+}
 
 EventSource::~EventSource() {
   // Closed quietly: a run that ended normally closed them already.
@@ -50,6 +54,6 @@ SourceStep EventSource::Open(RecordSpan room) { return ReaderStep(OpenEvtSource(
 
 SourceStep EventSource::Next(RecordSpan room) { return ReaderStep(ReadEvtSource(&run_, room), room); }
 
-std::unique_ptr<RecordSource> MakeEventSource(MonInfo* info) {
-  return NewSource<EventSource>(info);
+std::unique_ptr<RecordSource> MakeEventSource(const SourceContext& cx) {
+  return NewSource<EventSource>(cx.info, *cx.evt, *cx.options, *cx.stream);
 }

@@ -8,6 +8,7 @@
 #include "acquire/event/evt_state.h"
 #include "acquire/mon_info.h"
 #include "acquire/record_source.h"
+#include "acquire/source_context.h"
 #include "stream/record_span.h"
 
 // Opens the source named by run->sourceName: event file 0 of the directory
@@ -35,8 +36,9 @@ int EvtRecRead(EvtReader* run, RecordSpan record);
 
 class EventSource : public RecordSource {
  public:
-  // Reads the run's Path (info->sourceName) as the kind says.
-  explicit EventSource(MonInfo* info);
+  // Reads the run's Path (info->sourceName) as the kind says, into the event
+  // buffer and file window kept in `kept`.
+  EventSource(MonInfo* info, EvtState& kept, const SourceOptions& options, StreamCursor& stream);
   // A file or pipe still open (a run that ended early) is closed, and a FIFO
   // this run made is removed.
   ~EventSource() override;
@@ -54,4 +56,4 @@ class EventSource : public RecordSource {
 };
 
 // The source table's factory of the event source.
-std::unique_ptr<RecordSource> MakeEventSource(MonInfo* info);
+std::unique_ptr<RecordSource> MakeEventSource(const SourceContext& cx);

@@ -2,13 +2,13 @@
 // event buffer every raw record is assembled in and the file window, kept for
 // the process; the file or pipe being read, kept by one run.
 #pragma once
-#include "base/context_slot.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 
 #include "acquire/mon_info.h"
+#include "acquire/source_options.h"
 #include "base/status.h"
 #include "platform/pipe/named_pipe.h"
 
@@ -36,14 +36,18 @@ struct EvtState {
   std::unique_ptr<uint8_t[]> window;  // the file window (null: plain reads, no window)
 };
 
-// What the event source keeps between calls, in the session.
-inline EvtState& SessionEvt() { return ContextSlot<EvtState>::Get(); }
+struct StreamCursor;
 
 // What one event run reads: the reader state of the event source for one
-// call, owned by its EventSource.
+// call, owned by its EventSource, with what the run handed the source.
 struct EvtReader {
-  explicit EvtReader(MonInfo* runInfo) : info(runInfo) {}
+  EvtReader(MonInfo* runInfo, EvtState& keptState, const SourceOptions& runOptions,
+            StreamCursor& runStream)
+      : info(runInfo), kept(keptState), options(runOptions), stream(runStream) {}
   MonInfo* info;                      // the run's kind, data version, progress and deferred status
+  EvtState& kept;                     // the event buffer and file window kept between calls
+  const SourceOptions& options;       // the run's source options
+  StreamCursor& stream;               // the run's stream walker
   const char* sourceName = "";        // event file directory or pipe name (the run's Path)
   FILE* file = nullptr;               // the event file being read; nullptr when none
   char fileName[kEvtFileNameSize] = {};  // its name (the pipe's name for the pipe)

@@ -38,54 +38,54 @@ static void AdviseHugePages(unsigned char* block, size_t size) {
 }
 
 // Allocates `size` bytes into the state's buffer; 12 after reporting a failure.
-static int AllocInto(uint32_t size) {
+static int AllocInto(const SnapContext& cx, uint32_t size) {
   std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[size]);
   if (!block) {
     ReportErrorF("allocSnapshot", "malloc(%d) failed", static_cast<int>(size));
     return kStatusNoMemory;
   }
   AdviseHugePages(block.get(), size);
-  SessionSnap().buffer = std::move(block);  // the old block is released after the new one exists
-  SessionSnap().bufferSize = size;
-  SessionSnap().snapshotLength = 0;
+  cx.snap.buffer = std::move(block);  // the old block is released after the new one exists
+  cx.snap.bufferSize = size;
+  cx.snap.snapshotLength = 0;
   return 0;
 }
 
-int allocSnapshot(int32_t request) {
+int allocSnapshot(const SnapContext& cx, int32_t request) {
   RoutineTrace rt("allocSnapshot");
-  if (!SessionSnap().buffer) {
-    int32_t want = CurrentSourceOptions().memorySize;
+  if (!cx.snap.buffer) {
+    int32_t want = cx.options.memorySize;
     uint32_t size = want < static_cast<int32_t>(kSnapBufferMin) ? kSnapBufferMin
                                                                  : static_cast<uint32_t>(want);
-    CurrentSourceOptions().memorySize = static_cast<int32_t>(size);
+    cx.options.memorySize = static_cast<int32_t>(size);
     TraceF(2, "allocSnapshot", "\"snapshot buffer malloc(%d)\"", static_cast<int>(size));
-    return rt.Exit(AllocInto(size));
+    return rt.Exit(AllocInto(cx, size));
   }
-  if (request > 0 && static_cast<uint32_t>(request) <= SessionSnap().bufferSize) {
+  if (request > 0 && static_cast<uint32_t>(request) <= cx.snap.bufferSize) {
     TraceF(5, "allocSnapshot", "\"snapshot buffer maintained at %d\"",
-           static_cast<int>(SessionSnap().bufferSize));
-    CurrentSourceOptions().memorySize =
-        static_cast<int32_t>(std::min<uint32_t>(SessionSnap().bufferSize, INT32_MAX));
+           static_cast<int>(cx.snap.bufferSize));
+    cx.options.memorySize =
+        static_cast<int32_t>(std::min<uint32_t>(cx.snap.bufferSize, INT32_MAX));
     return rt.Exit(0);
   }
-  if (!SnapBufferMayGrow(SessionSnap().bufferSize)) {
+  if (!SnapBufferMayGrow(cx.snap.bufferSize)) {
     // Beyond the limit the buffer stays as it is (and a doubled size could
     // no longer be held in the Memory Size option).
     ReportErrorF("allocSnapshot", "snapshot buffer of %u bytes cannot grow further",
-                 SessionSnap().bufferSize);
+                 cx.snap.bufferSize);
     return rt.Exit(kStatusNoMemory);
   }
-  uint32_t size = SessionSnap().bufferSize * 2;
-  CurrentSourceOptions().memorySize = static_cast<int32_t>(size);
+  uint32_t size = cx.snap.bufferSize * 2;
+  cx.options.memorySize = static_cast<int32_t>(size);
   ReportWarningF("allocSnapshot", "Increasing size of snapshot buffer to %d",
                  static_cast<int>(size));
   TraceF(2, "allocSnapshot", "\"snapshot buffer increased malloc(%d)\"", static_cast<int>(size));
-  return rt.Exit(AllocInto(size));
+  return rt.Exit(AllocInto(cx, size));
 }
 
-int GrowSnapBufferFor(uint64_t need) {
-  if (SessionSnap().buffer && need <= SessionSnap().bufferSize) return 0;
-  if (!SessionSnap().buffer || SnapBufferMayGrow(SessionSnap().bufferSize)) return allocSnapshot(0);
+int GrowSnapBufferFor(const SnapContext& cx, uint64_t need) {
+  if (cx.snap.buffer && need <= cx.snap.bufferSize) return 0;
+  if (!cx.snap.buffer || SnapBufferMayGrow(cx.snap.bufferSize)) return allocSnapshot(cx, 0);
   RoutineTrace rt("allocSnapshot");
   if (need > UINT32_MAX) {
     ReportErrorF("allocSnapshot", "snapshot of %llu bytes is larger than a snapshot buffer can be",
@@ -95,5 +95,5 @@ int GrowSnapBufferFor(uint64_t need) {
   const uint32_t size = static_cast<uint32_t>(need);
   ReportWarningF("allocSnapshot", "Increasing size of snapshot buffer to %u", size);
   TraceF(2, "allocSnapshot", "\"snapshot buffer increased malloc(%u)\"", size);
-  return rt.Exit(AllocInto(size));
+  return rt.Exit(AllocInto(cx, size));
 }

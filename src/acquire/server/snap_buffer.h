@@ -1,5 +1,6 @@
 // The snapshot buffer: allocation and its growth policy.
 #pragma once
+#include "acquire/server/snap_state.h"
 #include <cstdint>
 
 // Smallest snapshot buffer: a Memory Size below it (or none) is raised to it,
@@ -25,11 +26,11 @@ uint64_t SnapBufferCeiling(uint32_t size);
 // Allocates the buffer on first use (the Memory Size), keeps it when `request`
 // fits, otherwise doubles it (warning "Increasing size of snapshot buffer to %d").
 // 0, or 12 after "malloc(%d) failed"; the contents are not carried over.
-int allocSnapshot(int32_t request);
+int allocSnapshot(const SnapContext& cx, int32_t request);
 
 // Grows the buffer for a snapshot file's snapshot of `need` bytes that does
-// not fit it: doubled (as allocSnapshot(0)) while the growth limit allows,
+// not fit it: doubled (as allocSnapshot(cx, 0)) while the growth limit allows,
 // beyond it made exactly `need` bytes, since a regular file holds every byte
 // it announces (the growth limit bounds what DB2 and a pipe are asked for).
 // The same warning either way; 0, or 12 after a report.
-int GrowSnapBufferFor(uint64_t need);
+int GrowSnapBufferFor(const SnapContext& cx, uint64_t need);

@@ -23,7 +23,7 @@ int DBAttach(const char* node, const char* user, const char* password) {
   return rt.Exit(check_error(source, ca) != 0 ? 4 : 0);
 }
 
-int DBGetDBCfg(const char* database) {
+int DBGetDBCfg(const SnapContext& cx, const char* database) {
   RoutineTrace rt("DBGetDBCfg");
   uint16_t values[2] = {0, 0};
   sqlfupd tokens[2];
@@ -34,18 +34,18 @@ int DBGetDBCfg(const char* database) {
   sqlca ca{};
   sqlfxdb(const_cast<char*>(database), 2, tokens, &ca);
   if (check_error("Get Database Configuration", ca) != 0) return rt.Exit(kStatusSourceError);
-  SessionSnap().dbRelease[0] = values[0];
-  SessionSnap().dbRelease[1] = values[1];
+  cx.snap.dbRelease[0] = values[0];
+  cx.snap.dbRelease[1] = values[1];
   return rt.Exit(0);
 }
 
-int GetFirstSnapshot(void* buffer, uint32_t size) {
+int GetFirstSnapshot(const SnapContext& cx, void* buffer, uint32_t size) {
   RoutineTrace rt("GetFirstSnapshot");
-  SessionMonInfo().outSize = 0;
+  cx.info.outSize = 0;
   sqlma_one request;
   FillSnapRequest(request, kSnapDb2, nullptr);
   sqlca ca{};
-  sqlmonss(2, nullptr, SnapRequestOf(request), size, buffer, &SessionMonInfo().instanceInfo, &ca);
+  sqlmonss(2, nullptr, SnapRequestOf(request), size, buffer, &cx.info.instanceInfo, &ca);
   int rc = 0;
   if (ca.sqlcode == 1606) {
     // Too small even for the instance: the caller grows the buffer and asks again.
@@ -54,11 +54,11 @@ int GetFirstSnapshot(void* buffer, uint32_t size) {
                    static_cast<int>(size));
     rc = 3;
   } else if (check_error("check", ca) == 0) {
-    SessionMonInfo().outSize = size;
+    cx.info.outSize = size;
   } else {
     rc = 4;
   }
-  SessionSnap().firstSnapshotDone = true;
+  cx.snap.firstSnapshotDone = true;
   return rt.Exit(rc);
 }
 
@@ -76,11 +76,11 @@ static bool VersionRejected(const sqlca& ca) {
   return false;
 }
 
-void Getv6Snapshot(sqlma_one& request, uint32_t size, void* buffer, sqlca& ca) {
+void Getv6Snapshot(const SnapContext& cx, sqlma_one& request, uint32_t size, void* buffer, sqlca& ca) {
   RoutineTrace rt("Getv6Snapshot");
   ca = sqlca{};
-  if (SessionMonInfo().dataVersion < 5) {
-    sqlmonss(4, nullptr, SnapRequestOf(request), size, buffer, &SessionMonInfo().instanceInfo, &ca);
+  if (cx.info.dataVersion < 5) {
+    sqlmonss(4, nullptr, SnapRequestOf(request), size, buffer, &cx.info.instanceInfo, &ca);
     rt.Exit(ca.sqlcode);
     return;
   }
@@ -92,15 +92,15 @@ void Getv6Snapshot(sqlma_one& request, uint32_t size, void* buffer, sqlca& ca) {
   data.piSqlmaData = SnapRequestOf(request);
   data.poCollectedData = &collected;
   data.poBuffer = buffer;
-  data.iVersion = SessionSnap().monVersion;
+  data.iVersion = cx.snap.monVersion;
   data.iBufferSize = static_cast<int32_t>(size);
   data.iStoreResult = 0;
-  data.iSnapshotClass = SessionMonInfo().sourceKind == SRC_HEALTH ? SQLM_CLASS_HEALTH : SQLM_CLASS_DEFAULT;
-  if (SessionMonInfo().dataVersion >= SQLM_DBMON_VERSION7) {
+  data.iSnapshotClass = cx.info.sourceKind == SRC_HEALTH ? SQLM_CLASS_HEALTH : SQLM_CLASS_DEFAULT;
+  if (cx.info.dataVersion >= SQLM_DBMON_VERSION7) {
     data.iNodeNumber = SQLM_ALL_NODES;
     data.poOutputFormat = &outputFormat;
   }
-  uint32_t api = SessionMonInfo().dataVersion >= SQLM_DBMON_VERSION8 ? db2Version810 : db2Version601;
+  uint32_t api = cx.info.dataVersion >= SQLM_DBMON_VERSION8 ? db2Version810 : db2Version601;
   db2GetSnapshot(api, &data, &ca);
 
   while (VersionRejected(ca)) {
@@ -110,13 +110,13 @@ void Getv6Snapshot(sqlma_one& request, uint32_t size, void* buffer, sqlca& ca) {
     std::memcpy(tokens, ca.sqlerrmc, len);
     tokens[len] = '\0';
     ReportWarningF("Getv6Snapshot", "Unexpected version %s %s: %d (%d)", "SQL1610N", tokens,
-                   static_cast<int>(SessionSnap().db2Version), static_cast<int>(SessionSnap().monVersion));
-    if (SessionSnap().monVersion <= SQLM_DBMON_VERSION6) break;
-    SessionSnap().monVersion -= 1;
-    SessionSnap().db2Version = ApiVersionForMonVersion(SessionSnap().monVersion);
+                   static_cast<int>(cx.snap.db2Version), static_cast<int>(cx.snap.monVersion));
+    if (cx.snap.monVersion <= SQLM_DBMON_VERSION6) break;
+    cx.snap.monVersion -= 1;
+    cx.snap.db2Version = ApiVersionForMonVersion(cx.snap.monVersion);
     TraceF(1, "Getv6Snapshot", "Trying with version: %d (%d)",
-           static_cast<int>(SessionSnap().db2Version), static_cast<int>(SessionSnap().monVersion));
-    data.iVersion = SessionSnap().monVersion;
+           static_cast<int>(cx.snap.db2Version), static_cast<int>(cx.snap.monVersion));
+    data.iVersion = cx.snap.monVersion;
     ca = sqlca{};
     db2GetSnapshot(api, &data, &ca);
   }

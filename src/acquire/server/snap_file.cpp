@@ -93,8 +93,8 @@ int SnapshotReadFailed(const char* name, const SnapFileState& f, int rc) {
 // Checks the size word of the pending snapshot just read (`left`: the bytes
 // of the input after it, -1 when not known) and makes it pending: 0, or the
 // bad-file status after reporting.
-int CheckSizeWord(const char* name, uint32_t capacity, int64_t left, bool regular) {
-  SnapFileState& f = SessionSnap().file;
+int CheckSizeWord(const SnapContext& cx, const char* name, uint32_t capacity, int64_t left, bool regular) {
+  SnapFileState& f = cx.snap.file;
   f.total = uint64_t{f.sizeWord} + kSnapHeaderSize;
   f.headerPending = false;
   TraceF(6, "ReadSnapFile", "Reading %" PRIu64 " bytes from Snapshot file", f.total);
@@ -164,9 +164,9 @@ int64_t FileSizeNow(int fd) {
 }
 
 // Counts the pending snapshot as read: 0.
-int SnapshotRead() {
-  SnapFileState& f = SessionSnap().file;
-  SessionMonInfo().sourceProgress += f.total;
+int SnapshotRead(const SnapContext& cx) {
+  SnapFileState& f = cx.snap.file;
+  cx.info.sourceProgress += f.total;
   f.offset += f.total;
   f.headerPending = true;
   f.snapshotsRead += 1;
@@ -184,8 +184,7 @@ bool StartsRecords(const ElemHeader& h) { return h.element < kElemFirstData && I
 
 // Reports an element that does not lie within the pending snapshot: the
 // bad-file status.
-int ElementOverruns(const char* name, uint64_t at) {
-  const SnapFileState& f = SessionSnap().file;
+int ElementOverruns(const SnapFileState& f, const char* name, uint64_t at) {
   ReportErrorF("ReadSnapFile",
                "Bad snapshot file %s: the element at offset %" PRIu64 " overruns snapshot %u (which ends at %" PRIu64 ")",
                name, at, f.snapshotsRead + 1, f.end);
@@ -196,13 +195,13 @@ int ElementOverruns(const char* name, uint64_t at) {
 // walk over many small elements makes few reads.
 class HeaderReader {
  public:
-  HeaderReader(const char* name, int fd) : name_(name), fd_(fd) {}
+  HeaderReader(const SnapFileState& file, const char* name, int fd) : file_(file), name_(name), fd_(fd) {}
 
   // The header at file offset `at`, checked to lie within the snapshot with
   // its element: 0, or the bad-file status after reporting.
   int Read(uint64_t at, ElemHeader* h) {
-    const SnapFileState& f = SessionSnap().file;
-    if (f.end < at || f.end - at < kSnapHeaderSize) return ElementOverruns(name_, at);
+    const SnapFileState& f = file_;
+    if (f.end < at || f.end - at < kSnapHeaderSize) return ElementOverruns(f, name_, at);
     if (at < blockAt_ || at - blockAt_ + kSnapHeaderSize > block_.size()) {
       block_.resize(static_cast<size_t>(std::min<uint64_t>(kBlock, f.end - at)));
       uint64_t got = 0;
@@ -214,12 +213,13 @@ class HeaderReader {
       blockAt_ = at;
     }
     *h = ReadElemHeader(block_.data() + (at - blockAt_));
-    if (uint64_t{h->size} + kSnapHeaderSize > f.end - at) return ElementOverruns(name_, at);
+    if (uint64_t{h->size} + kSnapHeaderSize > f.end - at) return ElementOverruns(f, name_, at);
     return 0;
   }
 
  private:
   static constexpr uint64_t kBlock = 64 << 10;
+  const SnapFileState& file_;  // the snapshot file being read
   const char* name_;
   int fd_;
   std::vector<unsigned char> block_;
@@ -227,19 +227,19 @@ class HeaderReader {
 };
 
 // The header at file offset `at` of the pending snapshot, read on its own.
-int ReadChildHeader(const char* name, int fd, uint64_t at, ElemHeader* h) {
-  HeaderReader reader(name, fd);
+int ReadChildHeader(const SnapContext& cx, const char* name, int fd, uint64_t at, ElemHeader* h) {
+  HeaderReader reader(cx.snap.file, name, fd);
   return reader.Read(at, h);
 }
 
 // Moves the piece position to the next record-starting group of the pending
 // snapshot (its other elements went out with the first piece) and notes its element; at the
 // snapshot's end the snapshot is counted as read. 0, or the bad-file status.
-int FindNextGroup(const char* name, int fd) {
-  SnapFileState& f = SessionSnap().file;
+int FindNextGroup(const SnapContext& cx, const char* name, int fd) {
+  SnapFileState& f = cx.snap.file;
   while (f.pieceAt < f.end) {
     ElemHeader h;
-    const int rc = ReadChildHeader(name, fd, f.pieceAt, &h);
+    const int rc = ReadChildHeader(cx, name, fd, f.pieceAt, &h);
     if (rc != 0) return rc;
     if (StartsRecords(h)) {
       f.pieceNextElement = h.element;
@@ -250,7 +250,7 @@ int FindNextGroup(const char* name, int fd) {
   // The last piece: the snapshot is read; the piece is what the buffer holds.
   const uint32_t pieceLength = f.lastLength;
   const bool continued = f.pieceContinued;
-  SnapshotRead();
+  SnapshotRead(cx);
   f.pieced = false;
   f.firstPieceGiven = false;
   f.pieceContinued = continued;
@@ -260,15 +260,15 @@ int FindNextGroup(const char* name, int fd) {
 
 // Puts a piece's header (its children's length, the snapshot's own type and
 // element) at the start of the buffer.
-void PutPieceHeader(unsigned char* buffer, uint64_t childBytes) {
+void PutPieceHeader(const SnapContext& cx, unsigned char* buffer, uint64_t childBytes) {
   const uint32_t size = static_cast<uint32_t>(childBytes);
   std::memcpy(buffer, &size, sizeof size);
-  std::memcpy(buffer + 4, SessionSnap().file.pieceHead, sizeof SessionSnap().file.pieceHead);
+  std::memcpy(buffer + 4, cx.snap.file.pieceHead, sizeof cx.snap.file.pieceHead);
 }
 
 // The buffer cannot hold the next piece: it is to grow to `need` bytes.
-int PieceNeedsRoom(const char* name, uint64_t need) {
-  SessionSnap().file.need = need;
+int PieceNeedsRoom(const SnapContext& cx, const char* name, uint64_t need) {
+  cx.snap.file.need = need;
   FileNoteError(name, "Insufficient memory. Use /m.");
   return kStatusFileBufferSmall;
 }
@@ -276,15 +276,15 @@ int PieceNeedsRoom(const char* name, uint64_t need) {
 // The first piece of a pieced snapshot: its header and every element of the
 // collected group that starts no record (the stream's own record), wherever in
 // the group it stands. 0, 2 (the buffer is too small), or the bad-file status.
-int ReadFirstPiece(const char* name, unsigned char* buffer, uint32_t capacity, int fd) {
-  SnapFileState& f = SessionSnap().file;
+int ReadFirstPiece(const SnapContext& cx, const char* name, unsigned char* buffer, uint32_t capacity, int fd) {
+  SnapFileState& f = cx.snap.file;
   const uint64_t start = f.offset + kSnapHeaderSize;
   uint64_t own = 0;         // bytes of the elements that start no record
   uint64_t leadEnd = start;  // end of the run of them the group starts with
   bool scattered = false;    // some stand after a group
   bool anyGroup = false;
   uint64_t firstGroup = f.end;
-  HeaderReader headers(name, fd);
+  HeaderReader headers(cx.snap.file, name, fd);
   for (uint64_t at = start; at < f.end;) {
     ElemHeader h;
     const int rc = headers.Read(at, &h);
@@ -300,8 +300,8 @@ int ReadFirstPiece(const char* name, unsigned char* buffer, uint32_t capacity, i
     }
     at += whole;
   }
-  if (kSnapHeaderSize + own > capacity) return PieceNeedsRoom(name, kSnapHeaderSize + own);
-  PutPieceHeader(buffer, own);
+  if (kSnapHeaderSize + own > capacity) return PieceNeedsRoom(cx, name, kSnapHeaderSize + own);
+  PutPieceHeader(cx, buffer, own);
   uint64_t got = 0;
   uint64_t pos = leadEnd - start;
   int rc = ReadAt(fd, buffer + kSnapHeaderSize, pos, start, &got);
@@ -321,20 +321,20 @@ int ReadFirstPiece(const char* name, unsigned char* buffer, uint32_t capacity, i
   f.lastLength = static_cast<uint32_t>(kSnapHeaderSize + own);
   f.pieceContinued = false;
   f.pieceAt = firstGroup;
-  return FindNextGroup(name, fd);
+  return FindNextGroup(cx, name, fd);
 }
 
 // The next piece of a pieced snapshot: the groups from the piece position on
 // that fit the read window together (at least one, however large). 0, 2 (the
 // buffer is too small), or the bad-file status.
-int ReadNextPiece(const char* name, unsigned char* buffer, uint32_t capacity, int fd) {
-  SnapFileState& f = SessionSnap().file;
+int ReadNextPiece(const SnapContext& cx, const char* name, unsigned char* buffer, uint32_t capacity, int fd) {
+  SnapFileState& f = cx.snap.file;
   ElemHeader h;
-  int rc = ReadChildHeader(name, fd, f.pieceAt, &h);
+  int rc = ReadChildHeader(cx, name, fd, f.pieceAt, &h);
   if (rc != 0) return rc;
   const uint64_t first = uint64_t{h.size} + kSnapHeaderSize;
   const uint64_t want = std::max(first, std::min(f.end - f.pieceAt, SnapFileWindow()));
-  if (kSnapHeaderSize + want > capacity) return PieceNeedsRoom(name, kSnapHeaderSize + want);
+  if (kSnapHeaderSize + want > capacity) return PieceNeedsRoom(cx, name, kSnapHeaderSize + want);
   uint64_t got = 0;
   rc = ReadAt(fd, buffer + kSnapHeaderSize, want, f.pieceAt, &got);
   if (rc != 0) return SnapshotReadFailed(name, f, rc);
@@ -348,18 +348,18 @@ int ReadNextPiece(const char* name, unsigned char* buffer, uint32_t capacity, in
     used += whole;
   }
   if (used < first) used = first;  // the first group was checked against the snapshot
-  PutPieceHeader(buffer, used);
+  PutPieceHeader(cx, buffer, used);
   f.lastLength = static_cast<uint32_t>(kSnapHeaderSize + used);
   f.pieceContinued = true;
   f.pieceAt += used;
-  return FindNextGroup(name, fd);
+  return FindNextGroup(cx, name, fd);
 }
 
 // ReadSnapFile for a regular file: each snapshot read at its offset with
 // pread into the buffer. A file cut short meanwhile, by this process or
 // another, is a reported short read.
-int ReadRegularSnapshot(const char* name, unsigned char* buffer, uint32_t capacity, int fd) {
-  SnapFileState& f = SessionSnap().file;
+int ReadRegularSnapshot(const SnapContext& cx, const char* name, unsigned char* buffer, uint32_t capacity, int fd) {
+  SnapFileState& f = cx.snap.file;
   uint64_t got = 0;
   if (f.headerPending) {
     unsigned char word[4];
@@ -384,7 +384,7 @@ int ReadRegularSnapshot(const char* name, unsigned char* buffer, uint32_t capaci
     f.sizeWord = LoadWord(word);
     const int64_t size = FileSizeNow(fd);
     const int64_t left = size < 0 ? -1 : std::max<int64_t>(size - static_cast<int64_t>(f.offset) - 4, 0);
-    rc = CheckSizeWord(name, capacity, left, true);
+    rc = CheckSizeWord(cx, name, capacity, left, true);
     if (rc != 0) return rc;
     // A collected stream larger than the buffer and the read window is handed
     // out in pieces rather than read whole: memory stays bounded by the
@@ -403,8 +403,8 @@ int ReadRegularSnapshot(const char* name, unsigned char* buffer, uint32_t capaci
     }
   }
   if (f.pieced) {
-    return f.firstPieceGiven ? ReadNextPiece(name, buffer, capacity, fd)
-                             : ReadFirstPiece(name, buffer, capacity, fd);
+    return f.firstPieceGiven ? ReadNextPiece(cx, name, buffer, capacity, fd)
+                             : ReadFirstPiece(cx, name, buffer, capacity, fd);
   }
   if (f.total > capacity) {
     f.need = f.total;
@@ -414,7 +414,7 @@ int ReadRegularSnapshot(const char* name, unsigned char* buffer, uint32_t capaci
   std::memcpy(buffer, &f.sizeWord, sizeof f.sizeWord);
   const int rc = ReadAt(fd, buffer + 4, f.total - 4, f.offset + 4, &got);
   if (rc != 0) return SnapshotReadFailed(name, f, rc);
-  return SnapshotRead();
+  return SnapshotRead(cx);
 }
 
 }  // namespace
@@ -434,7 +434,7 @@ void SnapFileName(char* out, size_t size, const char* node, const char* instance
   AppendName(out, size, ".snp", 4);
 }
 
-int SaveSnapshot(const unsigned char* buffer, uint32_t capacity) {
+int SaveSnapshot(const SnapContext& cx, const unsigned char* buffer, uint32_t capacity) {
   RoutineTrace rt("SaveSnapshot");
   if (capacity < kSnapHeaderSize) {
     ReportErrorF("SaveSnapshot", "snapshot buffer of %u bytes holds no snapshot", capacity);
@@ -448,8 +448,8 @@ int SaveSnapshot(const unsigned char* buffer, uint32_t capacity) {
     return rt.Exit(kStatusSourceError);
   }
   char name[64];
-  SnapFileName(name, sizeof name, CurrentSourceOptions().nodeName, SessionMonInfo().instanceInfo.server_instance_name);
-  SessionMonInfo().outSize = static_cast<uint32_t>(length);
+  SnapFileName(name, sizeof name, cx.options.nodeName, cx.info.instanceInfo.server_instance_name);
+  cx.info.outSize = static_cast<uint32_t>(length);
   int rc = SnapFileOpenWrite(name);
   if (rc == 0) {
     rc = SnapFileWrite(name, buffer, static_cast<size_t>(length));
@@ -462,23 +462,23 @@ int SaveSnapshot(const unsigned char* buffer, uint32_t capacity) {
   if (rc != 0) {
     // The save file is a copy; the snapshot's records are still delivered,
     // and the run ends with a failure once they are.
-    NoteDeferredFailure(&SessionMonInfo().deferred, LossKind::kSnapshotSave, ReadStatusOf(rc));
+    NoteDeferredFailure(&cx.info.deferred, LossKind::kSnapshotSave, ReadStatusOf(rc));
     return rt.Exit(0);
   }
-  SessionSnap().file.snapshotsWritten += 1;
+  cx.snap.file.snapshotsWritten += 1;
   return rt.Exit(0);
 }
 
-int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
+int ReadSnapFile(const SnapContext& cx, const char* name, unsigned char* buffer, uint32_t capacity) {
   RoutineTrace rt("ReadSnapFile", name);
-  SnapFileState& f = SessionSnap().file;
+  SnapFileState& f = cx.snap.file;
   FILE* in = SnapFileStream();
   if (f.regular && in != nullptr) {
-    return rt.Exit(ReadRegularSnapshot(name, buffer, capacity, fileno(in)));
+    return rt.Exit(ReadRegularSnapshot(cx, name, buffer, capacity, fileno(in)));
   }
   // Reading a pipe (standard input) may wait for its writer: the lines
   // already made go to the output file first.
-  void (*const beforeWait)() = CurrentSourceOptions().beforeWait;
+  void (*const beforeWait)() = cx.options.beforeWait;
   if (BytesLeft(in) < 0 && beforeWait != nullptr) beforeWait();
   if (f.headerPending) {
     unsigned char word[4];
@@ -497,7 +497,7 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
       return rt.Exit(kStatusSourceError);
     }
     f.sizeWord = LoadWord(word);
-    rc = CheckSizeWord(name, capacity, BytesLeft(in), false);
+    rc = CheckSizeWord(cx, name, capacity, BytesLeft(in), false);
     if (rc != 0) return rt.Exit(rc);
   }
   // A snapshot larger than the buffer from a pipe is read ahead first, so the
@@ -522,11 +522,11 @@ int ReadSnapFile(const char* name, unsigned char* buffer, uint32_t capacity) {
     rc = FileRead(buffer + 4, static_cast<size_t>(f.total - 4), in);
   }
   if (rc != 0) return rt.Exit(SnapshotReadFailed(name, f, rc));
-  return rt.Exit(SnapshotRead());
+  return rt.Exit(SnapshotRead(cx));
 }
 
-void CloseSnapInput(const char* name) {
-  SnapFileState& f = SessionSnap().file;
+void CloseSnapInput(const SnapContext& cx, const char* name) {
+  SnapFileState& f = cx.snap.file;
   if (f.opened) SnapFileClose(name);
   f.opened = false;
   f.regular = false;
@@ -562,9 +562,9 @@ uint64_t SnapFileWindow() {
   return bytes;
 }
 
-int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity) {
+int InputSnap(const SnapContext& cx, const char* name, unsigned char* buffer, uint32_t capacity) {
   RoutineTrace rt("InputSnap", name);
-  SnapFileState& f = SessionSnap().file;
+  SnapFileState& f = cx.snap.file;
   // After a failure the file is not read again in this run: the same status
   // comes back (without a second report) until the next run starts afresh.
   if (f.failed != 0) return rt.Exit(f.failed);
@@ -589,14 +589,14 @@ int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity) {
                      "Snapshot file %s is %" PRIu64 " bytes, more than the snapshot file limit of %" PRIu64
                      " bytes (%s); not read",
                      name, static_cast<uint64_t>(st.st_size), limit, kSnapFileLimitEnv);
-        CloseSnapInput(name);
+        CloseSnapInput(cx, name);
         f.failed = TerminalError(kStatusSourceError);
         return rt.Exit(f.failed);
       }
       LockInput(in);
     }
   }
-  int rc = ReadSnapFile(name, buffer, capacity);
+  int rc = ReadSnapFile(cx, name, buffer, capacity);
   if (rc == -1) {
     f.opened = false;
     f.regular = false;
@@ -609,7 +609,7 @@ int InputSnap(const char* name, unsigned char* buffer, uint32_t capacity) {
   }
   if (rc >= 4) {
     // The file cannot be read on: release it and end the run.
-    CloseSnapInput(name);
+    CloseSnapInput(cx, name);
     f.failed = TerminalError(rc);
     return rt.Exit(f.failed);
   }

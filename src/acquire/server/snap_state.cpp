@@ -5,7 +5,7 @@
 #include "acquire/source_options.h"
 
 
-void ResetSnapState() {
-  CloseSnapInput(CurrentSourceOptions().cfgFile);
-  SessionSnap() = SnapState{};
+void ResetSnapState(const SnapContext& cx) {
+  CloseSnapInput(cx, cx.options.cfgFile);
+  cx.snap = SnapState{};
 }

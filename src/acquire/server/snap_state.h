@@ -1,7 +1,7 @@
-// Process-wide state of the snapshot source: the snapshot buffer, the versions
-// learnt from the server and the snapshot file being read.
+// What the snapshot source keeps between calls: the snapshot buffer, the
+// versions learnt from the server and the snapshot file being read; and what
+// a run hands the snapshot side with it (SnapContext).
 #pragma once
-#include "base/context_slot.h"
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -52,12 +52,21 @@ struct SnapState {
   SnapFileState file;
 };
 
-// What the snapshot source keeps between calls, in the session.
-inline SnapState& SessionSnap() { return ContextSlot<SnapState>::Get(); }
+struct SourceOptions;
+struct MonInfo;
+struct StreamCursor;
 
-// The bytes of the snapshot to walk (snapshotLength of them).
-inline const unsigned char* SnapshotBytes() { return SessionSnap().buffer.get(); }
+// What the snapshot side (the snapshot source, and the configuration source
+// reading a snapshot file) works on in one run: the run's source options (the
+// snapshot buffer's growth updates its Memory Size), the monitor context, the
+// state kept between calls and the run's stream walker.
+struct SnapContext {
+  SourceOptions& options;
+  MonInfo& info;
+  SnapState& snap;
+  StreamCursor& stream;
+};
 
 // Releases the buffer, closes an input file and forgets the server's versions
 // (a fresh process, as far as snapshots go).
-void ResetSnapState();
+void ResetSnapState(const SnapContext& cx);

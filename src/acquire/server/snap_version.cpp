@@ -44,25 +44,25 @@ static void CopyFixed(char* out, const char* field, size_t n) {
   out[len] = '\0';
 }
 
-void setDbVersion() {
+void setDbVersion(const SnapContext& cx) {
   RoutineTrace rt("setDbVersion");
-  const sqlm_collected& info = SessionMonInfo().instanceInfo;
+  const sqlm_collected& info = cx.info.instanceInfo;
   char instance[9];
   char product[9];
   CopyFixed(instance, info.server_instance_name, 8);
   CopyFixed(product, info.server_prdid, 8);
-  SessionSnap().monVersion = info.server_version;
-  std::memcpy(SessionSnap().serverProductId, product, sizeof product);
+  cx.snap.monVersion = info.server_version;
+  std::memcpy(cx.snap.serverProductId, product, sizeof product);
 
   const SnapVersionRow* row = FindSnapVersion(product);
   if (row == nullptr) {
     ReportWarningF("setDbVersion", "%s Unexpected ProductId: %s", "setDbVersion", product);
     row = &kSnapVersionTable[kSnapVersionCount - 1];
   }
-  SessionSnap().db2Version = row->apiVersion;
-  SessionSnap().monVersion = row->monVersion;
-  SessionMonInfo().dataVersion = SessionSnap().monVersion;
+  cx.snap.db2Version = row->apiVersion;
+  cx.snap.monVersion = row->monVersion;
+  cx.info.dataVersion = cx.snap.monVersion;
   TraceF(1, "setDbVersion", "Server Version: %s, %d (%d), Instance: %s", product,
-         static_cast<int>(SessionSnap().db2Version), static_cast<int>(SessionSnap().monVersion), instance);
+         static_cast<int>(cx.snap.db2Version), static_cast<int>(cx.snap.monVersion), instance);
   rt.Exit(0);
 }

@@ -1,6 +1,7 @@
 // The table that maps a server's product id to the monitor stream version and
 // the DB2 API version used to ask it for snapshots.
 #pragma once
+#include "acquire/server/snap_state.h"
 #include <cstdint>
 
 // One row: product id prefix (7 characters compared), monitor version, API version.
@@ -28,4 +29,4 @@ uint32_t ApiVersionForMonVersion(uint32_t monVersion);
 
 // Sets monVersion, db2Version and the server product id from the instance
 // summary of the first snapshot, and the data version of the monitor context.
-void setDbVersion();
+void setDbVersion(const SnapContext& cx);

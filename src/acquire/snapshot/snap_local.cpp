@@ -19,24 +19,24 @@ namespace {
 constexpr const char* kRoutine = "getSnapshot.local";
 }  // namespace
 
-void SnapSourceText(char* out, unsigned size) {
-  bool health = SessionMonInfo().sourceKind == SRC_HEALTH;
-  const char* db = CurrentSourceOptions().dbName;
+void SnapSourceText(const SnapContext& cx, char* out, unsigned size) {
+  bool health = cx.info.sourceKind == SRC_HEALTH;
+  const char* db = cx.options.dbName;
   std::snprintf(out, size, "Snapshot %s%s%s%s", health ? "health " : "",
-                health ? CurrentSourceOptions().health : CurrentSourceOptions().snapshot, db[0] != '\0' ? " on " : " ALL",
+                health ? cx.options.health : cx.options.snapshot, db[0] != '\0' ? " on " : " ALL",
                 db[0] != '\0' ? db : "");
 }
 
-int GetSnapshotLocal() {
+int GetSnapshotLocal(const SnapContext& cx) {
   RoutineTrace rt(kRoutine);
-  if (CurrentSourceOptions().cfgFile[0] != '\0') {
-    int rc = InputSnap(CurrentSourceOptions().cfgFile, SessionSnap().buffer.get(), SessionSnap().bufferSize);
-    if (rc == 0) SessionSnap().snapshotLength = SessionSnap().file.lastLength;
+  if (cx.options.cfgFile[0] != '\0') {
+    int rc = InputSnap(cx, cx.options.cfgFile, cx.snap.buffer.get(), cx.snap.bufferSize);
+    if (rc == 0) cx.snap.snapshotLength = cx.snap.file.lastLength;
     return rt.Exit(rc);
   }
 
-  if (CurrentSourceOptions().snapType == 0) {
-    int mon = CurrentSourceOptions().monType;
+  if (cx.options.snapType == 0) {
+    int mon = cx.options.monType;
     if (mon == 0) {
       ReportErrorF(kRoutine, "No request to process in %s rc(%d)", kRoutine, 0);
       return rt.Exit(kStatusNotConverted);
@@ -46,27 +46,27 @@ int GetSnapshotLocal() {
   }
 
   char source[128];
-  SnapSourceText(source, sizeof source);
-  if (!SessionSnap().firstSnapshotDone) {
-    ReportErrorF(kRoutine, "%s. Requires GetFirstSnapshot() run", kRoutine);
+  SnapSourceText(cx, source, sizeof source);
+  if (!cx.snap.firstSnapshotDone) {
+    ReportErrorF(kRoutine, "%s. Requires GetFirstSnapshot(cx) run", kRoutine);
   }
-  const char* db = CurrentSourceOptions().dbName;
-  if (CurrentSourceOptions().snapType == kSnapReset) {
+  const char* db = cx.options.dbName;
+  if (cx.options.snapType == kSnapReset) {
     int rc = db[0] != '\0' ? DBResetStat(db) : DBResetStatAll();
     return rt.Exit(rc == 0 ? -1 : 4);
   }
 
   sqlma_one request;
-  FillSnapRequest(request, CurrentSourceOptions().snapType, db);
-  SessionMonInfo().outSize = 0;
+  FillSnapRequest(request, cx.options.snapType, db);
+  cx.info.outSize = 0;
   sqlca ca;
-  Getv6Snapshot(request, SessionSnap().bufferSize, SessionSnap().buffer.get(), ca);
+  Getv6Snapshot(cx, request, cx.snap.bufferSize, cx.snap.buffer.get(), ca);
   if (check_error(source, ca) != 0) return rt.Exit(ca.sqlcode == 1606 ? 3 : 4);
-  SessionMonInfo().outSize = SessionSnap().bufferSize;
+  cx.info.outSize = cx.snap.bufferSize;
 
-  int rc = CurrentSourceOptions().saveSnapshots ? SaveSnapshot(SessionSnap().buffer.get(), SessionSnap().bufferSize) : 0;
+  int rc = cx.options.saveSnapshots ? SaveSnapshot(cx, cx.snap.buffer.get(), cx.snap.bufferSize) : 0;
   if (rc != 0) return rt.Exit(rc);
-  SessionSnap().snapshotLength = SessionMonInfo().outSize;
-  SessionMonInfo().sourceProgress += SessionSnap().snapshotLength;
+  cx.snap.snapshotLength = cx.info.outSize;
+  cx.info.sourceProgress += cx.snap.snapshotLength;
   return rt.Exit(0);
 }

@@ -21,13 +21,13 @@
 namespace {
 
 // True when the run reads a snapshot file (the Configuration File option).
-bool FileInput() { return CurrentSourceOptions().cfgFile[0] != '\0'; }
+bool FileInput(const SnapContext& cx) { return cx.options.cfgFile[0] != '\0'; }
 
 // Doubles the snapshot buffer after an answer that did not fit it, while its
 // size (the Memory Size) may still grow: 0, or kStatusNoMemory.
-int GrowSnapBuffer() {
-  if (!SnapBufferMayGrow(static_cast<uint32_t>(CurrentSourceOptions().memorySize))) return kStatusNoMemory;
-  return allocSnapshot(0) != 0 ? kStatusNoMemory : 0;
+int GrowSnapBuffer(const SnapContext& cx) {
+  if (!SnapBufferMayGrow(static_cast<uint32_t>(cx.options.memorySize))) return kStatusNoMemory;
+  return allocSnapshot(cx, 0) != 0 ? kStatusNoMemory : 0;
 }
 
 // The header words of the record (all zero when its room cannot hold them).
@@ -80,17 +80,17 @@ void TakeCollected(MonInfo* info, RecordView record) {
 
 // Converts the next group of the snapshot buffer, skipping groups the
 // converters refuse: ReadStream's result (0, 2) or below 0.
-int ReadGroups(MonInfo* info, RecordSpan record) {
-  int rc = ReadStream(record, SnapshotBytes(), SessionSnap().snapshotLength);
+int ReadGroups(const SnapContext& cx, RecordSpan record) {
+  int rc = ReadStream(record, cx.snap.buffer.get(), cx.snap.snapshotLength);
   while (rc == 1) {
     uint32_t type = HeaderOf(record).type;
     ReportWarningF("SnapRecReadV6", "ERROR ignored: type %lu not processed",
                    static_cast<unsigned long>(type));
-    CountRecordType(info, type);
+    CountRecordType(&cx.info, type);
     // Only a collected stream moves on to another group; a buffer that is a
     // single refused group would be handed out again and again.
-    if (!CurrentStream().collected) return kStatusFileBufferSmall;
-    rc = ReadStream(record, SnapshotBytes(), SessionSnap().snapshotLength);
+    if (!cx.stream.collected) return kStatusFileBufferSmall;
+    rc = ReadStream(record, cx.snap.buffer.get(), cx.snap.snapshotLength);
   }
   return rc;
 }
@@ -98,122 +98,122 @@ int ReadGroups(MonInfo* info, RecordSpan record) {
 // True when the snapshot just read starts with a group, as every monitor
 // stream does; otherwise it is reported and must not be walked (a refused
 // header would leave the previous record in the buffer to be handed out again).
-bool FreshSnapshotIsGroup() {
+bool FreshSnapshotIsGroup(const SnapContext& cx) {
   uint16_t type = 0;
-  if (SessionSnap().snapshotLength >= 8) std::memcpy(&type, SnapshotBytes() + 4, sizeof type);
+  if (cx.snap.snapshotLength >= 8) std::memcpy(&type, cx.snap.buffer.get() + 4, sizeof type);
   if (type == kTypeGroup) return true;
   ReportWarningF("SnapHdrRead", "Snapshot %u is no monitor data stream (element type %u); skipped",
-                 SessionSnap().file.snapshotsRead, static_cast<unsigned>(type));
+                 cx.snap.file.snapshotsRead, static_cast<unsigned>(type));
   return false;
 }
 
 }  // namespace
 
-int initLocalSnapshot(unsigned char* buffer) {
+int initLocalSnapshot(const SnapContext& cx, unsigned char* buffer) {
   RoutineTrace rt("initLocalSnapshot");
-  if (CurrentSourceOptions().nodeName[0] != '\0' || CurrentSourceOptions().userName[0] != '\0') {
-    int rc = DBAttach(CurrentSourceOptions().nodeName, CurrentSourceOptions().userName, CurrentSourceOptions().password);
+  if (cx.options.nodeName[0] != '\0' || cx.options.userName[0] != '\0') {
+    int rc = DBAttach(cx.options.nodeName, cx.options.userName, cx.options.password);
     if (rc != 0) return rt.Exit(rc);
   }
-  if (CurrentSourceOptions().dbName[0] != '\0') {
-    int rc = DBGetDBCfg(CurrentSourceOptions().dbName);
+  if (cx.options.dbName[0] != '\0') {
+    int rc = DBGetDBCfg(cx, cx.options.dbName);
     if (rc != 0) return rt.Exit(rc);
   }
-  int rc = GetFirstSnapshot(buffer, SessionSnap().bufferSize);
+  int rc = GetFirstSnapshot(cx, buffer, cx.snap.bufferSize);
   // A Memory Size too small for the instance snapshot grows like any other.
   while (rc == kStatusDb2BufferSmall) {
-    if (GrowSnapBuffer() != 0) return rt.Exit(kStatusNoMemory);
-    rc = GetFirstSnapshot(SessionSnap().buffer.get(), SessionSnap().bufferSize);
+    if (GrowSnapBuffer(cx) != 0) return rt.Exit(kStatusNoMemory);
+    rc = GetFirstSnapshot(cx, cx.snap.buffer.get(), cx.snap.bufferSize);
   }
-  if (rc == 0) setDbVersion();
+  if (rc == 0) setDbVersion(cx);
   // A snapshot asked for together with monitor switches: the switches are
   // turned on first, so the snapshot already counts what they collect.
-  if (rc == 0 && CurrentSourceOptions().snapType != 0 && CurrentSourceOptions().monType != 0) {
-    rc = DBSetRequestedMonSwitches(CurrentSourceOptions().monType);
+  if (rc == 0 && cx.options.snapType != 0 && cx.options.monType != 0) {
+    rc = DBSetRequestedMonSwitches(cx.options.monType);
   }
   return rt.Exit(rc);
 }
 
-int OpenSnapMon() {
+int OpenSnapMon(const SnapContext& cx) {
   RoutineTrace rt("OpenSnapMon");
-  if (allocSnapshot(CurrentSourceOptions().memorySize) > 0) return rt.Exit(kStatusNoMemory);
-  if (!FileInput()) return rt.Exit(initLocalSnapshot(SessionSnap().buffer.get()));
+  if (allocSnapshot(cx, cx.options.memorySize) > 0) return rt.Exit(kStatusNoMemory);
+  if (!FileInput(cx)) return rt.Exit(initLocalSnapshot(cx, cx.snap.buffer.get()));
   TraceF(5, "OpenSnapMon", "file input. Bypass initSnapshot()");
   // Each run reads its file from the start, whatever an earlier run left, and
   // knows the data version only from what the file says.
-  CloseSnapInput(CurrentSourceOptions().cfgFile);
-  SessionMonInfo().dataVersion = 0;
+  CloseSnapInput(cx, cx.options.cfgFile);
+  cx.info.dataVersion = 0;
   return rt.Exit(0);
 }
 
 // Hands out the next record: the next group of the snapshot in the buffer
 // or, from a snapshot file, of the file's next snapshot. `exhausted` says the
 // snapshot in the buffer has no more groups.
-static int NextRecord(MonInfo* info, RecordSpan record, bool exhausted) {
+static int NextRecord(const SnapContext& cx, RecordSpan record, bool exhausted) {
   for (;;) {
     // Once the stream is exhausted the record's next-type word is not looked
     // at again (it may name a group the walker could not reach).
     bool more = !exhausted && HeaderOf(record).next_type != 0;
     int rc;
     if (more) {
-      rc = ReadGroups(info, record);
-    } else if (!FileInput()) {
+      rc = ReadGroups(cx, record);
+    } else if (!FileInput(cx)) {
       return -1;
     } else {
-      int in = GetSnapshotLocal();
+      int in = GetSnapshotLocal(cx);
       while (in == kStatusFileBufferSmall) {
-        if (GrowSnapBufferFor(SessionSnap().file.need) != 0) return kStatusNoMemory;
-        in = GetSnapshotLocal();
+        if (GrowSnapBufferFor(cx, cx.snap.file.need) != 0) return kStatusNoMemory;
+        in = GetSnapshotLocal(cx);
       }
       if (in == -1) return -1;
       if (in != 0) return in;
-      if (!FreshSnapshotIsGroup()) {
+      if (!FreshSnapshotIsGroup(cx)) {
         exhausted = true;
         continue;
       }
       ResetStream();
-      ContinueStream(SessionSnap().file.pieceContinued, SessionSnap().file.pieceNextElement);
-      rc = ReadGroups(info, record);
+      ContinueStream(cx.snap.file.pieceContinued, cx.snap.file.pieceNextElement);
+      rc = ReadGroups(cx, record);
     }
     if (rc < 1) return rc;
     exhausted = true;  // 2: this snapshot has no more groups
   }
 }
 
-int SnapHdrRead(MonInfo* info, RecordSpan record) {
+int SnapHdrRead(const SnapContext& cx, RecordSpan record) {
   RoutineTrace rt("SnapHdrRead");
-  int rc = GetSnapshotLocal();
-  while (rc == kStatusDb2BufferSmall || (rc == kStatusFileBufferSmall && FileInput())) {
-    const int grown = rc == kStatusFileBufferSmall ? GrowSnapBufferFor(SessionSnap().file.need)
-                                                   : GrowSnapBuffer();
+  int rc = GetSnapshotLocal(cx);
+  while (rc == kStatusDb2BufferSmall || (rc == kStatusFileBufferSmall && FileInput(cx))) {
+    const int grown = rc == kStatusFileBufferSmall ? GrowSnapBufferFor(cx, cx.snap.file.need)
+                                                   : GrowSnapBuffer(cx);
     if (grown != 0) return rt.Exit(kStatusNoMemory);
-    rc = GetSnapshotLocal();
+    rc = GetSnapshotLocal(cx);
   }
   if (rc == -1) return rt.Exit(-1);
   if (rc != 0) return rt.Exit(kStatusSourceError);
 
-  if (!FreshSnapshotIsGroup()) {
-    if (!FileInput()) return rt.Exit(kStatusSourceError);
-    rc = NextRecord(info, record, true);
+  if (!FreshSnapshotIsGroup(cx)) {
+    if (!FileInput(cx)) return rt.Exit(kStatusSourceError);
+    rc = NextRecord(cx, record, true);
   } else {
     ResetStream();
-    ContinueStream(SessionSnap().file.pieceContinued, SessionSnap().file.pieceNextElement);
-    rc = ReadGroups(info, record);
+    ContinueStream(cx.snap.file.pieceContinued, cx.snap.file.pieceNextElement);
+    rc = ReadGroups(cx, record);
     // A snapshot whose first group gives no record goes on to the next record
     // (or the next snapshot of a file) rather than handing out an unusable one.
-    if (rc == 2) rc = NextRecord(info, record, true);
+    if (rc == 2) rc = NextRecord(cx, record, true);
   }
   if (rc != 0) return rt.Exit(rc);
   uint32_t type = HeaderOf(record).type;
   if (type == RecordTypeOf<dxm_collected>::value) {
-    TakeCollected<dxm_collected, dxm_collected_field>(info, record);
+    TakeCollected<dxm_collected, dxm_collected_field>(&cx.info, record);
   } else if (type == RecordTypeOf<dxm_health_collected>::value) {
-    TakeCollected<dxm_health_collected, dxm_health_collected_field>(info, record);
+    TakeCollected<dxm_health_collected, dxm_health_collected_field>(&cx.info, record);
   }
   return rt.Exit(0);
 }
 
-int SnapRecReadV6(MonInfo* info, RecordSpan record) {
+int SnapRecReadV6(const SnapContext& cx, RecordSpan record) {
   RoutineTrace rt("SnapRecReadV6");
-  return rt.Exit(NextRecord(info, record, false));
+  return rt.Exit(NextRecord(cx, record, false));
 }

@@ -5,21 +5,22 @@
 #include "base/diag.h"
 
 SourceStep SnapshotSource::Open(RecordSpan room) {
-  int rc = OpenSnapMon();
-  if (rc == 0) rc = SnapHdrRead(info_, room);
+  int rc = OpenSnapMon(cx_);
+  if (rc == 0) rc = SnapHdrRead(cx_, room);
   return ReaderStep(rc, room);
 }
 
 SourceStep SnapshotSource::Next(RecordSpan room) {
-  if (info_->sourceKind == SRC_SNAPSHOT && info_->dataVersion < 5) {
+  const MonInfo& info = cx_.info;
+  if (info.sourceKind == SRC_SNAPSHOT && info.dataVersion < 5) {
     ReportWarningF("ReadSnapSource",
                    "Snapshot data version %u is below 5: no record after the first is read",
-                   info_->dataVersion);
+                   info.dataVersion);
     return SourceStep::End();
   }
-  return ReaderStep(SnapRecReadV6(info_, room), room);
+  return ReaderStep(SnapRecReadV6(cx_, room), room);
 }
 
-std::unique_ptr<RecordSource> MakeSnapshotSource(MonInfo* info) {
-  return NewSource<SnapshotSource>(info);
+std::unique_ptr<RecordSource> MakeSnapshotSource(const SourceContext& cx) {
+  return NewSource<SnapshotSource>(SnapContext{*cx.options, *cx.info, *cx.snap, *cx.stream});
 }

@@ -6,10 +6,14 @@
 
 #include "acquire/mon_info.h"
 #include "acquire/record_source.h"
+#include "acquire/server/snap_state.h"
+#include "acquire/source_context.h"
 
 class SnapshotSource : public RecordSource {
  public:
-  explicit SnapshotSource(MonInfo* info) : info_(info) {}
+  // What the run hands the snapshot side: its options, the monitor context,
+  // the snapshot state kept between calls and the run's stream walker.
+  explicit SnapshotSource(const SnapContext& cx) : cx_(cx) {}
   // OpenSnapMon, then SnapHdrRead: the snapshot's first record, the end (a
   // command, an empty file) or a failure.
   SourceStep Open(RecordSpan room) override;
@@ -18,8 +22,8 @@ class SnapshotSource : public RecordSource {
   SourceStep Next(RecordSpan room) override;
 
  private:
-  MonInfo* info_;
+  SnapContext cx_;
 };
 
 // The source table's factory of the snapshot source.
-std::unique_ptr<RecordSource> MakeSnapshotSource(MonInfo* info);
+std::unique_ptr<RecordSource> MakeSnapshotSource(const SourceContext& cx);

@@ -344,4 +344,76 @@ TEST(AllocationFaults, ThrowingAllocationsEndTheCallCleanly) {
   std::printf("%d runs with one throwing allocation failing\n", runs);
 }
 
+// The Java rows in a real JVM: the injector (tests/jvm/fault) is preloaded
+// into the JVM and armed by the host (tests/jvm/AllocFaultHost.java) around
+// its one call through the JNI entry, on the calling thread only. Each form
+// of allocation fails at kPoints points spread from the first to the last:
+// the call gives the same rows and lines as without the failure, or a
+// non-zero status with the no-memory message; the JVM never crashes and the
+// call leaves no Java exception pending.
+TEST(AllocationFaults, JavaRowsInAJvmEndCleanly) {
+  // The JVM of the sanitizer build must load the sanitizer runtime first,
+  // before any replacement of operator new.
+  if (std::string(DBPROBE_JVM_PRELOAD).size() > 0) GTEST_SKIP() << "sanitizer build";
+  constexpr long kPoints = 5;
+  TempDir dir;
+  // A fixed clock: values derived from the time are the same in every run.
+  testsupport::WriteFile(dir.file("apps.scenario"),
+                         "clock 1700000000\n" +
+                             ReadFile(std::string(DBPROBE_TEST_DATA) + "/exporter_apps.scenario"));
+  const std::string parms = "-SNAPSHOT applications -D2";
+  int runNumber = 0;
+  auto run = [&](long failAt, const char* form) {
+    const std::string sub = dir.file("jvm" + std::to_string(++runNumber));
+    EXPECT_EQ(::mkdir(sub.c_str(), 0700), 0);
+    const testsupport::RunResult r = RunProgram(
+        DBPROBE_JAVA,
+        {"-Xshare:off", "-Xcheck:jni", std::string("-Djava.library.path=") + DBPROBE_LIB_DIR, "-cp",
+         DBPROBE_JVM_CLASSES, "AllocFaultHost", DBPROBE_ALLOC_FAULT_JVM, std::to_string(failAt), form,
+         parms},
+        sub,
+        {"LD_PRELOAD=" DBPROBE_ALLOC_FAULT_JVM, "DBPROBE_JNI_ROWS=1",
+         "DBPROBE_DB2_SCENARIO=" + dir.file("apps.scenario"), "TZ=UTC"});
+    ChildRun c;
+    c.status = -1;
+    const size_t rcAt = r.out.rfind("[rc=");
+    if (r.status == 0 && rcAt != std::string::npos) c.status = std::atoi(r.out.c_str() + rcAt + 4);
+    const size_t countAt = r.out.rfind("ALLOCATIONS ");
+    if (countAt != std::string::npos) c.allocations = std::atol(r.out.c_str() + countAt + 12);
+    // The rows and lines: everything before the count, less what the host
+    // printed while the call ran (posted errors, the trace).
+    std::string lines;
+    const std::string body = r.out.substr(0, countAt == std::string::npos ? 0 : countAt);
+    for (size_t at = 0; at < body.size();) {
+      size_t end = body.find('\n', at);
+      if (end == std::string::npos) end = body.size();
+      const std::string line = body.substr(at, end - at);
+      if (line.rfind("ROW ", 0) == 0 || line.rfind("DEL ", 0) == 0) lines += line + "\n";
+      at = end + 1;
+    }
+    c.lines = lines;
+    c.out = r.out + r.err;
+    return c;
+  };
+  int runs = 0;
+  for (const char* form : {"nothrow", "throwing"}) {
+    const ChildRun clean = run(0, form);
+    ASSERT_EQ(clean.status, 0) << form << "\n" << clean.out;
+    ASSERT_GT(clean.allocations, 0) << form << "\n" << clean.out;
+    ASSERT_NE(clean.lines.find("ROW "), std::string::npos) << clean.out;
+    const long points = clean.allocations < kPoints ? clean.allocations : kPoints;
+    for (long k = 0; k < points; ++k) {
+      const long i = points == 1 ? 1 : 1 + k * (clean.allocations - 1) / (points - 1);
+      const ChildRun r = run(i, form);
+      ++runs;
+      const std::string what = std::string(form) + " allocation " + std::to_string(i) + " of " +
+                               std::to_string(clean.allocations) + " in a JVM";
+      EXPECT_NE(r.status, -1) << what << ": the JVM did not end normally\n" << r.out;
+      EXPECT_EQ(r.out.find("EXCEPTION "), std::string::npos) << what << "\n" << r.out;
+      if (r.status != -1) CheckFaultRun(clean, r, what);
+    }
+  }
+  std::printf("%d JVM runs with one allocation failing\n", runs);
+}
+
 }  // namespace

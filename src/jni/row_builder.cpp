@@ -27,13 +27,15 @@ dxm_header HeaderOf(RecordView record) {
   return h;
 }
 
-// Allocates the save buffer on first use; false when that fails (reported).
+// Allocates the save buffer on first use. Without it the rows of a header
+// and the records it heads cannot be built as they should: the call ends
+// with the no-memory status (std::bad_alloc, turned into "malloc() failed"
+// at the call's boundary) rather than handing the host rows that lack fields.
 bool HaveSaveBuffer() {
   if (g_jni.saveBuffer != nullptr) return true;
   g_jni.saveBuffer.reset(new (std::nothrow) unsigned char[kSaveBufferSize]);
   if (g_jni.saveBuffer != nullptr) return true;
-  ReportUnexpectedF(kRoutine, "malloc(%d) failed", static_cast<int>(kSaveBufferSize));
-  return false;
+  throw std::bad_alloc();
 }
 
 // Keeps a copy of `record` in the save buffer; false when it does not fit (reported).

@@ -11,6 +11,12 @@
 // takes over for as long as it lives, so its calls start like the first call
 // of a fresh process.
 //
+// Thread rules: the process's session is made once, at load time, before any
+// call; after that only a call touches it, and the call lock lets one call
+// run at a time, whatever thread it comes from. A call hands the sources
+// their part (RunContext::Sources) and binds the rest to the slots of its own
+// thread for its length (run_context.h).
+//
 // Kept elsewhere, and why:
 //   - the diagnostics (base/diag.h: the debug level, the destination, the
 //     routine trace) are used before, between and outside calls, on any thread;
@@ -19,7 +25,8 @@
 //   - the simulated DB2 instance (platform/db2) and the counter layer
 //     (platform/pdh) model a server and an operating system that outlive calls;
 //   - the call lock (run/call_lock.h) is what makes one call run at a time;
-//   - the record catalogue's number text, a result buffer of its lookups;
+//   - the record catalogue's number text, a result buffer of its lookups
+//     (used by calls, one at a time, and by code outside calls);
 //   - the source table (acquire/dispatch), which maps source kinds to their
 //     sources; what a source reads in one call is in its source object.
 #pragma once

@@ -3,7 +3,7 @@
 // stream layers work on during the call (the output options and the output
 // file with its batch, the run options and the sources' options, the line under construction, the line printer's
 // current record and modes, the heading printer, the stream options and the
-// stream cursor, the version 5 conversion pair) and binds each to its layer's
+// stream cursor) and binds each to its layer's
 // slot (base/context_slot.h) for its lifetime; what lasts from call to call is
 // in the session it refers to.
 #pragma once
@@ -21,7 +21,6 @@
 #include "run/session.h"
 #include "stream/stream_options.h"
 #include "stream/stream_walker.h"
-#include "stream/v5in.h"
 
 class RunContext {
  public:
@@ -45,7 +44,6 @@ class RunContext {
   LinePrinterState printer;     // the line printer's record and modes
   HeadingState heading;         // the heading printer
   StreamCursor stream;          // the stream walker's cursor
-  V5Pair v5;                    // the version 5 conversion pair
   CallOutputs outputs;          // the files the call writes, none written twice
 
   // What the call hands the source it makes: its options and stream walker,
@@ -73,7 +71,6 @@ class RunContext {
   ScopedBinding<LinePrinterState> bindPrinter_{printer};
   ScopedBinding<HeadingState> bindHeading_{heading};
   ScopedBinding<StreamCursor> bindStream_{stream};
-  ScopedBinding<V5Pair> bindV5_{v5};
   ScopedBinding<CallOutputs> bindOutputs_{outputs};
 };
 

@@ -41,9 +41,6 @@ int16_t convertV5Rec(RecordSpan record, const void* input, size_t length, uint32
     TraceF(4, "convertV5Rec", "Type:%d, length:%d", static_cast<int>(inputType),
            static_cast<int>(declared));
   }
-  CurrentV5().record = record;
-  CurrentV5().input = in;
-  CurrentV5().length = length;
   const RawLayout* layout = FindRawLayout(inputType);
   if (layout == nullptr) {
     ReportUnknownType("convertV5Rec", "convertV5Rec", inputType);

@@ -6,19 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/context_slot.h"
 #include "stream/record_span.h"
-
-// The input record being converted and the record it goes into (per call,
-// valid until the next convertV5Rec).
-struct V5Pair {
-  RecordSpan record;
-  const uint8_t* input = nullptr;
-  size_t length = 0;
-};
-// The pair of the call in progress (a standby instance outside a call, see
-// base/context_slot.h).
-inline V5Pair& CurrentV5() { return ContextSlot<V5Pair>::Get(); }
 
 // Results of convertV5Rec beyond 0 (converted) and 1 (no converter).
 constexpr int16_t kV5Short = 2;        // input shorter than its layout: nothing converted

@@ -31,7 +31,7 @@ class TextSink : public RecordSink {
 
   bool Take(const RecordDesc& desc, RecordView record, const RecordPlace& place) override;
   // Writes the blocks that wait in the batch; false once writing failed.
-  bool Flush();
+  bool Flush() override;
 
  private:
   // A record type's block, made once: its title and per column the text

@@ -542,25 +542,25 @@ void CloseSnapInput(const SnapContext& cx, const char* name) {
   std::vector<unsigned char>().swap(f.staged);
 }
 
-uint64_t SnapFileLimit() {
-  const char* text = std::getenv(kSnapFileLimitEnv);
-  if (text == nullptr || text[0] == '\0') return kSnapFileLimitDefault;
+namespace {
+
+// A byte count from environment variable `name`: `fallback` when it is unset,
+// not a whole number, or 0 where 0 is not allowed.
+uint64_t EnvBytes(const char* name, uint64_t fallback, bool zeroAllowed) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || text[0] == '\0') return fallback;
   char* end = nullptr;
   errno = 0;
   const unsigned long long bytes = std::strtoull(text, &end, 10);
-  if (errno != 0 || *end != '\0' || text[0] == '-') return kSnapFileLimitDefault;
+  if (errno != 0 || *end != '\0' || text[0] == '-' || (bytes == 0 && !zeroAllowed)) return fallback;
   return bytes;
 }
 
-uint64_t SnapFileWindow() {
-  const char* text = std::getenv(kSnapFileWindowEnv);
-  if (text == nullptr || text[0] == '\0') return kSnapFileWindowDefault;
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long bytes = std::strtoull(text, &end, 10);
-  if (errno != 0 || *end != '\0' || text[0] == '-' || bytes == 0) return kSnapFileWindowDefault;
-  return bytes;
-}
+}  // namespace
+
+uint64_t SnapFileLimit() { return EnvBytes(kSnapFileLimitEnv, kSnapFileLimitDefault, true); }
+
+uint64_t SnapFileWindow() { return EnvBytes(kSnapFileWindowEnv, kSnapFileWindowDefault, false); }
 
 int InputSnap(const SnapContext& cx, const char* name, unsigned char* buffer, uint32_t capacity) {
   RoutineTrace rt("InputSnap", name);
